@@ -1,0 +1,51 @@
+#pragma once
+// Every "now" of the system comes from here. Production reads the system clock; tests
+// install a VirtualClock, under which time stands still until the test advances it.
+
+#include <QDateTime>
+
+#include <cstdint>
+
+namespace platform {
+
+class Clock {
+public:
+    // Wall-clock time.
+    static QDateTime now();
+    static int64_t nowMicroseconds(); // since 1970-01-01 00:00 UTC
+    static int64_t nowMilliseconds();
+    static double nowSeconds();
+    // Seconds on the timer clock (monotonic in production, the virtual time in tests).
+    static double monotonicSeconds();
+    static bool isVirtual();
+};
+
+// Installs itself for its lifetime (one at a time, main thread). Advancing fires the run-loop
+// timers that fall due, in time order, and drains the main queue after each.
+class VirtualClock {
+public:
+    explicit VirtualClock(const QDateTime& start = QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC));
+    ~VirtualClock();
+    VirtualClock(const VirtualClock&) = delete;
+    VirtualClock& operator=(const VirtualClock&) = delete;
+
+    static VirtualClock* instance();
+
+    void advance(double seconds);
+    void advanceTo(const QDateTime& when);
+    // Runs main-queue tasks and posted Qt events without letting time pass.
+    void runPending();
+    // Moves the wall clock without firing timers (a user changing the phone's date).
+    void setWallClock(const QDateTime& when);
+
+    int64_t nowMicroseconds() const;
+    double monotonicSeconds() const;
+
+private:
+    friend class Clock;
+    int64_t m_wallOffsetMicros = 0; // wall = epoch start + elapsed + offset
+    int64_t m_startMicros = 0;
+    int64_t m_elapsedMicros = 0;
+};
+
+} // namespace platform

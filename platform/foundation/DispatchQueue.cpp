@@ -1,0 +1,331 @@
+#include "DispatchQueue.h"
+
+#include "RunLoop.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace platform {
+
+struct DispatchQueue::Specifics {
+    mutable std::mutex mutex;
+    std::unordered_map<const void*, void*> values;
+};
+
+namespace {
+
+// The raw pointer answers "am I on this queue"; the weak one hands the queue out safely.
+thread_local DispatchQueue* t_currentQueue = nullptr;
+thread_local std::weak_ptr<DispatchQueue> t_currentQueueRef;
+
+// The thread that runs static initialisation is the program's main thread; it stands in
+// for the GUI thread until a QCoreApplication exists.
+const std::thread::id g_initialThread = std::this_thread::get_id();
+
+class CurrentQueueScope {
+public:
+    CurrentQueueScope(DispatchQueue* q, std::weak_ptr<DispatchQueue> ref)
+        : m_previous(t_currentQueue), m_previousRef(std::move(t_currentQueueRef))
+    {
+        t_currentQueue = q;
+        t_currentQueueRef = std::move(ref);
+    }
+    ~CurrentQueueScope()
+    {
+        t_currentQueue = m_previous;
+        t_currentQueueRef = std::move(m_previousRef);
+    }
+
+private:
+    DispatchQueue* m_previous;
+    std::weak_ptr<DispatchQueue> m_previousRef;
+};
+
+class MainQueue final : public DispatchQueue {
+public:
+    MainQueue() : DispatchQueue(QStringLiteral("com.apple.main-thread"), Kind::Main) {}
+
+    void async(Task task) override
+    {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+            wake = !m_wakePosted;
+            m_wakePosted = true;
+        }
+        if (wake)
+            postWake();
+    }
+
+    void sync(Task task) override
+    {
+        if (DispatchQueue::isMainThread()) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        async([&] {
+            task();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    // Runs the tasks present when the batch starts, so that a task that keeps re-posting
+    // itself cannot starve the rest of the event loop.
+    void runBatch()
+    {
+        size_t count;
+        {
+            std::lock_guard lock(m_mutex);
+            m_wakePosted = false;
+            count = m_tasks.size();
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (!runOne())
+                break;
+        }
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_tasks.empty() && !m_wakePosted) {
+                m_wakePosted = true;
+                wake = true;
+            }
+        }
+        if (wake)
+            postWake();
+    }
+
+    bool runOne()
+    {
+        Task task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty())
+                return false;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        CurrentQueueScope scope(this, weak_from_this());
+        task();
+        return true;
+    }
+
+    bool drain()
+    {
+        bool any = false;
+        while (runOne())
+            any = true;
+        return any;
+    }
+
+private:
+    void postWake()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return; // picked up by the first drain once the application exists
+        QMetaObject::invokeMethod(app, [this] { runBatch(); }, Qt::QueuedConnection);
+    }
+
+    std::mutex m_mutex;
+    std::deque<Task> m_tasks;
+    bool m_wakePosted = false;
+};
+
+// The worker thread owns the queue's state rather than the queue, so that dropping the
+// last reference to a queue from one of its own tasks cannot pull the state away under it.
+class SerialQueue final : public DispatchQueue {
+public:
+    explicit SerialQueue(const QString& label) : DispatchQueue(label, Kind::Serial), m_state(std::make_shared<State>()) {}
+
+    static std::shared_ptr<SerialQueue> make(const QString& label)
+    {
+        auto queue = std::make_shared<SerialQueue>(label);
+        queue->m_state->owner = queue;
+        queue->m_state->ownerRaw = queue.get();
+        queue->m_thread = std::thread([state = queue->m_state] { run(state); });
+        return queue;
+    }
+
+    ~SerialQueue() override
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->stopping = true;
+        }
+        m_state->cv.notify_all();
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void async(Task task) override
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->tasks.push_back(std::move(task));
+        }
+        m_state->cv.notify_one();
+    }
+
+    void sync(Task task) override
+    {
+        if (t_currentQueue == this) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        async([&] {
+            task();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<Task> tasks;
+        bool stopping = false;
+        std::weak_ptr<DispatchQueue> owner;
+        DispatchQueue* ownerRaw = nullptr;
+    };
+
+    static void run(std::shared_ptr<State> state)
+    {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(state->mutex);
+                state->cv.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+                if (state->tasks.empty())
+                    return; // stopping and drained
+                task = std::move(state->tasks.front());
+                state->tasks.pop_front();
+            }
+            CurrentQueueScope scope(state->ownerRaw, state->owner);
+            task();
+        }
+    }
+
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+class GlobalQueue final : public DispatchQueue {
+public:
+    GlobalQueue() : DispatchQueue(QStringLiteral("com.apple.root.default-qos"), Kind::Concurrent) {}
+
+    void async(Task task) override
+    {
+        QThreadPool::globalInstance()->start([this, task = std::move(task)] {
+            CurrentQueueScope scope(this, weak_from_this());
+            task();
+        });
+    }
+
+    void sync(Task task) override
+    {
+        // A concurrent queue runs a synchronous task on the caller's thread.
+        CurrentQueueScope scope(this, weak_from_this());
+        task();
+    }
+};
+
+MainQueue& mainQueue()
+{
+    static auto* queue = new std::shared_ptr<MainQueue>(std::make_shared<MainQueue>());
+    return **queue;
+}
+
+} // namespace
+
+DispatchQueue::DispatchQueue(QString label, Kind kind)
+    : m_specifics(std::make_unique<Specifics>()), m_label(std::move(label)), m_kind(kind)
+{
+}
+
+DispatchQueue::~DispatchQueue() = default;
+
+std::shared_ptr<DispatchQueue> DispatchQueue::main()
+{
+    return mainQueue().shared_from_this();
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::serial(const QString& label)
+{
+    return SerialQueue::make(label);
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::global()
+{
+    static auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<GlobalQueue>());
+    return *queue;
+}
+
+bool DispatchQueue::isMainThread()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return std::this_thread::get_id() == g_initialThread;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::current()
+{
+    if (t_currentQueue)
+        return t_currentQueueRef.lock();
+    if (isMainThread())
+        return main();
+    return nullptr;
+}
+
+void DispatchQueue::after(double seconds, Task task)
+{
+    std::weak_ptr<DispatchQueue> weak = shared_from_this();
+    RunLoopTimer::schedule(seconds, false, [weak, task = std::move(task)]() mutable {
+        if (auto queue = weak.lock())
+            queue->async(std::move(task));
+    });
+}
+
+void DispatchQueue::setSpecific(const void* key, void* value)
+{
+    std::lock_guard lock(m_specifics->mutex);
+    if (value)
+        m_specifics->values[key] = value;
+    else
+        m_specifics->values.erase(key);
+}
+
+void* DispatchQueue::specific(const void* key) const
+{
+    std::lock_guard lock(m_specifics->mutex);
+    auto it = m_specifics->values.find(key);
+    return it == m_specifics->values.end() ? nullptr : it->second;
+}
+
+void* DispatchQueue::getSpecific(const void* key)
+{
+    auto queue = current();
+    return queue ? queue->specific(key) : nullptr;
+}
+
+bool DispatchQueue::drainMain()
+{
+    return mainQueue().drain();
+}
+
+} // namespace platform

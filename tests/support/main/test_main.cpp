@@ -1,0 +1,32 @@
+// Shared main of every test program: an offscreen QApplication and, unless the test run
+// names its own, a private application home, app-group folder and settings file per process.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qbtest-XXXXXX"));
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_HOME"))
+        qputenv("QUELLBREEZE_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_WATCH_HOME"))
+        qputenv("QUELLBREEZE_WATCH_HOME", (home.path() + QStringLiteral("/watch")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_GROUP_DIR"))
+        qputenv("QUELLBREEZE_GROUP_DIR", (home.path() + QStringLiteral("/group.com.mero.Quellbreeze")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_CONFIG"))
+        qputenv("QUELLBREEZE_CONFIG", (home.path() + QStringLiteral("/quellbreeze.conf")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_BUNDLE"))
+        qputenv("QUELLBREEZE_BUNDLE", QByteArray(QB_BUILD_DIR "/resources"));
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_LANG"))
+        qputenv("QUELLBREEZE_LANG", "en");
+
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
