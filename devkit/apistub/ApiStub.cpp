@@ -157,7 +157,9 @@ bool ApiStub::overrideFor(const ApiRequest& request, ApiReply* reply) const
         reply->status = entry.value(QStringLiteral("status")).toInt(200);
         reply->contentType = entry.value(QStringLiteral("contentType")).toString(QStringLiteral("application/json")).toUtf8();
         const QJsonValue body = entry.value(QStringLiteral("body"));
-        if (body.isString())
+        if (entry.contains(QStringLiteral("bodyBase64")))
+            reply->body = QByteArray::fromBase64(entry.value(QStringLiteral("bodyBase64")).toString().toLatin1());
+        else if (body.isString())
             reply->body = body.toString().toUtf8();
         else if (body.isObject())
             reply->body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);

@@ -14,7 +14,8 @@
 // overrides file (a JSON array, read again for every request). Each entry has "path",
 // optional "params" (an object; every listed name must be present with that value),
 // "status" (default 200), "contentType" (default application/json), "body" (a string, or a
-// JSON value that is sent as JSON), or "hold": true to accept the request and never answer.
+// JSON value that is sent as JSON) or "bodyBase64" (raw bytes), or "hold": true to accept
+// the request and never answer.
 // The first matching entry wins.
 
 #include <QAbstractHttpServer>

@@ -14,8 +14,8 @@ namespace {
 const QHash<QString, QString>& onlineParameters()
 {
     static const QHash<QString, QString> values{
-        {QStringLiteral("url_db_buy_filter12"), QStringLiteral("https://mero.tmall.com/item/filter-1001?from=app")},
-        {QStringLiteral("url_xm_buy_filter123"), QStringLiteral("https://mero.tmall.com/item/filter-1002?from=app")},
+        {QStringLiteral("url_db_buy_filter12"), QStringLiteral("https://shop.mero.com.cn/item/filter-1001?from=app")},
+        {QStringLiteral("url_xm_buy_filter123"), QStringLiteral("https://shop.mero.com.cn/item/filter-1002?from=app")},
         {QStringLiteral("url_clean_filter3"), QStringLiteral("https://help.mero.com.cn/articles/clean-filter-3?from=app")},
     };
     return values;

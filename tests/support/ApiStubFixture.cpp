@@ -175,6 +175,17 @@ void ApiStubFixture::setReply(const QString& path, const QVariantMap& params, in
     writeOverrides();
 }
 
+void ApiStubFixture::setRawReply(const QString& path, const QVariantMap& params, int status, const QByteArray& body)
+{
+    QJsonObject entry{{QStringLiteral("path"), path},
+                      {QStringLiteral("status"), status},
+                      {QStringLiteral("bodyBase64"), QString::fromLatin1(body.toBase64())}};
+    if (!params.isEmpty())
+        entry.insert(QStringLiteral("params"), QJsonObject::fromVariantMap(params));
+    m_overrides.prepend(entry);
+    writeOverrides();
+}
+
 void ApiStubFixture::holdReplies(const QString& path)
 {
     m_overrides.prepend(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("hold"), true}});

@@ -56,6 +56,8 @@ public:
     // Replaces the reply for the path (and, when given, only for requests carrying these
     // parameter values). `body` is a JSON value or a string.
     void setReply(const QString& path, const QVariantMap& params, int status, const QJsonValue& body);
+    // Replaces the reply with raw bytes.
+    void setRawReply(const QString& path, const QVariantMap& params, int status, const QByteArray& body);
     // The stand-in accepts such requests and never answers.
     void holdReplies(const QString& path);
     void clearReplies();
