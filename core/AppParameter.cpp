@@ -6,6 +6,7 @@
 
 #include "foundation/Settings.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/ValueConversion.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -13,10 +14,11 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <cmath>
-
 using platform::Settings;
 using platform::UserDefaults;
+using platform::boolValue;
+using platform::integerValue;
+using platform::stringValue;
 
 namespace {
 
@@ -37,56 +39,6 @@ QString devBaseURL()
 {
     return withTrailingSlash(Settings::string(QStringLiteral("api/devBaseURL"),
                                               QStringLiteral("http://dev.mero.com.cn:8080/vextora/")));
-}
-
-// The integer value of a reply field, read the way the platform's number and text values
-// answer it: numbers truncated, texts by their leading decimal integer.
-int64_t integerValue(const QJsonValue& value)
-{
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? static_cast<int64_t>(d) : 0;
-    }
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
-    if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        int end = 0;
-        if (end < text.size() && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+')))
-            ++end;
-        while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
-            ++end;
-        return text.left(end).toLongLong();
-    }
-    return 0;
-}
-
-// The boolean value of a reply field: true, a non-zero number, or a text starting with
-// Y, y, T, t or a non-zero digit.
-bool boolValue(const QJsonValue& value)
-{
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble())
-        return value.toDouble() != 0;
-    if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return false;
-        const QChar first = text.at(0).toLower();
-        if (first == QLatin1Char('y') || first == QLatin1Char('t'))
-            return true;
-        int i = (first == QLatin1Char('+') || first == QLatin1Char('-')) ? 1 : 0;
-        while (i < text.size() && text.at(i) == QLatin1Char('0'))
-            ++i;
-        return i < text.size() && text.at(i) >= QLatin1Char('1') && text.at(i) <= QLatin1Char('9');
-    }
-    return false;
-}
-
-QString stringValue(const QJsonValue& value)
-{
-    return value.isString() ? value.toString() : QString();
 }
 
 // The body of a finished request as a JSON object; nothing when it is not UTF-8 text or not
