@@ -209,6 +209,31 @@ TEST_F(URLConnectionIntegration, SynchronousLoadRunsOnAWorkerAndIsRefusedOnTheMa
     EXPECT_TRUE(QJsonDocument::fromJson(*body).object().value(QStringLiteral("hasUpdate")).toBool());
 }
 
+TEST_F(URLConnectionIntegration, SynchronousLoadTimesOutOnTheRunLoopClock)
+{
+    stub.holdReplies(QStringLiteral("quellbreeze/model"));
+    VirtualClock clock;
+    URLRequest request = requestFor(stub, QStringLiteral("quellbreeze/model"), {}, QStringLiteral("POST"));
+    request.setTimeoutInterval(6.0);
+    std::atomic<bool> done{false};
+    std::optional<QByteArray> body;
+    URLError error;
+    auto worker = DispatchQueue::serial(QStringLiteral("sync-timeout"));
+    worker->async([&] {
+        body = URLConnection::sendSynchronousRequest(request, nullptr, &error);
+        done = true;
+    });
+    ASSERT_TRUE(stub.waitForRequests(QStringLiteral("quellbreeze/model"), 1));
+    qbtest::settle(); // the time-out timer, posted by the worker, is scheduled now
+    clock.advance(5.9);
+    qbtest::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(done.load());
+    clock.advance(0.2);
+    ASSERT_TRUE(qbtest::waitUntil([&] { return done.load(); }, 15000));
+    EXPECT_FALSE(body.has_value());
+    EXPECT_EQ(error.code(), URLError::TimedOut);
+}
+
 TEST_F(URLConnectionIntegration, LogNeverShowsTheQuery)
 {
     static QStringList messages;
