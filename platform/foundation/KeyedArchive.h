@@ -109,7 +109,11 @@ public:
         encodeArchivedObject(static_cast<const Codable*>(object.get()), key);
     }
 
-    // False when a value could not be encoded (an unsupported QVariant type); the archive
+    // Finishes the archive (keys encoded on the archiver itself go into "$top") and returns
+    // it; empty after an error. Encoding after this has no effect.
+    QByteArray encodedData();
+
+    // True when a value could not be encoded (an unsupported QVariant type); the archive
     // is then not produced.
     bool hasError() const;
     QString error() const;
