@@ -342,7 +342,8 @@ QVariant toVariantNode(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (qint64(sec) + PropertyList::epoch2001) * 1000 + usec / 1000;
+        // The binary form holds a double; round to the millisecond QDateTime keeps.
+        const qint64 ms = (qint64(sec) + PropertyList::epoch2001) * 1000 + std::llround(usec / 1000.0);
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
     case PLIST_ARRAY: {
