@@ -1,8 +1,12 @@
 #include "KeyedArchive.h"
 
+#include "Paths.h"
 #include "PropertyList.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QLoggingCategory>
 
 #include <cmath>
@@ -346,6 +350,36 @@ QByteArray KeyedArchiver::archivedDataWithRootValue(const QVariant& root)
     KeyedArchiver archiver;
     archiver.encodeValue(root, QStringLiteral("root"));
     return archiver.encodedData();
+}
+
+bool KeyedArchiver::writeArchiveFile(const QByteArray& archive, const QString& path)
+{
+    if (archive.isEmpty() || path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        Paths::ensureDir(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcKeyedArchive) << "archive file cannot be written:" << path << file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(archive) != archive.size() || !file.commit()) {
+        qCWarning(lcKeyedArchive) << "archive file cannot be written:" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool KeyedArchiver::archiveRootObjectToFile(const Codable* root, const QString& path)
+{
+    return writeArchiveFile(archivedDataWithRootObject(root), path);
+}
+
+bool KeyedArchiver::archiveRootValueToFile(const QVariant& root, const QString& path)
+{
+    return writeArchiveFile(archivedDataWithRootValue(root), path);
 }
 
 void KeyedArchiver::encodeObject(const Codable* object, const QString& key)
@@ -898,6 +932,51 @@ QVariant KeyedUnarchiver::unarchiveValue(const QByteArray& data, bool* ok, QStri
     if (error)
         *error = unarchiver.error();
     return good ? value : QVariant();
+}
+
+namespace {
+QByteArray readArchiveFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("archive file cannot be read: %1").arg(file.errorString());
+        return {};
+    }
+    if (file.size() > PropertyList::maxSize) {
+        *error = QStringLiteral("archive file too large");
+        return {};
+    }
+    QByteArray data = file.readAll();
+    if (data.isEmpty())
+        *error = QStringLiteral("archive file is empty");
+    return data;
+}
+} // namespace
+
+CodablePtr KeyedUnarchiver::unarchiveObjectWithFile(const QString& path, const QStringList& allowedClasses, QString* error)
+{
+    QString why;
+    const QByteArray data = readArchiveFile(path, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    return unarchiveObject(data, allowedClasses, error);
+}
+
+QVariant KeyedUnarchiver::unarchiveValueWithFile(const QString& path, bool* ok, QString* error)
+{
+    QString why;
+    const QByteArray data = readArchiveFile(path, &why);
+    if (!why.isEmpty()) {
+        if (ok)
+            *ok = false;
+        if (error)
+            *error = why;
+        return {};
+    }
+    return unarchiveValue(data, ok, error);
 }
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data) : d(std::make_unique<Impl>())

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -582,8 +584,9 @@ TEST(KeyedArchive, BadInputFailsCleanly)
         QString error;
         EXPECT_FALSE(KeyedUnarchiver::unarchive<TestCity>(c.data, kCity, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
-        if (c.expect)
+        if (c.expect) {
             EXPECT_TRUE(error.contains(QLatin1String(c.expect))) << c.what << ": " << error.toStdString();
+        }
         bool ok = true;
         EXPECT_TRUE(KeyedUnarchiver::unarchiveObjects(c.data, kCity, &ok).isEmpty()) << c.what;
         EXPECT_FALSE(ok) << c.what;
@@ -621,4 +624,32 @@ TEST(KeyedArchive, PropertyListCheckAcceptsOrdinaryNesting)
     EXPECT_TRUE(error.contains(QStringLiteral("deep"))) << error.toStdString();
     EXPECT_FALSE(PropertyList::checkBinary(nestedArrays(40, 2), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("expands"))) << error.toStdString();
+}
+
+TEST(KeyedArchive, FilesAreWrittenWholeWithMode0600)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shareData/UserCityIDArray.archive"));
+    auto city = makeCity();
+    ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(city.get(), path));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QString error;
+    auto back = std::dynamic_pointer_cast<TestCity>(KeyedUnarchiver::unarchiveObjectWithFile(path, kCity, &error));
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->name, city->name);
+
+    // A value root replaces the file; a failed archive leaves the old file alone.
+    const QVariantList archives{KeyedArchiver::archivedDataWithRootObject(city)};
+    ASSERT_TRUE(KeyedArchiver::archiveRootValueToFile(archives, path));
+    EXPECT_FALSE(KeyedArchiver::archiveRootValueToFile(QVariant::fromValue(QPoint(1, 1)), path));
+    bool ok = false;
+    EXPECT_EQ(KeyedUnarchiver::unarchiveValueWithFile(path, &ok).toList(), archives);
+    EXPECT_TRUE(ok);
+
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithFile(dir.filePath(QStringLiteral("missing")), kCity, &error));
+    EXPECT_FALSE(error.isEmpty());
+    KeyedUnarchiver::unarchiveValueWithFile(dir.filePath(QStringLiteral("missing")), &ok);
+    EXPECT_FALSE(ok);
 }
