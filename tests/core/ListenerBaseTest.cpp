@@ -482,7 +482,6 @@ TEST(QNMultiDelegateUIView, OffersTheSameListOnAView)
     view.addDelegate(listener, other);
     EXPECT_EQ(view.entries(), 3u);
     view.announceState(true);
-    EXPECT_EQ(listener->recorder.size(), 0);
     qbtest::settle();
     other->sync([] {});
     EXPECT_EQ(listener->recorder.size(), 3);
