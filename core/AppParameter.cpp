@@ -60,8 +60,9 @@ std::optional<QJsonObject> replyObject(const QByteArray& body)
 
 std::shared_ptr<AppParameter> AppParameter::sharedAppParameter()
 {
-    static const std::shared_ptr<AppParameter> instance = std::make_shared<AppParameter>();
-    return instance;
+    // Lives for the process; never destroyed, so no teardown runs after the event loop is gone.
+    static const auto* instance = new std::shared_ptr<AppParameter>(std::make_shared<AppParameter>());
+    return *instance;
 }
 
 AppParameter::AppParameter() : QNMultiDelegateObject(QStringLiteral("AppParameter"))

@@ -13,8 +13,9 @@ using platform::NetworkPath;
 
 std::shared_ptr<NetworkReachability> NetworkReachability::sharedNetworkReachability()
 {
-    static const std::shared_ptr<NetworkReachability> instance = std::make_shared<NetworkReachability>();
-    return instance;
+    // Lives for the process; never destroyed, so no teardown runs after the event loop is gone.
+    static const auto* instance = new std::shared_ptr<NetworkReachability>(std::make_shared<NetworkReachability>());
+    return *instance;
 }
 
 NetworkReachability::NetworkReachability(platform::ReachabilityPtr monitor)
