@@ -1,6 +1,7 @@
 #include "ServerJsonTranslator.h"
 
-#include "PendingCoreHelpers.h"
+#include "NSStringAdditions.h"
+#include "VextoraSystem.h"
 #include "PurifyRealtimeInfo.h"
 #include "TextIntValue.h"
 #include "VXProductsList.h"
@@ -32,7 +33,7 @@ const QString kDebugInfoRes = QStringLiteral("debugInfoRes");
 
 bool is(const QString& command, const QString& name)
 {
-    return pending::isEqualIgnoreCaseToString(command, name);
+    return isEqualIgnoreCaseToString(command, name);
 }
 
 enum class DeviceClass { None, Purifier, Ventilation };
@@ -278,7 +279,7 @@ std::optional<std::array<int8_t, 12>> deviceIdBytes(const QJsonObject& d, const 
     Members m(d);
     m.text(key, [&](const QString& v) {
         uint8_t bytes[12] = {};
-        pending::translatHexString(v, bytes, sizeof(bytes));
+        VextoraSystem::translatHexString(v, bytes, sizeof(bytes));
         std::memcpy(id.data(), bytes, sizeof(bytes));
     });
     if (m.failed())
@@ -288,7 +289,7 @@ std::optional<std::array<int8_t, 12>> deviceIdBytes(const QJsonObject& d, const 
 
 QString hexOfId(const uint8_t (&id)[12])
 {
-    return pending::translatHexStringFromCharArray(id, sizeof(id));
+    return VextoraSystem::translatHexStringFromCharArray(id, sizeof(id));
 }
 
 QString compact(const QJsonObject& object)

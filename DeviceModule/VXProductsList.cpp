@@ -1,6 +1,7 @@
 #include "VXProductsList.h"
 
-#include "PendingCoreHelpers.h"
+#include "NSStringAdditions.h"
+#include "VextoraSystem.h"
 #include "TextIntValue.h"
 #include "VXDevID.h"
 
@@ -143,7 +144,7 @@ bool writeDictionary(const QString& path, const QVariantMap& map)
 
 QString documentsListPath()
 {
-    return pending::AppDocumentsFilePatch(kListFileName);
+    return VextoraSystem::AppDocumentsFilePatch(kListFileName);
 }
 
 // ---- the model lookup ------------------------------------------------------------------
@@ -252,7 +253,7 @@ QString knownName(int64_t t)
 
 QString unknownType()
 {
-    return pending::TZLocalizedString(QStringLiteral("未知类型"));
+    return TZLocalizedString(QStringLiteral("未知类型"));
 }
 
 bool isVentilation(int64_t typeNum, const VXProductsList& list)
@@ -326,10 +327,10 @@ QString VXProductsList::typeStringforTypeNum(int64_t typeNum) const
 {
     QString name;
     if (const QString known = knownName(typeNum); !known.isNull())
-        name = pending::TZLocalizedString(known);
+        name = TZLocalizedString(known);
     if (name.isNull()) {
         if (const QString range = rangeName(typeNum); !range.isNull())
-            name = pending::TZLocalizedString(range);
+            name = TZLocalizedString(range);
     }
     return name.isNull() ? unknownType() : name;
 }
@@ -347,13 +348,13 @@ QString VXProductsList::shortTypeStringforTypeNum(int64_t t) const
         key = QStringLiteral("灰尘检测器");
     else if (t >= 1901 && t <= 1998)
         key = QStringLiteral("机械臂");
-    const QString name = key.isNull() ? QString() : pending::TZLocalizedString(key);
+    const QString name = key.isNull() ? QString() : TZLocalizedString(key);
     return name.isNull() ? unknownType() : name;
 }
 
 QString VXProductsList::VextoraCompany() const
 {
-    return pending::TZLocalizedString(QStringLiteral("VextoraCompany"));
+    return TZLocalizedString(QStringLiteral("VextoraCompany"));
 }
 
 QList<int64_t> VXProductsList::typeNumsThatHaveBLEModule() const
@@ -377,7 +378,7 @@ bool VXProductsList::guessIsSameDeviceAboutDeviceSN(const QString& sn, const QSt
 {
     if (sn.isNull() || bleName.isNull())
         return false;
-    return pending::isEqualIgnoreCaseToString(sn.left(12), bleName.mid(4));
+    return isEqualIgnoreCaseToString(sn.left(12), bleName.mid(4));
 }
 
 int32_t VXProductsList::hightSpeedFanLevelDefineOfDevie(int64_t typeNum) const
@@ -450,11 +451,11 @@ QString VXProductsList::productCodeForSNString(const QString& sn)
         return known;
     if (platform::DispatchQueue::isMainThread()) {
         productCodeForSNString(sn, nullptr);
-        return pending::TZLocalizedString(QStringLiteral("青禾设备"));
+        return TZLocalizedString(QStringLiteral("青禾设备"));
     }
     const QString model = checkTypestringFromServer(sn);
     if (model.isEmpty())
-        return pending::TZLocalizedString(QStringLiteral("青禾设备"));
+        return TZLocalizedString(QStringLiteral("青禾设备"));
     return learnModel(sn.left(4), model);
 }
 
@@ -486,7 +487,7 @@ void VXProductsList::productCodeForSNString(const QString& sn, std::function<voi
         const QString known = self->knownProductCode(sn);
         const QString model = known.isNull() ? self->checkTypestringFromServer(sn) : QString();
         QString code = !known.isNull() ? known
-            : model.isEmpty() ? pending::TZLocalizedString(QStringLiteral("青禾设备"))
+            : model.isEmpty() ? TZLocalizedString(QStringLiteral("青禾设备"))
                                        : self->learnModel(typeText, model);
         {
             std::lock_guard lock(self->m_mutex);

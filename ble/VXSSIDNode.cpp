@@ -1,7 +1,7 @@
 #include "VXSSIDNode.h"
 
 #include "ControllerFrame.h"
-#include "PendingCoreHelpers.h"
+#include "NSStringAdditions.h"
 #include "RecordImage.h"
 
 #include <QStringDecoder>
@@ -206,7 +206,7 @@ QList<std::shared_ptr<VXSSIDNode>> VXSSIDNode::wifiListFromStream(const uint8_t*
         if (!node)
             continue;
         const bool duplicate = std::any_of(list.cbegin(), list.cend(), [&](const auto& kept) {
-            return pending::isEqualIgnoreCaseToString(kept->ssidName(), node->ssidName())
+            return isEqualIgnoreCaseToString(kept->ssidName(), node->ssidName())
                 && sameSecurityKind(kept->securityValue(), node->securityValue());
         });
         if (!duplicate)
