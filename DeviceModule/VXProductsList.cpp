@@ -185,7 +185,8 @@ QString fetchModel(const QString& typeText)
 
     QNetworkAccessManager manager;
     QEventLoop loop;
-    QNetworkReply* reply = manager.post(request, QByteArray());
+    // A POST without body or headers: the parameters travel in the query.
+    QNetworkReply* reply = manager.sendCustomRequest(request, QByteArrayLiteral("POST"));
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
