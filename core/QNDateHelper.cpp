@@ -48,9 +48,15 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const QString& pattern)
     auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icu::Locale::getDefault(), status);
     if (U_FAILURE(status))
         return nullptr;
+    // The zone Qt uses for local time, so that dates read here and QDateTime agree; ICU's own
+    // guess when ICU does not know that zone's name.
     const QByteArray zoneId = QTimeZone::systemTimeZoneId();
-    formatter->adoptTimeZone(zoneId.isEmpty() ? icu::TimeZone::createDefault()
-                                              : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
+    icu::TimeZone* zone = zoneId.isEmpty() ? nullptr : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData()));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) {
+        delete zone;
+        zone = icu::TimeZone::createDefault();
+    }
+    formatter->adoptTimeZone(zone);
     formatter->setLenient(false);
     return formatter;
 }
@@ -94,12 +100,12 @@ QDateTime QNDateHelper::dateFromTimeStampSecond(uint64_t seconds)
 
 QDateTime QNDateHelper::dateFromTimeStampMillisecond(uint64_t milliseconds)
 {
-    return dateFromMilliseconds(static_cast<double>(milliseconds) / 1000.0 * 1000.0);
+    return dateFromMilliseconds(static_cast<double>(milliseconds));
 }
 
 QDateTime QNDateHelper::dateFromTimeStampMicrosecond(uint64_t microseconds)
 {
-    return dateFromMilliseconds(static_cast<double>(microseconds) / 1000000.0 * 1000.0);
+    return dateFromMilliseconds(static_cast<double>(microseconds) / 1000.0);
 }
 
 QDateTime QNDateHelper::dateFromString(const QString& text, const QString& format)

@@ -322,7 +322,7 @@ private:
         if (atEnd() || m_s.at(m_pos) != QLatin1Char('"'))
             return false;
         ++m_pos;
-        out.clear();
+        out = QStringLiteral(""); // an empty text, not a missing one
         while (!atEnd()) {
             const QChar c = m_s.at(m_pos++);
             if (c == QLatin1Char('"'))
