@@ -4,12 +4,16 @@
 // chart choices. The user's device lists store it as a keyed archive (class "VXDevID"), and
 // the same archive goes to the watch.
 
+#include "foundation/KeyedArchive.h"
+
 #include <QString>
 
 #include <cstdint>
 
-class VXDevID {
+class VXDevID : public platform::Codable {
 public:
+    static const QString kClassName; // "VXDevID"
+
     // The devices' factory protocol password; a device that still has it has no password set.
     static QString defaultBlePassword();
 
@@ -45,9 +49,15 @@ public:
     // without its prefix; else 0. A non-zero result is kept.
     int64_t typeNum() const;
 
+    // Keys in encode order: "devID", "devSN", "devTypeNum" (the cached number, 0 when not
+    // derived), "devBLESN", "devBLEName", "devName", "isSelected", "aqiListType",
+    // "blePassword", "aqiLineType". Decoding reads every key on top of a plain object, not on
+    // top of the defaults above: a missing key gives none, 0 or NO; the tag is 0.
+    QString className() const override;
+    void encodeWithCoder(platform::KeyedArchiver& coder) const override;
+    bool initWithCoder(platform::KeyedUnarchiver& coder) override;
+
 private:
-    struct Plain {};
-    explicit VXDevID(Plain) {}
 
     QString m_devID;
     QString m_devSN;
