@@ -1,0 +1,68 @@
+#pragma once
+// A client for the XMPP integration tests: a stream configured from the app's settings and
+// a delegate that records what the stream reports.
+
+#include "xmpp/XmppStream.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qbtest {
+
+class StreamRecorder : public platform::XmppStreamDelegate {
+public:
+    void xmppStreamDidConnect(platform::XmppStream&) override { add("connect"); }
+    void xmppStreamDidSecure(platform::XmppStream&) override { add("secure"); }
+    void xmppStreamDidRegister(platform::XmppStream&) override { add("register"); }
+    void xmppStreamDidNotRegister(platform::XmppStream&, const platform::XmlElement& error) override;
+    void xmppStreamDidAuthenticate(platform::XmppStream&) override { add("authenticate"); }
+    void xmppStreamDidNotAuthenticate(platform::XmppStream&, const platform::XmlElement& error) override;
+    void xmppStreamDidDisconnectWithError(platform::XmppStream&, const QString& error) override;
+    void xmppStreamWillSecureWithSettings(platform::XmppStream&, platform::XmppTlsSettings& settings) override;
+    void xmppStreamDidReceiveTrustCompletionHandler(platform::XmppStream&, const platform::XmppServerTrustPtr& trust,
+                                                    std::function<void(bool)> handler) override;
+    bool xmppStreamDidReceiveIQ(platform::XmppStream&, const platform::XmppIQ& iq) override;
+    void xmppStreamDidReceiveMessage(platform::XmppStream&, const platform::XmppMessage& message) override;
+    void xmppStreamDidReceivePresence(platform::XmppStream&, const platform::XmppPresence& presence) override;
+
+    QStringList events() const;
+    bool has(const QString& event) const { return events().contains(event); }
+    int count(const QString& event) const { return static_cast<int>(events().count(event)); }
+    bool hasPrefix(const QString& prefix) const;
+
+    // Trust: ask for the decision (manuallyEvaluateTrust), the peer name to check, and the
+    // answer this delegate gives (it only ever narrows what verification allows).
+    bool evaluateTrustManually = true;
+    QString peerNameOverride;
+    bool answerTrust = true;
+    bool trustAskedOnMainThread = true;
+    bool trustEvaluatedOnMainThread = true;
+
+    std::vector<platform::XmppIQ> iqs;
+    std::vector<platform::XmppMessage> messages;
+    std::vector<platform::XmppPresence> presences;
+
+private:
+    void add(const QString& e);
+    mutable std::mutex m_mutex;
+    QStringList m_events;
+};
+
+struct TestClient {
+    // user: the account name; the host, port and domain come from the settings the fixture wrote.
+    TestClient(const QString& user, const QString& resource = QStringLiteral("test"));
+    ~TestClient();
+
+    bool connect();                          // until "connect" (or a disconnect)
+    bool registerAccount(const QString& password);
+    bool login(const QString& password);     // until "authenticate" (or a failure)
+    bool connectAndLogin(const QString& password, bool registerFirst);
+
+    std::shared_ptr<platform::XmppStream> stream;
+    std::shared_ptr<StreamRecorder> recorder;
+};
+
+} // namespace qbtest
