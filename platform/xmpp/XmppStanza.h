@@ -58,7 +58,7 @@ public:
 
 class XmppIQ : public XmppStanza {
 public:
-    XmppIQ() = default;
+    XmppIQ() : XmppStanza(QStringLiteral("iq"), {}, {}) {}
     explicit XmppIQ(const XmlElement& element) : XmppStanza(element) {}
     // type: "get", "set", "result" or "error". A new id is made when none is given.
     XmppIQ(const QString& type, const XmppJID& to = {}, const QString& elementID = {}, const XmlElement& child = {});
@@ -79,7 +79,7 @@ public:
 
 class XmppMessage : public XmppStanza {
 public:
-    XmppMessage() = default;
+    XmppMessage() : XmppStanza(QStringLiteral("message"), {}, {}) {}
     explicit XmppMessage(const XmlElement& element) : XmppStanza(element) {}
     XmppMessage(const QString& type, const XmppJID& to, const QString& body = {});
 
@@ -98,9 +98,10 @@ public:
 
 class XmppPresence : public XmppStanza {
 public:
-    XmppPresence() = default;
+    // An available presence (no type attribute).
+    XmppPresence() : XmppStanza(QStringLiteral("presence"), {}, {}) {}
     explicit XmppPresence(const XmlElement& element) : XmppStanza(element) {}
-    // An empty type makes an available presence (no type attribute).
+    // An empty type makes an available presence.
     explicit XmppPresence(const QString& type, const XmppJID& to = {});
 
     // The type, with a missing attribute read as "available".

@@ -446,6 +446,8 @@ void XmppStream::writeRaw(const QByteArray& data)
 void XmppStream::sendElement(const XmlElement& element)
 {
     XmlElement copy = element;
+    if (copy.isNull())
+        return;
     runOnMain([this, copy]() mutable {
         const State s = state();
         const bool isIQ = copy.name() == QLatin1String("iq");

@@ -71,8 +71,9 @@ void XmppvCardTempModule::fetchvCardTempForJID(const XmppJID& jid, bool ignoreSt
                                ? response->firstChild(QStringLiteral("vCard"), XmppNs::kVCardTemp)
                                : nullptr;
                            if (!vCard) {
-                               // No vCard at all reads as an empty one for the result type.
-                               if (response && response->isResultIQ()) {
+                               // No vCard at all (an empty result, or "item-not-found") reads as an
+                               // empty one: the account has no photo.
+                               if (response && (response->isResultIQ() || response->errorCondition() == QLatin1String("item-not-found"))) {
                                    const XmlElement empty(QStringLiteral("vCard"), XmppNs::kVCardTemp);
                                    self->m_storage->setvCardTemp(empty, bare, me);
                                    self->notify([empty, bare](XmppvCardTempModuleDelegate& d, XmppvCardTempModule& m) {
