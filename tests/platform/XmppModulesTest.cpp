@@ -179,3 +179,15 @@ TEST(XmppvCardStorage, PhotoHashIsTheSha1OfTheDecodedPhoto)
     storage.setvCardTemp(vCard, peer, me);
     EXPECT_EQ(storage.photoHashForJID(peer, me), "aaf4c61ddcc5e8a2dabede0f3b482cd9aea9434d");
 }
+
+TEST(XmppRosterStorage, FilesArePrivate)
+{
+    QTemporaryDir dir;
+    XmppRosterStorage storage(dir.path() + "/roster");
+    const XmppJID me = XmppJID::jidWithString("me@localhost");
+    storage.handleRosterItem(xml("<item jid='x@localhost'/>"), me);
+    const QFileInfo info(storage.fileForAccount(me));
+    ASSERT_TRUE(info.exists());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther), QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(dir.path() + "/roster").permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther), QFileDevice::Permissions());
+}

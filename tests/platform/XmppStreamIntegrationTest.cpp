@@ -257,6 +257,31 @@ TEST(XmppStreamIntegration, RosterPresenceMessagesPingCapabilitiesAndAvatars)
     EXPECT_FALSE(alice.capsStorage->capabilitiesForJID(carol.stream->myJID(), aliceBare).has_value());
     EXPECT_EQ(alice.modules->capabilities.size(), 1u); // Bob's only
 
+    // A reply counts only from the addressee: Carol's forged result for Alice's question to
+    // Bob is not taken as Bob's answer.
+    std::optional<XmppIQ> heldQuestion;
+    bob.recorder->iqResponder = [&](XmppStream&, const XmppIQ& iq) {
+        if (!iq.firstChild("query", "urn:example:question"))
+            return false;
+        heldQuestion = iq;
+        return true;
+    };
+    std::optional<XmppIQ> answer;
+    int answers = 0;
+    alice.stream->sendIQ(XmppIQ("get", bob.stream->myJID(), "question-1", XmlElement("query", "urn:example:question")),
+                         [&](const std::optional<XmppIQ>& r) {
+                             answer = r;
+                             ++answers;
+                         }, 10.0);
+    ASSERT_TRUE(waitUntil([&] { return heldQuestion.has_value(); }));
+    carol.stream->sendElement(XmppIQ("result", alice.stream->myJID(), "question-1"));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(answers, 0);
+    bob.stream->sendElement(XmppIQ::resultFor(*heldQuestion));
+    ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->from(), bob.stream->myJID());
+
     // Messages both ways.
     alice.stream->sendElement(XmppMessage("chat", bobBare, "vextora-command:realtimeInfoReq:{}"));
     bob.stream->sendElement(XmppMessage("chat", aliceBare, "vextora-command:cleanerState:{\"ver\":2}"));
