@@ -11,6 +11,8 @@ class ApiStub;
 void registerQuellbreezeEndpoints(ApiStub& stub);
 // The application-update check.
 void registerUpdateEndpoints(ApiStub& stub);
+// The product model lookup.
+void registerProductEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 
