@@ -19,6 +19,8 @@
 
 #include <plist/plist.h>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcProducts, "quellbreeze.products")
 
 namespace {
@@ -174,7 +176,8 @@ QString fetchModel(const QString& typeText)
     }
     const QJsonObject obj = QJsonDocument::fromJson(*body).object();
     const QJsonValue code = obj.value(QStringLiteral("code"));
-    const bool ok200 = (code.isDouble() && code.toDouble() == 200.0)
+    // The integer value of "code", whether it came as a number or as digits in a text.
+    const bool ok200 = (code.isDouble() && std::trunc(code.toDouble()) == 200.0)
         || (code.isString() && textIntValue(code.toString()) == 200);
     const QJsonValue data = obj.value(QStringLiteral("data"));
     return ok200 && data.isString() ? data.toString() : QString();
