@@ -85,6 +85,12 @@ QVariant convert(plist_t node, int depth, bool* ok)
         free(it);
         return map;
     }
+    case PLIST_UID: {
+        // As the platform's tools show it.
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return QVariantMap{{QStringLiteral("CF$UID"), QVariant::fromValue(static_cast<qint64>(value))}};
+    }
     default:
         *ok = false;
         return {};

@@ -1,7 +1,8 @@
 #pragma once
 // Reading property-list files (XML or binary) of the bundle into Qt values: dictionaries as
 // QVariantMap, arrays as QVariantList, strings as QString, integers as qint64, reals as
-// double, booleans as bool, data as QByteArray and dates as UTC QDateTime.
+// double, booleans as bool, data as QByteArray, dates as UTC QDateTime and the UIDs of keyed
+// archives as {"CF$UID": n}.
 
 #include <QByteArray>
 #include <QString>
