@@ -91,7 +91,11 @@ struct KeyedArchiver::Impl {
     PropertyList::Node objects{plist_new_array()};
     PropertyList::Node top{plist_new_dict()};
     plist_t current = nullptr; // the dictionary that keys go into
+    // Objects being encoded (a reference back to one becomes a back reference) and objects
+    // held by `keepAlive` (stored once however often they are encoded). An object known by a
+    // raw pointer alone leaves the map when done, as its address may be reused afterwards.
     std::unordered_map<const Codable*, uint64_t> objectUids;
+    std::vector<std::shared_ptr<const Codable>> keepAlive;
     QHash<QString, uint64_t> stringUids;
     QHash<QString, uint64_t> classUids;
     QString error;
@@ -119,13 +123,16 @@ struct KeyedArchiver::Impl {
         return uid;
     }
 
+    // Encoding after encodedData() has nowhere to go.
+    bool closed()
+    {
+        if (finished)
+            fail(QStringLiteral("value encoded after the archive was finished"));
+        return finished;
+    }
+
     void set(const QString& key, plist_t node)
     {
-        if (finished) {
-            plist_free(node);
-            fail(QStringLiteral("value encoded after the archive was finished"));
-            return;
-        }
         plist_dict_set_item(current, escapeKey(key).constData(), node);
     }
 
@@ -168,9 +175,8 @@ struct KeyedArchiver::Impl {
         return dict;
     }
 
-    // Starts an object: its dictionary goes into "$objects" and becomes the place keys go,
-    // until endObject. `started` is false for null, an object stored already (stored once; a
-    // reference cycle becomes a back reference) and a failure.
+    // Starts an object: its dictionary goes into "$objects" and becomes the place keys go.
+    // `started` is false for null, an object met already and a failure.
     uint64_t beginObject(const Codable* object, bool* started)
     {
         *started = false;
@@ -200,7 +206,8 @@ struct KeyedArchiver::Impl {
         return uid;
     }
 
-    uint64_t encodeCodable(const Codable* object, KeyedArchiver* coder)
+    uint64_t encodeCodable(const Codable* object, KeyedArchiver* coder,
+                           const std::shared_ptr<const Codable>& keep = nullptr)
     {
         plist_t saved = current;
         bool started = false;
@@ -209,6 +216,10 @@ struct KeyedArchiver::Impl {
             object->encodeWithCoder(*coder);
             current = saved;
             --depth;
+            if (keep)
+                keepAlive.push_back(keep);
+            else
+                objectUids.erase(object);
         }
         return uid;
     }
@@ -384,76 +395,112 @@ bool KeyedArchiver::archiveRootValueToFile(const QVariant& root, const QString& 
 
 void KeyedArchiver::encodeObject(const Codable* object, const QString& key)
 {
-    const uint64_t uid = d->finished ? 0 : d->encodeCodable(object, this);
+    if (d->closed())
+        return;
+    const uint64_t uid = d->encodeCodable(object, this);
+    d->set(key, plist_new_uid(uid));
+}
+
+void KeyedArchiver::encodeSharedObject(const std::shared_ptr<const Codable>& object, const QString& key)
+{
+    if (d->closed())
+        return;
+    const uint64_t uid = d->encodeCodable(object.get(), this, object);
     d->set(key, plist_new_uid(uid));
 }
 
 void KeyedArchiver::encodeString(const QString& value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uid(d->stringUid(value)));
 }
 
 void KeyedArchiver::encodeData(const QByteArray& value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uid(d->valueUid(value.isNull() ? QVariant() : QVariant(value), 0)));
 }
 
 void KeyedArchiver::encodeDate(const QDateTime& value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uid(d->dateUid(value)));
 }
 
 void KeyedArchiver::encodeInt32(int32_t value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uint(uint64_t(int64_t(value))));
 }
 
 void KeyedArchiver::encodeInt64(int64_t value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uint(uint64_t(value)));
 }
 
 void KeyedArchiver::encodeBool(bool value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_bool(value ? 1 : 0));
 }
 
 void KeyedArchiver::encodeDouble(double value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_real(value));
 }
 
 void KeyedArchiver::encodeFloat(float value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_real(double(value)));
 }
 
 void KeyedArchiver::encodeObjects(const QList<CodablePtr>& objects, const QString& key)
 {
+    if (d->closed())
+        return;
     std::vector<uint64_t> uids;
     uids.reserve(size_t(objects.size()));
     for (const CodablePtr& object : objects)
-        uids.push_back(d->finished ? 0 : d->encodeCodable(object.get(), this));
+        uids.push_back(d->encodeCodable(object.get(), this, object));
     d->set(key, plist_new_uid(d->arrayUid(uids)));
 }
 
 void KeyedArchiver::encodeArray(const QVariantList& values, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uid(d->valueUid(values, 0)));
 }
 
 void KeyedArchiver::encodeDictionary(const QVariantMap& values, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uid(d->valueUid(values, 0)));
 }
 
 void KeyedArchiver::encodeValue(const QVariant& value, const QString& key)
 {
+    if (d->closed())
+        return;
     d->set(key, plist_new_uid(d->valueUid(value, 0)));
 }
 
 void KeyedArchiver::encodeArchivedObject(const Codable* object, const QString& key)
 {
+    if (d->closed())
+        return;
     const QByteArray nested = archivedDataWithRootObject(object);
     if (nested.isEmpty()) {
         d->fail(QStringLiteral("nested archive under \"%1\" could not be made").arg(key));

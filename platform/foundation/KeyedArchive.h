@@ -79,12 +79,13 @@ public:
     static bool archiveRootValueToFile(const QVariant& root, const QString& path);
 
     // ---- values under keys of the object being encoded ----------------------------------
-    // Objects: a null pointer writes "$null". The same object twice is stored once.
+    // Objects: a null pointer writes "$null". An object given by shared pointer is stored
+    // once however often it is encoded into the archive (the archiver holds it until done).
     void encodeObject(const Codable* object, const QString& key);
     template <class T>
     void encodeObject(const std::shared_ptr<T>& object, const QString& key)
     {
-        encodeObject(static_cast<const Codable*>(object.get()), key);
+        encodeSharedObject(std::static_pointer_cast<const Codable>(object), key);
     }
     void encodeString(const QString& value, const QString& key);  // null -> "$null"
     void encodeData(const QByteArray& value, const QString& key); // null -> "$null"
@@ -137,6 +138,8 @@ public:
     }
 
 private:
+    void encodeSharedObject(const std::shared_ptr<const Codable>& object, const QString& key);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -443,6 +443,33 @@ TEST(KeyedArchive, SharedObjectsAreStoredOnceAndComeBackShared)
     EXPECT_EQ(back->stations[0], back->directStation);
 }
 
+TEST(KeyedArchive, TemporariesAtTheSameAddressStayDistinct)
+{
+    // Encodes two short-lived stations; the second may well reuse the first one's memory.
+    class Pair : public Codable {
+    public:
+        std::shared_ptr<TestStation> a, b;
+        QString className() const override { return QStringLiteral("QBTestPair"); }
+        void encodeWithCoder(KeyedArchiver& c) const override
+        {
+            c.encodeObject(makeStation(QStringLiteral("A"), QStringLiteral("first")).get(), QStringLiteral("a"));
+            c.encodeObject(makeStation(QStringLiteral("B"), QStringLiteral("second")).get(), QStringLiteral("b"));
+        }
+        bool initWithCoder(KeyedUnarchiver& c) override
+        {
+            a = c.decodeObject<TestStation>(QStringLiteral("a"), {QStringLiteral("QBTestStation")});
+            b = c.decodeObject<TestStation>(QStringLiteral("b"), {QStringLiteral("QBTestStation")});
+            return true;
+        }
+    };
+    KeyedUnarchiver::registerClass<Pair>(QStringLiteral("QBTestPair"));
+    Pair pair;
+    auto back = KeyedUnarchiver::unarchive<Pair>(KeyedArchiver::archivedDataWithRootObject(&pair), {QStringLiteral("QBTestPair")});
+    ASSERT_TRUE(back && back->a && back->b);
+    EXPECT_EQ(back->a->code, QStringLiteral("A"));
+    EXPECT_EQ(back->b->code, QStringLiteral("B"));
+}
+
 TEST(KeyedArchive, ClassesOutsideTheAllowedSetAreRefused)
 {
     auto city = makeCity();
