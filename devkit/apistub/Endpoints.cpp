@@ -6,6 +6,7 @@ void registerAllEndpoints(ApiStub& stub)
 {
     registerQuellbreezeEndpoints(stub);
     registerUpdateEndpoints(stub);
+    registerWeatherEndpoints(stub);
 }
 
 } // namespace apistub
