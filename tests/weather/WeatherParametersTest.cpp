@@ -3,6 +3,8 @@
 
 #include "WeatherParameters.h"
 
+#include "AQITimeNode.h"
+
 #include "ArchiveProbe.h"
 #include "TestSupport.h"
 
@@ -120,6 +122,9 @@ TEST(WeatherParameters, EveryStoredFieldRoundTrips)
     w->setAQIDetail(stationReading());
     w->setAQIArrayType(2);
     w->setAQILineArray(5);
+    auto history = std::make_shared<AQITimeNodeList>();
+    history->append(AQITimeNode());
+    w->setLastAQIArray(history);
 
     const WeatherParametersPtr b = roundTrip(w);
     ASSERT_TRUE(b);
@@ -277,6 +282,7 @@ TEST(WeatherParameters, DeepCopySharesObjectsAndSkipsTheVentilationReadings)
     source->setHaveSmellData(true);
     source->setAQIDetail(stationReading());
     source->setForecastArray({forecast(23, -7, 3, 32, "Sunny")});
+    source->setLastAQIArray(std::make_shared<AQITimeNodeList>());
 
     WeatherParameters copy;
     copy.setCO2Concentration(450);
@@ -294,6 +300,10 @@ TEST(WeatherParameters, DeepCopySharesObjectsAndSkipsTheVentilationReadings)
     EXPECT_FLOAT_EQ(copy.AQIDetail()->aqi(), 99);
     ASSERT_EQ(copy.forecastArray().size(), 1);
     EXPECT_EQ(copy.forecastArray().first(), source->forecastArray().first());
+    // The device history is one list for both.
+    source->lastAQIArray()->append(AQITimeNode());
+    ASSERT_TRUE(copy.lastAQIArray());
+    EXPECT_EQ(copy.lastAQIArray()->size(), 1);
 
     WeatherParameters untouched;
     untouched.setTemperatureNow(3);
