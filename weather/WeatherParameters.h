@@ -18,6 +18,8 @@
 // Records are shared objects: a copy made with deepCopyParameters shares the forecast days,
 // the station reading and the history with its source. Main thread.
 
+#include "AQITimeNode.h"
+
 #include "foundation/KeyedArchive.h"
 
 #include <QDateTime>
@@ -27,8 +29,6 @@
 
 #include <cstdint>
 #include <memory>
-
-class AQITimeNode;
 
 // One plain read-write property: a getter of the property's own name and a setter named
 // "set" followed by the name.
