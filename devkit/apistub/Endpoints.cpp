@@ -7,6 +7,7 @@ void registerAllEndpoints(ApiStub& stub)
     registerQuellbreezeEndpoints(stub);
     registerUpdateEndpoints(stub);
     registerProductEndpoints(stub);
+    registerWeatherEndpoints(stub);
 }
 
 } // namespace apistub

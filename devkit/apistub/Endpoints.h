@@ -13,6 +13,8 @@ void registerQuellbreezeEndpoints(ApiStub& stub);
 void registerUpdateEndpoints(ApiStub& stub);
 // The product model lookup.
 void registerProductEndpoints(ApiStub& stub);
+// Weather, city AQI and monitoring stations for every city of the bundle.
+void registerWeatherEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 
