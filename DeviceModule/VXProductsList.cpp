@@ -9,17 +9,15 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/Paths.h"
+#include "foundation/PropertyListFile.h"
 #include "foundation/URLConnection.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
-
-#include <plist/plist.h>
 
 #include <cmath>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcProducts, "quellbreeze.products")
 
@@ -30,112 +28,14 @@ const QString kProductCode = QStringLiteral("ProductCode");
 const QString kSNPrefix = QStringLiteral("SNPrefix");
 constexpr double kModelLookupTimeoutSeconds = 6.0;
 
-// ---- property lists ------------------------------------------------------------------
-
-QVariant fromPlist(plist_t node, int depth = 0)
-{
-    if (!node || depth > 32)
-        return {};
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        QString text = QString::fromUtf8(s);
-        free(s);
-        return text;
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        return QVariant::fromValue<qlonglong>(qlonglong(v));
-    }
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(node, &v);
-        return v;
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t v = 0;
-        plist_get_bool_val(node, &v);
-        return bool(v);
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), fromPlist(value, depth + 1));
-            free(key);
-        }
-        free(it);
-        return map;
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i)
-            list.append(fromPlist(plist_array_get_item(node, i), depth + 1));
-        return list;
-    }
-    default:
-        return {};
-    }
-}
-
-// A dictionary of dictionaries of texts is all the product list holds.
-plist_t toPlist(const QVariantMap& map)
-{
-    plist_t dict = plist_new_dict();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        plist_t value = nullptr;
-        if (it->typeId() == QMetaType::QVariantMap)
-            value = toPlist(it->toMap());
-        else
-            value = plist_new_string(it->toString().toUtf8().constData());
-        plist_dict_set_item(dict, it.key().toUtf8().constData(), value);
-    }
-    return dict;
-}
+// ---- the list file ---------------------------------------------------------------------
 
 std::optional<QVariantMap> readDictionary(const QString& path)
 {
-    if (path.isEmpty())
+    const QVariant root = platform::PropertyListFile::read(path);
+    if (root.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() || bytes.size() > 16 * 1024 * 1024)
-        return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root)
-        return std::nullopt;
-    std::optional<QVariantMap> result;
-    if (plist_get_node_type(root) == PLIST_DICT)
-        result = fromPlist(root).toMap();
-    plist_free(root);
-    return result;
-}
-
-bool writeDictionary(const QString& path, const QVariantMap& map)
-{
-    plist_t root = toPlist(map);
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    plist_free(root);
-    if (!xml)
-        return false;
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(xml, length) == qint64(length);
-    plist_to_xml_free(xml);
-    return ok && file.commit();
+    return root.toMap();
 }
 
 QString documentsListPath()
@@ -417,8 +317,9 @@ QString VXProductsList::learnModel(const QString& typeText, const QString& model
     else if (auto bundle = readDictionary(platform::Paths::bundleResource(QStringLiteral("VXProductsList"), QStringLiteral("plist"))))
         list = *bundle;
     list.insert(typeText, QVariantMap{{kProductCode, model}, {kSNPrefix, typeText}});
-    if (!writeDictionary(documentsListPath(), list))
-        qCWarning(lcProducts) << "could not save the learned product model";
+    QString error;
+    if (!platform::PropertyListFile::writeXml(documentsListPath(), list, &error))
+        qCWarning(lcProducts) << "could not save the learned product model:" << error;
     return model;
 }
 

@@ -312,10 +312,24 @@ plist_t fromVariantNode(const QVariant& value, int depth, QString* error)
     }
 }
 
-QVariant toVariantNode(plist_t node, int depth)
+struct ToVariant {
+    PropertyList::Uids uids;
+    bool* complete;
+
+    QVariant omitted() const
+    {
+        if (complete)
+            *complete = false;
+        return {};
+    }
+
+    QVariant node(plist_t node, int depth) const;
+};
+
+QVariant ToVariant::node(plist_t node, int depth) const
 {
     if (!node || depth > PropertyList::maxDepth)
-        return {};
+        return omitted();
     switch (plist_get_node_type(node)) {
     case PLIST_STRING:
         return PropertyList::toQString(node);
@@ -351,7 +365,7 @@ QVariant toVariantNode(plist_t node, int depth)
         const uint32_t n = plist_array_get_size(node);
         list.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
-            QVariant v = toVariantNode(plist_array_get_item(node, i), depth + 1);
+            QVariant v = this->node(plist_array_get_item(node, i), depth + 1);
             if (v.isValid())
                 list.append(v);
         }
@@ -369,7 +383,7 @@ QVariant toVariantNode(plist_t node, int depth)
                 std::free(key);
                 break;
             }
-            QVariant v = toVariantNode(value, depth + 1);
+            QVariant v = this->node(value, depth + 1);
             if (key && v.isValid())
                 map.insert(QString::fromUtf8(key), v);
             std::free(key);
@@ -377,8 +391,15 @@ QVariant toVariantNode(plist_t node, int depth)
         std::free(it);
         return map;
     }
+    case PLIST_UID: {
+        if (uids != PropertyList::Uids::AsDictionary)
+            return omitted();
+        uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        return QVariantMap{{QStringLiteral("CF$UID"), QVariant::fromValue<qint64>(qint64(v))}};
+    }
     default:
-        return {};
+        return omitted();
     }
 }
 
@@ -421,9 +442,11 @@ PropertyList::Node PropertyList::fromVariant(const QVariant& value, QString* err
     return Node(fromVariantNode(value, 0, error));
 }
 
-QVariant PropertyList::toVariant(plist_t node)
+QVariant PropertyList::toVariant(plist_t node, Uids uids, bool* complete)
 {
-    return toVariantNode(node, 0);
+    if (complete)
+        *complete = true;
+    return ToVariant{uids, complete}.node(node, 0);
 }
 
 bool PropertyList::isSupported(const QVariant& value)

@@ -1,5 +1,7 @@
 #pragma once
-// Binary property lists through libplist, for the user defaults and the keyed archives.
+// Property lists through libplist: the binary form for the user defaults and the keyed
+// archives, and the conversion between trees and Qt values for every property list of the
+// application (PropertyListFile reads and writes whole files with it).
 //
 // Parsing checks the container's structure before libplist builds a tree from it: offsets and
 // references in range, nesting at most `maxDepth` deep, and no object graph that expands into
@@ -44,9 +46,14 @@ public:
     // QDateTime, QVariantList/QStringList, QVariantMap/QVariantHash, nested. Null for an
     // unsupported type, a null or invalid value inside a container, or too deep a nesting.
     static Node fromVariant(const QVariant& value, QString* error = nullptr);
+    // How toVariant gives the UIDs of keyed archives: left out, or as {"CF$UID": n} the way
+    // the platform's tools show them.
+    enum class Uids { Omitted, AsDictionary };
     // The value of a tree: QString, bool, qint64, double, QByteArray, QDateTime (UTC),
-    // QVariantList, QVariantMap. UIDs and keys give an invalid QVariant.
-    static QVariant toVariant(plist_t node);
+    // QVariantList, QVariantMap. Keys, UIDs (unless `uids` asks for them) and nodes nested
+    // deeper than `maxDepth` give an invalid QVariant and are left out of their container;
+    // `complete`, when given, turns false when anything was left out.
+    static QVariant toVariant(plist_t node, Uids uids = Uids::Omitted, bool* complete = nullptr);
     static bool isSupported(const QVariant& value);
 
     // Seconds between the Unix epoch and 2001-01-01 00:00 UTC, the property-list epoch.

@@ -1,100 +1,28 @@
 #include "PropertyListFile.h"
 
-#include <QDateTime>
+#include "PropertyList.h"
+
 #include <QFile>
-
-#include <plist/plist.h>
-
-#include <memory>
+#include <QSaveFile>
 
 namespace platform {
 
 namespace {
 
-// Deeper nesting than any file of ours; a guard against hostile files.
-constexpr int kMaxDepth = 64;
-
-// Seconds between the property-list epoch (2001-01-01 UTC) and the Unix epoch.
-constexpr qint64 kPlistEpochOffset = 978307200;
-
-QVariant convert(plist_t node, int depth, bool* ok)
+void setError(QString* error, const QString& message)
 {
-    if (!node || depth > kMaxDepth) {
-        *ok = false;
-        return {};
-    }
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        QString value = QString::fromUtf8(text ? text : "");
-        free(text);
-        return value;
-    }
-    case PLIST_UINT: {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        // Negative integers are stored two's complement.
-        return QVariant::fromValue(static_cast<qint64>(value));
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return value != 0;
-    }
-    case PLIST_DATA: {
-        char* bytes = nullptr;
-        uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        QByteArray value(bytes, static_cast<qsizetype>(length));
-        free(bytes);
-        return value;
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0;
-        int32_t usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return QDateTime::fromMSecsSinceEpoch((kPlistEpochOffset + sec) * 1000 + usec / 1000, Qt::UTC);
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(static_cast<qsizetype>(n));
-        for (uint32_t i = 0; i < n && *ok; ++i)
-            list.append(convert(plist_array_get_item(node, i), depth + 1, ok));
-        return list;
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        while (it && *ok) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), convert(value, depth + 1, ok));
-            free(key);
-        }
-        free(it);
-        return map;
-    }
-    case PLIST_UID: {
-        // As the platform's tools show it.
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return QVariantMap{{QStringLiteral("CF$UID"), QVariant::fromValue(static_cast<qint64>(value))}};
-    }
-    default:
-        *ok = false;
-        return {};
-    }
+    if (error)
+        *error = message;
+}
+
+PropertyList::Node parse(const QByteArray& data)
+{
+    // Every binary form starts so; PropertyList accepts the one libplist reads.
+    if (data.startsWith("bplist"))
+        return PropertyList::parseBinary(data);
+    plist_t root = nullptr;
+    plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+    return PropertyList::Node(root);
 }
 
 } // namespace
@@ -104,23 +32,43 @@ QVariant PropertyListFile::read(const QString& path)
     if (path.isEmpty())
         return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > PropertyList::maxSize)
         return {};
     return fromData(file.readAll());
 }
 
 QVariant PropertyListFile::fromData(const QByteArray& data)
 {
-    if (data.isEmpty() || data.size() > INT32_MAX)
+    if (data.isEmpty() || data.size() > PropertyList::maxSize)
         return {};
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    const PropertyList::Node root = parse(data);
     if (!root)
         return {};
-    std::unique_ptr<void, void (*)(void*)> guard(root, [](void* p) { plist_free(static_cast<plist_t>(p)); });
-    bool ok = true;
-    QVariant value = convert(root, 0, &ok);
-    return ok ? value : QVariant();
+    bool complete = false;
+    QVariant value = PropertyList::toVariant(root.get(), PropertyList::Uids::AsDictionary, &complete);
+    return complete ? value : QVariant();
+}
+
+bool PropertyListFile::writeXml(const QString& path, const QVariant& value, QString* error)
+{
+    const PropertyList::Node root = PropertyList::fromVariant(value, error);
+    if (!root)
+        return false;
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (!xml) {
+        setError(error, QStringLiteral("property list could not be written"));
+        return false;
+    }
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(xml, length) == qint64(length);
+    plist_to_xml_free(xml);
+    if (!written || !file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform

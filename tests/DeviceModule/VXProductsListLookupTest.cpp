@@ -8,6 +8,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/Paths.h"
+#include "foundation/PropertyListFile.h"
 #include "foundation/URLConnection.h"
 
 #include "ApiStubFixture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
 
@@ -27,6 +29,12 @@ const QString kModel = QStringLiteral("quellbreeze/model");
 QString documentsCopy()
 {
     return platform::Paths::documents() + QStringLiteral("/VXProductsList.plist");
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class VXProductsListLookupIntegration : public ::testing::Test {
@@ -83,6 +91,30 @@ TEST_F(VXProductsListLookupIntegration, LearnsAModelAndKeepsItInDocuments)
     EXPECT_EQ(lookUp("1202876543210000"), QStringLiteral("QVN350"));
     EXPECT_EQ(products->productCodeForSNString("120287654321"), QStringLiteral("QVN350"));
     EXPECT_EQ(stub.requests(kModel).size(), 1);
+}
+
+TEST_F(VXProductsListLookupIntegration, LearningKeepsTheOtherEntriesAsTheyWere)
+{
+    {
+        QFile f(documentsCopy());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                "<key>1201</key><dict><key>ProductCode</key><string>LOCAL260</string>"
+                "<key>Revision</key><integer>3</integer><key>Retired</key><false/>"
+                "<key>Seen</key><date>2024-05-01T08:00:00Z</date><key>Icon</key><data>AAE=</data>"
+                "</dict></dict></plist>");
+    }
+    EXPECT_EQ(lookUp("120212345678"), QStringLiteral("QVN350"));
+
+    EXPECT_TRUE(fileBytes(documentsCopy()).startsWith("<?xml")) << "the list stays an XML file";
+    const QVariantMap list = platform::PropertyListFile::read(documentsCopy()).toMap();
+    EXPECT_EQ(list.value("1202").toMap().value("ProductCode"), QStringLiteral("QVN350"));
+    const QVariantMap kept = list.value("1201").toMap();
+    EXPECT_EQ(kept.value("ProductCode"), QStringLiteral("LOCAL260"));
+    EXPECT_EQ(kept.value("Revision"), QVariant::fromValue<qint64>(3));
+    EXPECT_EQ(kept.value("Retired"), QVariant(false));
+    EXPECT_EQ(kept.value("Seen"), QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(kept.value("Icon"), QByteArray("\x00\x01", 2));
 }
 
 TEST_F(VXProductsListLookupIntegration, UnnamedModelsAreNotRemembered)
