@@ -71,13 +71,21 @@ public:
     // gives the archive of none.
     static QByteArray archivedDataWithRootValue(const QVariant& root);
 
+    // Archives written to disk: the file is replaced atomically and gets mode 0600 (a
+    // missing parent folder is created). False when the archive or the file could not be
+    // made; the old file is then left as it was.
+    static bool writeArchiveFile(const QByteArray& archive, const QString& path);
+    static bool archiveRootObjectToFile(const Codable* root, const QString& path);
+    static bool archiveRootValueToFile(const QVariant& root, const QString& path);
+
     // ---- values under keys of the object being encoded ----------------------------------
-    // Objects: a null pointer writes "$null". The same object twice is stored once.
+    // Objects: a null pointer writes "$null". An object given by shared pointer is stored
+    // once however often it is encoded into the archive (the archiver holds it until done).
     void encodeObject(const Codable* object, const QString& key);
     template <class T>
     void encodeObject(const std::shared_ptr<T>& object, const QString& key)
     {
-        encodeObject(static_cast<const Codable*>(object.get()), key);
+        encodeSharedObject(std::static_pointer_cast<const Codable>(object), key);
     }
     void encodeString(const QString& value, const QString& key);  // null -> "$null"
     void encodeData(const QByteArray& value, const QString& key); // null -> "$null"
@@ -109,7 +117,11 @@ public:
         encodeArchivedObject(static_cast<const Codable*>(object.get()), key);
     }
 
-    // False when a value could not be encoded (an unsupported QVariant type); the archive
+    // Finishes the archive (keys encoded on the archiver itself go into "$top") and returns
+    // it; empty after an error. Encoding after this has no effect.
+    QByteArray encodedData();
+
+    // True when a value could not be encoded (an unsupported QVariant type); the archive
     // is then not produced.
     bool hasError() const;
     QString error() const;
@@ -126,6 +138,8 @@ public:
     }
 
 private:
+    void encodeSharedObject(const std::shared_ptr<const Codable>& object, const QString& key);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -191,6 +205,11 @@ public:
     // A root plain value (string, data, number, date, list, map); an invalid QVariant for
     // the archive of none or bad data (`ok` tells them apart).
     static QVariant unarchiveValue(const QByteArray& data, bool* ok = nullptr, QString* error = nullptr);
+
+    // The same, read from a file (a missing, unreadable or oversized file fails cleanly).
+    static CodablePtr unarchiveObjectWithFile(const QString& path, const QStringList& allowedClasses,
+                                              QString* error = nullptr);
+    static QVariant unarchiveValueWithFile(const QString& path, bool* ok = nullptr, QString* error = nullptr);
 
     // ---- an unarchiver over one archive ---------------------------------------------------
     // Reads the container; check isValid(). Used directly by the static helpers above.

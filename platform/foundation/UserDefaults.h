@@ -47,8 +47,8 @@ public:
     void setDouble(double value, const QString& key);
 
     // Typed reads. A missing key, or a value that does not convert, gives null / 0 / NO /
-    // an empty container. Numbers convert among themselves; a numeric string converts to
-    // a number; a number does not read as a string.
+    // an empty container. Numbers convert among themselves and to their decimal text; a
+    // numeric string converts to a number ("YES" and "true" read as YES).
     QString stringForKey(const QString& key) const;
     int64_t integerForKey(const QString& key) const;
     bool boolForKey(const QString& key) const;

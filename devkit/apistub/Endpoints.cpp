@@ -1,0 +1,13 @@
+#include "Endpoints.h"
+
+namespace apistub {
+
+void registerAllEndpoints(ApiStub& stub)
+{
+    registerQuellbreezeEndpoints(stub);
+    registerUpdateEndpoints(stub);
+    registerProductEndpoints(stub);
+    registerWeatherEndpoints(stub);
+}
+
+} // namespace apistub
