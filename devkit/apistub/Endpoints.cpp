@@ -6,6 +6,7 @@ void registerAllEndpoints(ApiStub& stub)
 {
     registerQuellbreezeEndpoints(stub);
     registerUpdateEndpoints(stub);
+    registerDeviceEndpoints(stub);
 }
 
 } // namespace apistub

@@ -11,6 +11,8 @@ class ApiStub;
 void registerQuellbreezeEndpoints(ApiStub& stub);
 // The application-update check.
 void registerUpdateEndpoints(ApiStub& stub);
+// Device location, chart history, filter display and firmware states.
+void registerDeviceEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 
