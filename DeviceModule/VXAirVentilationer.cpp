@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-VXAirVentilationer::VXAirVentilationer() : VXDeviceModel(RequestTags{TagLocation, TagHistory, TagFilterDisplay})
+VXAirVentilationer::VXAirVentilationer(Passkey) : VXDeviceModel(RequestTags{TagLocation, TagHistory, TagFilterDisplay})
 {
 }
 
@@ -24,7 +24,7 @@ VXAirVentilationer::~VXAirVentilationer()
 
 std::shared_ptr<VXAirVentilationer> VXAirVentilationer::initByID(const std::shared_ptr<VXDevID>& identity)
 {
-    auto unit = std::make_shared<VXAirVentilationer>();
+    auto unit = std::make_shared<VXAirVentilationer>(Passkey());
     unit->setUpFromIdentity(identity);
     unit->makeVersionRecords();
     return unit;
@@ -32,7 +32,7 @@ std::shared_ptr<VXAirVentilationer> VXAirVentilationer::initByID(const std::shar
 
 std::shared_ptr<VXAirVentilationer> VXAirVentilationer::initByBleSN(const QString& peripheralID, const QString& advertisedName)
 {
-    auto unit = std::make_shared<VXAirVentilationer>();
+    auto unit = std::make_shared<VXAirVentilationer>(Passkey());
     unit->setUpFromBluetooth(peripheralID, advertisedName);
     unit->makeVersionRecords();
     return unit;

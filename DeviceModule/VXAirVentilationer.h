@@ -138,8 +138,14 @@ public:
     std::shared_ptr<VentilationAQIListShowDelegate> AQIListDelegate() const { return m_AQIListDelegate.lock(); }
     void setAQIListDelegate(const std::shared_ptr<VentilationAQIListShowDelegate>& delegate) { m_AQIListDelegate = delegate; }
 
-    // Made through initByID / initByBleSN.
-    VXAirVentilationer();
+private:
+    // Only initByID and initByBleSN make a model: it must be owned by a shared pointer.
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    explicit VXAirVentilationer(Passkey);
 
 protected:
     void makeLockTimers() override;

@@ -84,7 +84,10 @@ void VXDeviceVersionState::send(const QString& url, RequestTag tag)
 {
     platform::URLRequest request(QUrl(url, QUrl::StrictMode), platform::URLRequestCachePolicy::UseProtocolCachePolicy,
                                  RequestTimeout);
-    auto connection = platform::URLConnection::connectionWithRequest(request, shared_from_this(), false);
+    const auto self = weak_from_this().lock();
+    if (!self)
+        return; // not owned by a shared pointer: nothing could receive the reply
+    auto connection = platform::URLConnection::connectionWithRequest(request, self, false);
     connection->setTag(tag);
     connection->start();
 }

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-VXSuperCleaner::VXSuperCleaner() : VXDeviceModel(RequestTags{TagLocation, TagHistory, TagFilterDisplay})
+VXSuperCleaner::VXSuperCleaner(Passkey) : VXDeviceModel(RequestTags{TagLocation, TagHistory, TagFilterDisplay})
 {
 }
 
@@ -17,7 +17,7 @@ VXSuperCleaner::~VXSuperCleaner()
 
 std::shared_ptr<VXSuperCleaner> VXSuperCleaner::initByID(const std::shared_ptr<VXDevID>& identity)
 {
-    auto cleaner = std::make_shared<VXSuperCleaner>();
+    auto cleaner = std::make_shared<VXSuperCleaner>(Passkey());
     cleaner->setUpFromIdentity(identity);
     cleaner->makeVersionRecords();
     return cleaner;
@@ -25,7 +25,7 @@ std::shared_ptr<VXSuperCleaner> VXSuperCleaner::initByID(const std::shared_ptr<V
 
 std::shared_ptr<VXSuperCleaner> VXSuperCleaner::initByBleSN(const QString& peripheralID, const QString& advertisedName)
 {
-    auto cleaner = std::make_shared<VXSuperCleaner>();
+    auto cleaner = std::make_shared<VXSuperCleaner>(Passkey());
     cleaner->setUpFromBluetooth(peripheralID, advertisedName);
     cleaner->makeVersionRecords();
     return cleaner;

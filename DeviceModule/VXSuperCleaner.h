@@ -110,8 +110,14 @@ public:
     std::shared_ptr<DeviceAQIListShowDelegate> AQIListDelegate() const { return m_AQIListDelegate.lock(); }
     void setAQIListDelegate(const std::shared_ptr<DeviceAQIListShowDelegate>& delegate) { m_AQIListDelegate = delegate; }
 
-    // Made through initByID / initByBleSN.
-    VXSuperCleaner();
+private:
+    // Only initByID and initByBleSN make a model: it must be owned by a shared pointer.
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    explicit VXSuperCleaner(Passkey);
 
 protected:
     int32_t highSpeedFanLevel() const override { return HighSpeedFanLevel; }
