@@ -556,7 +556,8 @@ TEST(VXSuperCleanerSpans, EndTimeTexts)
     for (const auto& c : cases) {
         const QDateTime got = VXDeviceModel::DateFormEndtimeStr(c.text);
         EXPECT_EQ(got.isValid(), c.want.isValid()) << c.text.toStdString();
-        if (c.want.isValid())
+        if (c.want.isValid()) {
             EXPECT_EQ(got, c.want) << c.text.toStdString();
+        }
     }
 }
