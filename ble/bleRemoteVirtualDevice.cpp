@@ -1,12 +1,13 @@
 #include "bleRemoteVirtualDevice.h"
 
-#include "BleDeviceModels.h"
 #include "ControllerFrame.h"
+#include "VXAirVentilationer.h"
 #include "VXBleCentralManager.h"
 #include "VXDevID.h"
 #include "VXDevice.h"
 #include "VXProductsList.h"
 #include "VXSSIDNode.h"
+#include "VXSuperCleaner.h"
 
 #include "foundation/RunLoop.h"
 
@@ -150,7 +151,11 @@ std::shared_ptr<VXDevice> bleRemoteVirtualDevice::createVirtualDeviceWithDeviceT
 {
     if (mBleDevice && mBleDevice->DeviceID() && mBleDevice->DeviceID()->typeNum() == typeNum)
         return mBleDevice;
-    auto device = BleDeviceModels::makeDevice(typeNum, m_uuidString, m_nameString);
+    std::shared_ptr<VXDevice> device;
+    if (typeNum >= 1001 && typeNum <= 1098)
+        device = VXSuperCleaner::initByBleSN(m_uuidString, m_nameString);
+    else if (typeNum >= 1201 && typeNum <= 1298)
+        device = VXAirVentilationer::initByBleSN(m_uuidString, m_nameString);
     if (device)
         device->setName(m_nameString);
     return device;
@@ -536,15 +541,15 @@ void bleRemoteVirtualDevice::ReceiveDeviceWifiListPart(int32_t index, int32_t to
 
 void bleRemoteVirtualDevice::receiveCleanerProductInfo(const _purifyproductinfo& info)
 {
-    if (mBleDevice)
-        BleDeviceModels::updateCleanerProductInfo(*mBleDevice, info);
+    if (auto cleaner = std::dynamic_pointer_cast<VXSuperCleaner>(mBleDevice))
+        cleaner->updateDeviceProductC1ModuleInfo(&info);
     SendtoDelegateProductInfoChange();
 }
 
 void bleRemoteVirtualDevice::receiveVentilationProductInfo(const _ventilationproductinfo& info)
 {
-    if (mBleDevice)
-        BleDeviceModels::updateVentilationProductInfo(*mBleDevice, info);
+    if (auto ventilation = std::dynamic_pointer_cast<VXAirVentilationer>(mBleDevice))
+        ventilation->updateDeviceProductC1ModuleInfo(&info);
     SendtoDelegateProductInfoChange();
 }
 

@@ -11,6 +11,7 @@
 #include "VXDevID.h"
 #include "VXDevice.h"
 #include "VXSSIDNode.h"
+#include "VXSuperCleaner.h"
 #include "bleRemoteVirtualDevice.h"
 
 #include <QDeadlineTimer>
@@ -147,6 +148,9 @@ TEST(BleLinkIntegration, APurifierIsListedConnectedConfirmedAndProvisioned)
     ASSERT_TRUE(waitUntil([&] { return s.messages->productInfo > 0; }, kWait)) << sim.log().toStdString();
     EXPECT_EQ(device->DeviceID()->devID(), QStringLiteral("0123456789abcdef01234567"));
     EXPECT_EQ(device->DeviceID()->devSN(), kSerial);
+    auto cleaner = std::dynamic_pointer_cast<VXSuperCleaner>(device);
+    ASSERT_TRUE(cleaner);
+    EXPECT_EQ(cleaner->HwParameters()->C1FwVer(), 102);
 
     // The Wi-Fi list in three fragments.
     s.link->BleCommuCtrl()->Queue_SendtoControllerQueryWifiList();

@@ -6,9 +6,11 @@
 #include "TestSupport.h"
 
 #include "ControllerFrame.h"
+#include "VXAirVentilationer.h"
 #include "VXBleCentralManager.h"
 #include "VXDevID.h"
 #include "VXDevice.h"
+#include "VXSuperCleaner.h"
 #include "bleRemoteVirtualDevice.h"
 
 #include "foundation/Clock.h"
@@ -162,6 +164,10 @@ TEST(bleRemoteVirtualDeviceTest, TheAdvertisedNameGivesTheDevice)
         }
         auto device = link->remoteVirtualDev();
         ASSERT_TRUE(device);
+        if (c.deviceClass == 1000)
+            EXPECT_TRUE(std::dynamic_pointer_cast<VXSuperCleaner>(device));
+        else
+            EXPECT_TRUE(std::dynamic_pointer_cast<VXAirVentilationer>(device));
         EXPECT_EQ(device->DeviceID()->typeNum(), c.typeNum);
         EXPECT_EQ(device->DeviceID()->devBleUUID(), kId);
         EXPECT_EQ(device->Name(), QString::fromLatin1(c.name));
