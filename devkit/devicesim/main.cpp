@@ -108,6 +108,7 @@ int main(int argc, char** argv)
         device->account()->onOnline = checkReady;
         device->start();
     }
-    err << "qb-devicesim: " << simulated.size() << " devices and the robot connecting to " << host << ":" << port << "\n";
+    err << "qb-devicesim: " << simulated.size() << " devices and the robot connecting to " << host << ":" << port << "\n"
+        << Qt::flush;
     return app.exec();
 }
