@@ -90,9 +90,9 @@ void XmppCommuController::setupStream()
     m_xmppReconnect = std::make_shared<XmppReconnect>();
 
     m_xmppRosterStorage = std::make_shared<XmppRosterStorage>();
-    m_xmppRoster = std::make_shared<XmppRoster>(m_xmppRosterStorage);
-    m_xmppRoster->setAutoFetchRoster(true);
-    m_xmppRoster->setAutoAcceptKnownPresenceSubscriptionRequests(true);
+    auto roster = std::make_shared<XmppRoster>(m_xmppRosterStorage);
+    roster->setAutoFetchRoster(true);
+    roster->setAutoAcceptKnownPresenceSubscriptionRequests(true);
 
     m_xmppvCardStorage = XmppvCardStorage::sharedInstance();
     m_xmppvCardTempModule = std::make_shared<XmppvCardTempModule>(m_xmppvCardStorage);
@@ -104,14 +104,14 @@ void XmppCommuController::setupStream()
     m_xmppCapabilities->setAutoFetchNonHashedCapabilities(false);
 
     m_xmppReconnect->activate(stream);
-    m_xmppRoster->activate(stream);
+    roster->activate(stream);
     m_xmppvCardTempModule->activate(stream);
     m_xmppvCardAvatarModule->activate(stream);
     m_xmppCapabilities->activate(stream);
 
     const auto self = shared_from_this();
     stream->addDelegate(std::static_pointer_cast<XmppStreamDelegate>(self), DispatchQueue::main());
-    m_xmppRoster->addDelegate(std::static_pointer_cast<XmppRosterDelegate>(self), DispatchQueue::main());
+    roster->addDelegate(std::static_pointer_cast<XmppRosterDelegate>(self), DispatchQueue::main());
 
     stream->setHostName(Settings::string(QStringLiteral("xmpp/host"), QString::fromLatin1(DefaultHost)));
     const int64_t port = Settings::integer(QStringLiteral("xmpp/port"), XmppStream::kDefaultPort);
@@ -123,22 +123,26 @@ void XmppCommuController::setupStream()
 
     std::lock_guard lock(m_streamMutex);
     m_xmppStream = std::move(stream);
+    m_xmppRoster = std::move(roster);
 }
 
 void XmppCommuController::teardownStream()
 {
     std::shared_ptr<XmppStream> stream;
+    std::shared_ptr<XmppRoster> roster;
     {
         std::lock_guard lock(m_streamMutex);
         stream = std::move(m_xmppStream);
+        roster = std::move(m_xmppRoster);
         m_xmppStream.reset();
+        m_xmppRoster.reset();
     }
     if (stream)
         stream->removeDelegate(this);
-    if (m_xmppRoster)
-        m_xmppRoster->removeDelegate(this);
+    if (roster)
+        roster->removeDelegate(this);
     for (const std::shared_ptr<XmppModule>& module : std::initializer_list<std::shared_ptr<XmppModule>>{
-             m_xmppReconnect, m_xmppRoster, m_xmppvCardTempModule, m_xmppvCardAvatarModule, m_xmppCapabilities}) {
+             m_xmppReconnect, roster, m_xmppvCardTempModule, m_xmppvCardAvatarModule, m_xmppCapabilities}) {
         if (module)
             module->deactivate();
     }
@@ -148,7 +152,6 @@ void XmppCommuController::teardownStream()
     m_isConnectedServer = false;
     m_isLogin = false;
     m_xmppReconnect.reset();
-    m_xmppRoster.reset();
     m_xmppRosterStorage.reset();
     m_xmppvCardStorage.reset();
     m_xmppvCardTempModule.reset();
@@ -161,6 +164,12 @@ std::shared_ptr<XmppStream> XmppCommuController::xmppStream() const
 {
     std::lock_guard lock(m_streamMutex);
     return m_xmppStream;
+}
+
+std::shared_ptr<XmppRoster> XmppCommuController::xmppRoster() const
+{
+    std::lock_guard lock(m_streamMutex);
+    return m_xmppRoster;
 }
 
 bool XmppCommuController::connect()
@@ -222,7 +231,7 @@ bool XmppCommuController::addFriend(const QString& user, const QString& nickName
     if (!m_isLogin)
         return false;
     const XmppJID jid = vextoraJIDWithName(user);
-    const auto roster = m_xmppRoster;
+    const auto roster = xmppRoster();
     if (!jid.isValid() || jid.user().isEmpty() || !roster)
         return false;
     roster->addUser(jid, nickName, {QString::fromLatin1(DeviceGroup)});
@@ -234,7 +243,7 @@ bool XmppCommuController::removeFriend(const QString& user)
     if (!m_isLogin)
         return false;
     const XmppJID jid = vextoraJIDWithName(user);
-    const auto roster = m_xmppRoster;
+    const auto roster = xmppRoster();
     if (!jid.isValid() || jid.user().isEmpty() || !roster)
         return false;
     roster->removeUser(jid);
@@ -254,7 +263,7 @@ QStringList XmppCommuController::getAttentionDeviceIDArray() const
 bool XmppCommuController::sendQueryLiveStateForDeviceID(const QString&)
 {
     if (m_isLogin) {
-        if (const auto roster = m_xmppRoster)
+        if (const auto roster = xmppRoster())
             roster->fetchRoster();
     }
     return false;

@@ -153,7 +153,7 @@ public:
     // ---- state --------------------------------------------------------------------------------
     std::shared_ptr<platform::XmppStream> xmppStream() const;
     const std::shared_ptr<platform::XmppReconnect>& xmppReconnect() const { return m_xmppReconnect; }
-    const std::shared_ptr<platform::XmppRoster>& xmppRoster() const { return m_xmppRoster; }
+    std::shared_ptr<platform::XmppRoster> xmppRoster() const;
     const std::shared_ptr<platform::XmppRosterStorage>& xmppRosterStorage() const { return m_xmppRosterStorage; }
     const std::shared_ptr<platform::XmppvCardTempModule>& xmppvCardTempModule() const { return m_xmppvCardTempModule; }
     const std::shared_ptr<platform::XmppvCardAvatarModule>& xmppvCardAvatarModule() const { return m_xmppvCardAvatarModule; }
@@ -202,11 +202,12 @@ private:
     void scheduleCheckIn(double seconds);
     std::shared_ptr<XmppAccountNameStore> accountNameStore() const;
 
-    // Library objects; the stream pointer is also read by senders on other threads.
+    // Library objects. The stream and the roster are also used by senders on other threads:
+    // they are read and replaced under the mutex.
     mutable std::mutex m_streamMutex;
     std::shared_ptr<platform::XmppStream> m_xmppStream;
-    std::shared_ptr<platform::XmppReconnect> m_xmppReconnect;
     std::shared_ptr<platform::XmppRoster> m_xmppRoster;
+    std::shared_ptr<platform::XmppReconnect> m_xmppReconnect;
     std::shared_ptr<platform::XmppRosterStorage> m_xmppRosterStorage;
     std::shared_ptr<platform::XmppvCardStorage> m_xmppvCardStorage;
     std::shared_ptr<platform::XmppvCardTempModule> m_xmppvCardTempModule;

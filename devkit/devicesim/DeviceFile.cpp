@@ -12,7 +12,7 @@
 
 namespace devicesim {
 
-QString DeviceSpec::resource() const
+QString DeviceEntry::resource() const
 {
     return kind == DeviceKind::Purifier ? QStringLiteral("vextora") : QStringLiteral("vextora_fas");
 }
@@ -104,7 +104,7 @@ bool overlay(QJsonObject& defaults, const QJsonValue& given, const QString& what
 
 } // namespace
 
-bool parseDeviceFile(const QByteArray& json, QList<DeviceSpec>* devices, QString* error)
+bool parseDeviceFile(const QByteArray& json, QList<DeviceEntry>* devices, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -124,7 +124,7 @@ bool parseDeviceFile(const QByteArray& json, QList<DeviceSpec>* devices, QString
         }
     }
     static const QSet<QString> deviceKeys{"id", "serial", "type", "online", "state", "product", "factory"};
-    QList<DeviceSpec> out;
+    QList<DeviceEntry> out;
     QSet<QString> ids;
     QSet<QString> serials;
     const QJsonArray array = top.value("devices").toArray();
@@ -141,29 +141,29 @@ bool parseDeviceFile(const QByteArray& json, QList<DeviceSpec>* devices, QString
                 return false;
             }
         }
-        DeviceSpec spec;
-        spec.id = d.value("id").toString().toLower();
-        if (!VextoraSystem::isVextoraPurifyDeviceIDstr(spec.id)) {
+        DeviceEntry entry;
+        entry.id = d.value("id").toString().toLower();
+        if (!VextoraSystem::isVextoraPurifyDeviceIDstr(entry.id)) {
             *error = where + QStringLiteral(": \"id\" must be 24 hexadecimal digits");
             return false;
         }
         const QString type = d.value("type").toString();
         if (type == QLatin1String("purifier"))
-            spec.kind = DeviceKind::Purifier;
+            entry.kind = DeviceKind::Purifier;
         else if (type == QLatin1String("ventilation"))
-            spec.kind = DeviceKind::Ventilation;
+            entry.kind = DeviceKind::Ventilation;
         else {
             *error = where + QStringLiteral(": \"type\" must be \"purifier\" or \"ventilation\"");
             return false;
         }
-        spec.serial = d.value("serial").toString();
-        const int64_t typeNum = VextoraSystem::isVextoraPurifyDeviceSNstr(spec.serial)
-            ? VXProductsList::sharedVXProductsList()->devicetypeRetrieveByDeviceSN(spec.serial)
+        entry.serial = d.value("serial").toString();
+        const int64_t typeNum = VextoraSystem::isVextoraPurifyDeviceSNstr(entry.serial)
+            ? VXProductsList::sharedVXProductsList()->devicetypeRetrieveByDeviceSN(entry.serial)
             : 0;
-        const bool serialFits = spec.kind == DeviceKind::Purifier ? (typeNum >= 1001 && typeNum <= 1003) : typeNum == 1201;
+        const bool serialFits = entry.kind == DeviceKind::Purifier ? (typeNum >= 1001 && typeNum <= 1003) : typeNum == 1201;
         if (!serialFits) {
             *error = where + QStringLiteral(": \"serial\" must have 12 or 16 letters or digits and begin with %1")
-                                 .arg(spec.kind == DeviceKind::Purifier ? QStringLiteral("1001, 1002 or 1003")
+                                 .arg(entry.kind == DeviceKind::Purifier ? QStringLiteral("1001, 1002 or 1003")
                                                                         : QStringLiteral("1201"));
             return false;
         }
@@ -171,38 +171,38 @@ bool parseDeviceFile(const QByteArray& json, QList<DeviceSpec>* devices, QString
             *error = where + QStringLiteral(": \"online\" must be true or false");
             return false;
         }
-        spec.online = d.value("online").toBool(true);
-        if (ids.contains(spec.id) || serials.contains(spec.serial.toUpper())) {
+        entry.online = d.value("online").toBool(true);
+        if (ids.contains(entry.id) || serials.contains(entry.serial.toUpper())) {
             *error = where + QStringLiteral(": the id or serial is used twice");
             return false;
         }
-        ids.insert(spec.id);
-        serials.insert(spec.serial.toUpper());
+        ids.insert(entry.id);
+        serials.insert(entry.serial.toUpper());
 
-        spec.state = defaultState(spec.kind);
-        spec.product = defaultProduct(spec.kind);
-        spec.factory = defaultFactory();
-        if (!overlay(spec.state, d.value("state"), where + QStringLiteral(" state"), error)
-            || !overlay(spec.product, d.value("product"), where + QStringLiteral(" product"), error))
+        entry.state = defaultState(entry.kind);
+        entry.product = defaultProduct(entry.kind);
+        entry.factory = defaultFactory();
+        if (!overlay(entry.state, d.value("state"), where + QStringLiteral(" state"), error)
+            || !overlay(entry.product, d.value("product"), where + QStringLiteral(" product"), error))
             return false;
         if (d.contains("factory")) {
-            if (spec.kind != DeviceKind::Ventilation) {
+            if (entry.kind != DeviceKind::Ventilation) {
                 *error = where + QStringLiteral(": only ventilation units have \"factory\"");
                 return false;
             }
-            if (!overlay(spec.factory, d.value("factory"), where + QStringLiteral(" factory"), error))
+            if (!overlay(entry.factory, d.value("factory"), where + QStringLiteral(" factory"), error))
                 return false;
         }
-        spec.state.insert("productID", spec.id);
-        spec.product.insert("productID", spec.id);
-        spec.product.insert("productSN", spec.serial);
-        out << spec;
+        entry.state.insert("productID", entry.id);
+        entry.product.insert("productID", entry.id);
+        entry.product.insert("productSN", entry.serial);
+        out << entry;
     }
     *devices = out;
     return true;
 }
 
-bool loadDeviceFile(const QString& path, QList<DeviceSpec>* devices, QString* error)
+bool loadDeviceFile(const QString& path, QList<DeviceEntry>* devices, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

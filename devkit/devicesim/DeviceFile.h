@@ -19,7 +19,7 @@ namespace devicesim {
 
 enum class DeviceKind { Purifier, Ventilation };
 
-struct DeviceSpec {
+struct DeviceEntry {
     QString id;     // lower case
     QString serial;
     DeviceKind kind = DeviceKind::Purifier;
@@ -32,8 +32,8 @@ struct DeviceSpec {
 };
 
 // Reads and checks the file; on failure returns false with a message naming the problem.
-bool loadDeviceFile(const QString& path, QList<DeviceSpec>* devices, QString* error);
-bool parseDeviceFile(const QByteArray& json, QList<DeviceSpec>* devices, QString* error);
+bool loadDeviceFile(const QString& path, QList<DeviceEntry>* devices, QString* error);
+bool parseDeviceFile(const QByteArray& json, QList<DeviceEntry>* devices, QString* error);
 
 // The state keys of a kind, with their default values.
 QJsonObject defaultState(DeviceKind kind);

@@ -52,8 +52,8 @@ std::optional<DeviceCommand> parseCommandBody(const QString& body)
     return command;
 }
 
-SimDevice::SimDevice(DeviceSpec spec, const QString& password, const QString& host, uint16_t port)
-    : m_spec(std::move(spec)), m_account(std::make_shared<SimAccount>(m_spec.id, m_spec.resource(), password, host, port))
+SimDevice::SimDevice(DeviceEntry entry, const QString& password, const QString& host, uint16_t port)
+    : m_entry(std::move(entry)), m_account(std::make_shared<SimAccount>(m_entry.id, m_entry.resource(), password, host, port))
 {
 }
 
@@ -65,7 +65,7 @@ void SimDevice::start()
 
 QString SimDevice::stateReport() const
 {
-    return ServerJsonTranslator::combinServerCmdStringUseCmdtype(QStringLiteral("cleanerState"), compact(m_spec.state));
+    return ServerJsonTranslator::combinServerCmdStringUseCmdtype(QStringLiteral("cleanerState"), compact(m_entry.state));
 }
 
 void SimDevice::handle(const XmppMessage& message)
@@ -74,7 +74,7 @@ void SimDevice::handle(const XmppMessage& message)
         return;
     const auto command = parseCommandBody(message.body());
     if (!command) {
-        say(m_spec.id, QStringLiteral("ignored a message that is not a command from ") + message.fromStr());
+        say(m_entry.id, QStringLiteral("ignored a message that is not a command from ") + message.fromStr());
         return;
     }
     const XmppJID replyTo = message.from();
@@ -89,18 +89,18 @@ void SimDevice::handle(const XmppMessage& message)
             applyFilterForce(*command->details);
             m_account->sendChat(replyTo, stateReport());
         }
-    } else if (isEqualIgnoreCaseToString(name, QStringLiteral("factoryConfigReq")) && m_spec.kind == DeviceKind::Ventilation) {
+    } else if (isEqualIgnoreCaseToString(name, QStringLiteral("factoryConfigReq")) && m_entry.kind == DeviceKind::Ventilation) {
         m_account->sendChat(replyTo, ServerJsonTranslator::combinServerCmdStringUseCmdtype(QStringLiteral("factoryConfigRes"),
-                                                                                          compact(m_spec.factory)));
+                                                                                          compact(m_entry.factory)));
     } else {
-        say(m_spec.id, QStringLiteral("ignored the command ") + name);
+        say(m_entry.id, QStringLiteral("ignored the command ") + name);
     }
 }
 
 bool SimDevice::applyUserOption(const QJsonObject& details)
 {
-    if (!isEqualIgnoreCaseToString(details.value("productID").toString(), m_spec.id)) {
-        say(m_spec.id, QStringLiteral("ignored a user option for ") + details.value("productID").toString());
+    if (!isEqualIgnoreCaseToString(details.value("productID").toString(), m_entry.id)) {
+        say(m_entry.id, QStringLiteral("ignored a user option for ") + details.value("productID").toString());
         return false;
     }
     // The command's members and the state keys they set.
@@ -109,18 +109,18 @@ bool SimDevice::applyUserOption(const QJsonObject& details)
     static const QList<QPair<QString, QString>> ventilation{
         {"powerState", "powerState"}, {"runMode", "runMode"},     {"airQuantity", "airQuantity"},
         {"lockState", "lockState"},   {"heaterUse", "heaterUse"}, {"circulationMode", "circulationMode"}};
-    const auto& members = m_spec.kind == DeviceKind::Purifier ? purifier : ventilation;
+    const auto& members = m_entry.kind == DeviceKind::Purifier ? purifier : ventilation;
     for (const auto& [member, key] : members) {
         if (details.contains(member) && !isInteger(details.value(member))) {
-            say(m_spec.id, QStringLiteral("ignored a user option whose \"%1\" is not an integer").arg(member));
+            say(m_entry.id, QStringLiteral("ignored a user option whose \"%1\" is not an integer").arg(member));
             return false;
         }
     }
     for (const auto& [member, key] : members) {
         if (details.contains(member))
-            m_spec.state.insert(key, details.value(member).toInt());
+            m_entry.state.insert(key, details.value(member).toInt());
     }
-    say(m_spec.id, QStringLiteral("user option ") + compact(details));
+    say(m_entry.id, QStringLiteral("user option ") + compact(details));
     return true;
 }
 
@@ -131,14 +131,14 @@ void SimDevice::applyFilterForce(const QJsonObject& details)
         if (value != 1 && value != 5)
             continue;
         // 1: a new filter; 5: the filter was cleaned. Either way it is fine again.
-        m_spec.state.insert(QStringLiteral("filter%1State").arg(n), 0);
-        m_spec.state.insert(QStringLiteral("filter%1Display").arg(n), 0);
-        if (value == 1 && m_spec.kind == DeviceKind::Purifier) {
-            m_spec.state.insert(QStringLiteral("filter%1LeftDays").arg(n), 180);
-            m_spec.state.insert(QStringLiteral("filter%1LifePct").arg(n), 100);
+        m_entry.state.insert(QStringLiteral("filter%1State").arg(n), 0);
+        m_entry.state.insert(QStringLiteral("filter%1Display").arg(n), 0);
+        if (value == 1 && m_entry.kind == DeviceKind::Purifier) {
+            m_entry.state.insert(QStringLiteral("filter%1LeftDays").arg(n), 180);
+            m_entry.state.insert(QStringLiteral("filter%1LifePct").arg(n), 100);
         }
     }
-    say(m_spec.id, QStringLiteral("filters ") + compact(details));
+    say(m_entry.id, QStringLiteral("filters ") + compact(details));
 }
 
 } // namespace devicesim

@@ -26,10 +26,10 @@ std::optional<DeviceCommand> parseCommandBody(const QString& body);
 
 class SimDevice {
 public:
-    SimDevice(DeviceSpec spec, const QString& password, const QString& host, uint16_t port);
+    SimDevice(DeviceEntry entry, const QString& password, const QString& host, uint16_t port);
 
     void start();
-    const DeviceSpec& spec() const { return m_spec; }
+    const DeviceEntry& entry() const { return m_entry; }
     const std::shared_ptr<SimAccount>& account() const { return m_account; }
     // The body of the current state report.
     QString stateReport() const;
@@ -39,7 +39,7 @@ private:
     bool applyUserOption(const QJsonObject& details);
     void applyFilterForce(const QJsonObject& details);
 
-    DeviceSpec m_spec;
+    DeviceEntry m_entry;
     std::shared_ptr<SimAccount> m_account;
 };
 

@@ -26,7 +26,7 @@ QString compact(const QJsonValue& value)
 
 } // namespace
 
-SimRobot::SimRobot(QList<DeviceSpec> table, const QString& password, const QString& host, uint16_t port)
+SimRobot::SimRobot(QList<DeviceEntry> table, const QString& password, const QString& host, uint16_t port)
     : m_table(std::move(table)),
       m_account(std::make_shared<SimAccount>(QStringLiteral("admin_robot"), QStringLiteral("robot"), password, host, port))
 {
@@ -40,7 +40,7 @@ void SimRobot::start()
 
 QString SimRobot::productInfoReply(const QString& sn) const
 {
-    for (const DeviceSpec& device : m_table) {
+    for (const DeviceEntry& device : m_table) {
         if (isEqualIgnoreCaseToString(device.serial, sn)) {
             // "details" travels as a text that holds the JSON object.
             const QString detailsText = QString::fromUtf8(QJsonDocument(device.product).toJson(QJsonDocument::Compact));

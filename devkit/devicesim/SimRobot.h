@@ -15,7 +15,7 @@ namespace devicesim {
 
 class SimRobot {
 public:
-    SimRobot(QList<DeviceSpec> table, const QString& password, const QString& host, uint16_t port);
+    SimRobot(QList<DeviceEntry> table, const QString& password, const QString& host, uint16_t port);
 
     void start();
     const std::shared_ptr<SimAccount>& account() const { return m_account; }
@@ -25,7 +25,7 @@ public:
 private:
     void handle(const platform::XmppMessage& message);
 
-    QList<DeviceSpec> m_table;
+    QList<DeviceEntry> m_table;
     std::shared_ptr<SimAccount> m_account;
 };
 

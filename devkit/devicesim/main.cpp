@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         qputenv("QUELLBREEZE_CONFIG", QFileInfo(parser.value(configOption)).absoluteFilePath().toUtf8());
         platform::Settings::reload();
     }
-    QList<DeviceSpec> devices;
+    QList<DeviceEntry> devices;
     QString error;
     if (!loadDeviceFile(parser.value(devicesOption), &devices, &error)) {
         err << "qb-devicesim: " << error << "\n";
@@ -77,9 +77,9 @@ int main(int argc, char** argv)
 
     SimRobot robot(devices, password, host, static_cast<uint16_t>(port));
     std::vector<std::unique_ptr<SimDevice>> simulated;
-    for (const DeviceSpec& spec : devices) {
-        if (spec.online)
-            simulated.push_back(std::make_unique<SimDevice>(spec, password, host, static_cast<uint16_t>(port)));
+    for (const DeviceEntry& entry : devices) {
+        if (entry.online)
+            simulated.push_back(std::make_unique<SimDevice>(entry, password, host, static_cast<uint16_t>(port)));
     }
 
     const QString readyFile = parser.value(readyOption);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace platform;
@@ -285,7 +286,11 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
 
     // ---- following: a roster item in "VXCleanerDevice", then the device's presence ----
     EXPECT_TRUE(c->AddAttentionDeviceID(kPurifier));
-    EXPECT_TRUE(c->AddAttentionDeviceID(kVentilation, 1201));
+    // The registry re-follows devices from a background queue.
+    std::atomic<int> followed{-1};
+    DispatchQueue::global()->async([&] { followed = c->AddAttentionDeviceID(kVentilation, 1201) ? 1 : 0; });
+    ASSERT_TRUE(waitUntil([&] { return followed >= 0; }));
+    EXPECT_EQ(followed, 1);
     ASSERT_TRUE(waitUntil([&] {
         return recorder->count("presence:" + kPurifier + ":YES") && recorder->count("presence:" + kVentilation + ":YES");
     }, 15000)) << describe(*recorder).toStdString() << sim.output().toStdString();
