@@ -6,6 +6,8 @@ void registerAllEndpoints(ApiStub& stub)
 {
     registerQuellbreezeEndpoints(stub);
     registerUpdateEndpoints(stub);
+    registerProductEndpoints(stub);
+    registerWeatherEndpoints(stub);
 }
 
 } // namespace apistub
