@@ -22,11 +22,6 @@ public:
     void DeleteLocalXMPPUDID() override { XMPPUDIDStore::DeleteLocalXMPPUDID(); }
 };
 
-QString userOf(const QString& jid)
-{
-    return XmppJID::jidWithString(jid).user();
-}
-
 } // namespace
 
 // ---- life cycle ---------------------------------------------------------------------------
@@ -493,7 +488,7 @@ XmppJID XmppCommuController::vextoraJIDWithName(const QString& name)
     return XmppJID::jidWithUser(name, QString::fromLatin1(Domain), QString::fromLatin1(Resource));
 }
 
-int64_t XmppCommuController::deviceTypeJudgeByJID(const QString& jid)
+int64_t XmppCommuController::deviceTypeJudgeByJID(const XmppJID& jid)
 {
     return ServerJsonTranslator::deviceTypeJudgeByJID(jid);
 }
@@ -609,7 +604,7 @@ void XmppCommuController::xmppStreamDidReceiveMessage(XmppStream&, const XmppMes
     if (message.firstChild(QStringLiteral("delay")) || message.wasDelayed())
         return;
     if (mServerJsonTranslator)
-        mServerJsonTranslator->translatJsonString(message.body(), message.from().full());
+        mServerJsonTranslator->translatJsonString(message.body(), message.from());
 }
 
 void XmppCommuController::xmppStreamDidReceivePresence(XmppStream& sender, const XmppPresence& presence)
@@ -636,30 +631,29 @@ void XmppCommuController::xmppStreamDidDisconnectWithError(XmppStream&, const QS
 // ---- codec delegate -----------------------------------------------------------------------
 
 void XmppCommuController::getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
-                                                   const QString& fromJID)
+                                                   const XmppJID& fromJID)
 {
     // Product information counts only from the server robot; anyone else could claim a device.
-    const XmppJID from = XmppJID::jidWithString(fromJID);
-    if (!from.isEqualBare(vextoraJIDWithName(QString::fromLatin1(RobotUser)))) {
-        qCWarning(lcXmppCommu).noquote() << "dropped product information from" << fromJID;
+    if (!fromJID.isEqualBare(vextoraJIDWithName(QString::fromLatin1(RobotUser)))) {
+        qCWarning(lcXmppCommu).noquote() << "dropped product information from" << fromJID.full();
         return;
     }
-    multiDelegate()->invoke(&XmppDeviceProductInfoListener::getDeviceProductInfo, info, result, from.user());
+    multiDelegate()->invoke(&XmppDeviceProductInfoListener::getDeviceProductInfo, info, result, fromJID.user());
 }
 
 void XmppCommuController::getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
-                                                 const QString& fromJID)
+                                                 const XmppJID& fromJID)
 {
-    multiDelegate()->invoke(&XmppDeviceRealtimeInfoListener::getDeviceRealtimeInfo, info, result, userOf(fromJID));
+    multiDelegate()->invoke(&XmppDeviceRealtimeInfoListener::getDeviceRealtimeInfo, info, result, fromJID.user());
 }
 
 void XmppCommuController::getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info,
-                                                                 int32_t result, const QString& fromJID)
+                                                                 int32_t result, const XmppJID& fromJID)
 {
     multiDelegate()->invoke(&XmppVentilationFactoryConfigListener::getVentilationFactoryConfigInfo, info, result,
-                            userOf(fromJID));
+                            fromJID.user());
 }
 
-void XmppCommuController::getDebugInformation(const _purifydebuginfo*, int32_t, const QString&) {}
+void XmppCommuController::getDebugInformation(const _purifydebuginfo*, int32_t, const XmppJID&) {}
 
-void XmppCommuController::getfactoryConfigInformation(const _productManufcconfig*, int32_t, const QString&) {}
+void XmppCommuController::getfactoryConfigInformation(const _productManufcconfig*, int32_t, const XmppJID&) {}

@@ -145,7 +145,7 @@ public:
     static platform::XmppJID vextoraJIDWithName(const QString& name);
     // 1001, 1201 or 1101 by the resource "vextora", "vextora_fas" or "vextora_hum" (any case);
     // 0 otherwise.
-    static int64_t deviceTypeJudgeByJID(const QString& jid);
+    static int64_t deviceTypeJudgeByJID(const platform::XmppJID& jid);
     // For "productInfoRes" with a "productSN" text, the product table's type of that serial;
     // 0 otherwise.
     static int64_t deviceTypeJudgeByCmdName(const QString& command, const QJsonObject& detail);
@@ -185,12 +185,15 @@ public:
     void xmppStreamDidDisconnectWithError(platform::XmppStream& sender, const QString& error) override;
 
     // ---- codec delegate -------------------------------------------------------------------------
-    void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& fromJID) override;
-    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& fromJID) override;
+    void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
+                                  const platform::XmppJID& fromJID) override;
+    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
+                                const platform::XmppJID& fromJID) override;
     void getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info,
-                                                int32_t result, const QString& fromJID) override;
-    void getDebugInformation(const _purifydebuginfo* info, int32_t result, const QString& fromJID) override;
-    void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result, const QString& fromJID) override;
+                                                int32_t result, const platform::XmppJID& fromJID) override;
+    void getDebugInformation(const _purifydebuginfo* info, int32_t result, const platform::XmppJID& fromJID) override;
+    void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result,
+                                     const platform::XmppJID& fromJID) override;
 
 private:
     void setupStream();

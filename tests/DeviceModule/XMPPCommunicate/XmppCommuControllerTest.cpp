@@ -153,7 +153,7 @@ TEST(XmppCommuController, AddressesAccountNamesAndDeviceClasses)
         {QString(), 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(XmppCommuController::deviceTypeJudgeByJID(c.jid), c.type) << c.jid.toStdString();
+        EXPECT_EQ(XmppCommuController::deviceTypeJudgeByJID(XmppJID::jidWithString(c.jid)), c.type) << c.jid.toStdString();
     EXPECT_EQ(XmppCommuController::deviceTypeJudgeByCmdName("productInfoRes", QJsonObject{{"productSN", "120116050001"}}), 1201);
     EXPECT_EQ(XmppCommuController::deviceTypeJudgeByCmdName("PRODUCTINFORES", QJsonObject{{"productSN", "100216050002"}}), 1002);
     EXPECT_EQ(XmppCommuController::deviceTypeJudgeByCmdName("cleanerState", QJsonObject{{"productSN", "100216050002"}}), 0);
