@@ -8,6 +8,7 @@ void registerAllEndpoints(ApiStub& stub)
     registerUpdateEndpoints(stub);
     registerProductEndpoints(stub);
     registerWeatherEndpoints(stub);
+    registerDeviceEndpoints(stub);
 }
 
 } // namespace apistub

@@ -15,6 +15,8 @@ void registerUpdateEndpoints(ApiStub& stub);
 void registerProductEndpoints(ApiStub& stub);
 // Weather, city AQI and monitoring stations for every city of the bundle.
 void registerWeatherEndpoints(ApiStub& stub);
+// Device location, chart history, filter display and firmware states.
+void registerDeviceEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 
