@@ -135,7 +135,9 @@ void UITouchDispatcher::press(UIView* root, const QPointF& point, QWidget* nativ
     m_root = root;
     m_hitView = hit;
     m_native = native;
-    m_deliverToView = native == nullptr;
+    // Plain Qt widgets (a text field's editor) get the Qt event too; the view around them
+    // still sees the touch.
+    m_deliverToView = true;
     m_touch = std::make_unique<UITouch>();
     const double now = Clock::monotonicSeconds();
     int tapCount = 1;

@@ -265,6 +265,8 @@ void UIView::setFrameSize(const QSizeF& size)
 
 void UIView::setCenter(const QPointF& center)
 {
+    if (center == m_center && !m_presentation.center && !animator().isCapturing())
+        return;
     const QPointF from = presentationCenter();
     m_center = center;
     if (animator().isCapturing()) {
@@ -279,6 +281,8 @@ void UIView::setCenter(const QPointF& center)
 
 void UIView::setBoundsSizeInternal(const QSizeF& size)
 {
+    if (sameSize(size, m_size) && !m_presentation.size && !animator().isCapturing())
+        return;
     const QSizeF old = m_size;
     const QSizeF from = presentationSize();
     m_size = QSizeF(std::max(0.0, size.width()), std::max(0.0, size.height()));
@@ -320,6 +324,8 @@ void UIView::boundsSizeDidChange(const QSizeF& oldSize)
 
 void UIView::setTransform(const QTransform& transform)
 {
+    if (transform == m_transform && !m_presentation.transform && !animator().isCapturing())
+        return;
     const QTransform from = presentationTransform();
     m_transform = transform;
     if (animator().isCapturing()) {
@@ -729,6 +735,8 @@ void UIView::setBackgroundColor(const QColor& color)
 
 void UIView::setAlpha(double alpha)
 {
+    if (std::clamp(alpha, 0.0, 1.0) == m_alpha && !m_presentation.alpha && !animator().isCapturing())
+        return;
     const double from = presentationAlpha();
     m_alpha = std::clamp(alpha, 0.0, 1.0);
     if (animator().isCapturing()) {
