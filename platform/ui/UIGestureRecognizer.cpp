@@ -457,8 +457,10 @@ void UISwipeGestureRecognizer::evaluate(const UITouch& touch, bool final)
                          {UISwipeGestureRecognizerDirectionLeft, -d.x(), d.y()},
                          {UISwipeGestureRecognizerDirectionUp, -d.y(), d.x()},
                          {UISwipeGestureRecognizerDirectionDown, d.y(), d.x()}};
+    const double elapsed = touch.timestamp() - m_startTime;
     for (const Dir& dir : dirs) {
-        if (dir.along >= kMinimumDistance && std::abs(dir.across) <= dir.along * 0.6) {
+        const bool fast = elapsed <= 0 || dir.along / elapsed >= kMinimumSpeed;
+        if (dir.along >= kMinimumDistance && std::abs(dir.across) <= dir.along * 0.6 && fast) {
             setState((m_direction & dir.flag) ? UIGestureRecognizerState::Ended : UIGestureRecognizerState::Failed);
             return;
         }

@@ -251,9 +251,11 @@ public:
     UISwipeGestureRecognizerDirection direction() const { return m_direction; }
     void setDirection(UISwipeGestureRecognizerDirection direction) { m_direction = direction; }
 
-    // A swipe covers this distance in the allowed direction, mostly straight, within the time.
+    // A swipe covers this distance in the allowed direction, mostly straight, fast enough and
+    // within the time.
     static constexpr double kMinimumDistance = 30.0;
     static constexpr double kMaximumDuration = 0.5;
+    static constexpr double kMinimumSpeed = 200.0; // points per second
 
     void touchesBegan(const UITouch& touch) override;
     void touchesMoved(const UITouch& touch) override;

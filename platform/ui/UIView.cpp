@@ -751,7 +751,7 @@ void UIView::setAlpha(double alpha)
 
 bool UIView::isHidden() const
 {
-    return parentWidget() ? m_hidden : QWidget::isHidden();
+    return m_hidden;
 }
 
 void UIView::setVisible(bool visible)
