@@ -263,8 +263,10 @@ QList<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewCo
 }
 
 QList<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
-    const std::shared_ptr<UIViewController>& viewController, bool animated)
+    const std::shared_ptr<UIViewController>& target, bool animated)
 {
+    // The argument may refer into the stack, which changes below.
+    const std::shared_ptr<UIViewController> viewController = target;
     adoptPendingRoot();
     finishTransitionNow();
     const int index = int(m_stack.indexOf(viewController));
@@ -362,6 +364,7 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
     }
 
     m_transitioning = true;
+    to->loadViewIfNeeded();
     if (push)
         to->setMovingToParent(true);
     for (const auto& vc : removed)
