@@ -78,7 +78,9 @@ UITextField::UITextField(const QRectF& frame) : UIControl(frame), m_font(UIFont:
     auto* editor = new Editor(this);
     editor->setFont(m_font);
     m_editor = editor;
-    QObject::connect(editor, &QLineEdit::textEdited, this, [this](const QString& t) { editorTextEdited(t); });
+    // Every change of the editor's text that this field did not make itself is an edit: typing,
+    // pasting, undo, an input method.
+    QObject::connect(editor, &QLineEdit::textChanged, this, [this](const QString& t) { editorTextEdited(t); });
     QObject::connect(editor, &QLineEdit::returnPressed, this, [this] { pressReturn(); });
     auto* clear = new UIButton();
     clear->setImage(clearButtonImage(), UIControlStateNormal);
@@ -116,13 +118,16 @@ void UITextField::setDelegate(UITextFieldDelegate* delegate)
 
 QString UITextField::text() const
 {
-    return m_editor ? m_editor->text() : QString();
+    // The text as accepted: while the delegate is asked about an edit, still the old text.
+    return m_lastText;
 }
 
 void UITextField::setText(const QString& text)
 {
     m_lastText = text;
+    m_programmaticChange = true;
     m_editor->setText(text);
+    m_programmaticChange = false;
     updateAccessoryVisibility();
 }
 
@@ -452,7 +457,7 @@ void UITextField::touchesEnded(const UITouch& touch)
 
 void UITextField::editorTextEdited(const QString& newText)
 {
-    if (m_reverting)
+    if (m_programmaticChange || newText == m_lastText)
         return;
     const QString old = m_lastText;
     // The edit as a range of the old text and its replacement.
@@ -466,10 +471,10 @@ void UITextField::editorTextEdited(const QString& newText)
     const NSRange range{prefix, old.size() - prefix - suffix};
     const QString replacement = newText.mid(prefix, newText.size() - prefix - suffix);
     if (auto* d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(this, range, replacement)) {
-        m_reverting = true;
+        m_programmaticChange = true;
         m_editor->setText(old);
         m_editor->setCursorPosition(int(range.location + range.length));
-        m_reverting = false;
+        m_programmaticChange = false;
         return;
     }
     m_lastText = newText;
@@ -509,7 +514,9 @@ void UITextField::clearText()
     if (text().isEmpty())
         return;
     m_lastText.clear();
+    m_programmaticChange = true;
     m_editor->clear();
+    m_programmaticChange = false;
     updateAccessoryVisibility();
     QPointer<UITextField> self(this);
     sendActionsForControlEvents(UIControlEventEditingChanged);

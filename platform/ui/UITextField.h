@@ -143,7 +143,7 @@ private:
     UITextFieldViewMode m_rightMode = UITextFieldViewMode::Never;
     bool m_clearsOnBegin = false;
     bool m_editing = false;
-    bool m_reverting = false;
+    bool m_programmaticChange = false;
     UITextFieldDelegate* m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;
     bool m_delegateIsObject = false;
