@@ -244,8 +244,6 @@ void UIScrollView::handlePan(UIGestureRecognizer* recognizer)
         m_panStartOffset = contentOffset();
         const QPointF t = m_pan->translationInView(this);
         m_lockedAxis = m_directionalLock ? (std::abs(t.x()) > std::abs(t.y()) ? 1 : 2) : 0;
-        // Start from where the finger is now, without the jump of the pan's threshold.
-        m_pan->setTranslation(QPointF(0, 0), this);
         m_indicatorsVisible = true;
         updateIndicators();
         if (auto* d = delegate())
@@ -330,7 +328,7 @@ void UIScrollView::handlePan(UIGestureRecognizer* recognizer)
                 d->scrollViewDidEndDecelerating(self);
         };
         const QPointF clampedCurrent = clampedOffset(current);
-        if (m_pagingEnabled || (velocity.isNull() && clampedCurrent != current)) {
+        if (m_pagingEnabled || clampedCurrent != current) {
             // Settle on the page, or spring back from beyond an edge.
             const double duration = m_pagingEnabled ? kPagingDuration : kBounceDuration;
             animateOffset(target, duration, [](double t) { return UIViewAnimator::ease(UIViewAnimationOptionCurveEaseOut, t); }, done);

@@ -68,6 +68,7 @@ namespace {
 constexpr double kIndexWidth = 16;
 constexpr double kUpdateDuration = 0.3;
 constexpr double kReorderDuration = 0.2;
+constexpr double kTapSlop = 20;
 
 // A delegate that is not set answers with the defaults.
 UITableViewDelegate& defaultDelegate()
@@ -908,6 +909,7 @@ void UITableView::touchesBegan(const UITouch& touch)
     if (!d.tableViewShouldHighlightRowAtIndexPath(this, ip))
         return;
     m_touchRow = ip;
+    m_touchStart = touch.locationInView(this);
     if (auto* cell = cellForRowAtIndexPath(ip))
         cell->setHighlighted(true, false);
     d.tableViewDidHighlightRowAtIndexPath(this, ip);
@@ -915,7 +917,15 @@ void UITableView::touchesBegan(const UITouch& touch)
 
 void UITableView::touchesMoved(const UITouch& touch)
 {
-    Q_UNUSED(touch);
+    // A finger that wanders off is not tapping the row.
+    if (!m_touchRow.isValid() || QLineF(m_touchStart, touch.locationInView(this)).length() <= kTapSlop)
+        return;
+    const NSIndexPath row = m_touchRow;
+    m_touchRow = NSIndexPath();
+    if (auto* cell = cellForRowAtIndexPath(row))
+        cell->setHighlighted(false, false);
+    UITableViewDelegate& d = delegate() ? *delegate() : defaultDelegate();
+    d.tableViewDidUnhighlightRowAtIndexPath(this, row);
 }
 
 void UITableView::touchesEnded(const UITouch& touch)

@@ -311,6 +311,7 @@ private:
     Batch m_batch;
 
     NSIndexPath m_touchRow;
+    QPointF m_touchStart;
     bool m_touchSwallowed = false;
     NSIndexPath m_confirmRow;
     std::shared_ptr<UISwipeGestureRecognizer> m_swipeDelete;

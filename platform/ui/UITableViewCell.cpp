@@ -340,10 +340,11 @@ void UITableViewCell::setEditing(bool editing, bool animated)
     m_editing = editing;
     if (!editing && m_showingDeleteConfirmation)
         setDeleteConfirmation(false, QString(), animated);
+    setNeedsLayout();
     if (animated)
-        UIView::animateWithDuration(0.25, [this] { layoutSubviews(); });
+        UIView::animateWithDuration(0.25, [this] { layoutIfNeeded(); });
     else
-        setNeedsLayout();
+        layoutIfNeeded();
 }
 
 void UITableViewCell::setShowsReorderControl(bool shows)
