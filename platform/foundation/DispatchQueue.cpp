@@ -173,11 +173,14 @@ public:
 
     void async(Task task) override
     {
+        // The task may drop the last reference to this queue as soon as it is queued, so
+        // only the state (which the worker co-owns) is touched after the push.
+        std::shared_ptr<State> state = m_state;
         {
-            std::lock_guard lock(m_state->mutex);
-            m_state->tasks.push_back(std::move(task));
+            std::lock_guard lock(state->mutex);
+            state->tasks.push_back(std::move(task));
         }
-        m_state->cv.notify_one();
+        state->cv.notify_one();
     }
 
     void sync(Task task) override

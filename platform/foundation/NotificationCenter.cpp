@@ -1,90 +1,80 @@
 #include "NotificationCenter.h"
 
-#include <QList>
-
+#include <atomic>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
-struct NotificationCenter::Private {
-    struct Entry {
-        uint64_t id;
-        const void* observer;
-        QString name;
-        const void* object;
-        std::shared_ptr<Block> block;
-    };
-    mutable std::recursive_mutex mutex;
-    QList<Entry> entries;
-    uint64_t nextId = 1;
+namespace {
+struct Observer {
+    QString name;
+    DispatchQueuePtr queue;
+    NotificationCenter::Block block;
+    // Cleared by removeObserver; a delivery checks it just before running the block.
+    std::shared_ptr<std::atomic<bool>> active;
+};
+} // namespace
 
-    bool alive(uint64_t id) const
-    {
-        std::lock_guard lock(mutex);
-        for (const Entry& e : entries)
-            if (e.id == id)
-                return true;
-        return false;
-    }
+struct NotificationCenter::Impl {
+    std::mutex mutex;
+    ObserverToken nextToken = 1;
+    std::map<ObserverToken, Observer> observers; // ordered by registration
 };
 
-NotificationCenter::NotificationCenter() : d(std::make_unique<Private>()) {}
+NotificationCenter::NotificationCenter() : d(std::make_unique<Impl>()) {}
+
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static auto* center = new NotificationCenter();
+    static auto* center = new NotificationCenter; // lives for the process
     return *center;
 }
 
-void NotificationCenter::addObserver(const void* observer, const QString& name, Block block, const void* object)
+NotificationCenter::ObserverToken NotificationCenter::addObserver(const QString& name, DispatchQueuePtr queue, Block block)
 {
-    if (!observer || !block)
+    if (!block)
+        return 0;
+    std::lock_guard lock(d->mutex);
+    ObserverToken token = d->nextToken++;
+    d->observers.emplace(token, Observer{name, std::move(queue), std::move(block), std::make_shared<std::atomic<bool>>(true)});
+    return token;
+}
+
+void NotificationCenter::removeObserver(ObserverToken token)
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->observers.find(token);
+    if (it == d->observers.end())
         return;
-    std::lock_guard lock(d->mutex);
-    d->entries.append({d->nextId++, observer, name, object, std::make_shared<Block>(std::move(block))});
+    it->second.active->store(false);
+    d->observers.erase(it);
 }
 
-void NotificationCenter::removeObserver(const void* observer)
+void NotificationCenter::post(const QString& name, const void* object, const QVariantMap& userInfo)
 {
-    std::lock_guard lock(d->mutex);
-    d->entries.removeIf([&](const Private::Entry& e) { return e.observer == observer; });
-}
-
-void NotificationCenter::removeObserver(const void* observer, const QString& name)
-{
-    std::lock_guard lock(d->mutex);
-    d->entries.removeIf([&](const Private::Entry& e) { return e.observer == observer && e.name == name; });
-}
-
-bool NotificationCenter::isObserving(const void* observer, const QString& name) const
-{
-    std::lock_guard lock(d->mutex);
-    for (const auto& e : d->entries)
-        if (e.observer == observer && (name.isEmpty() || e.name == name))
-            return true;
-    return false;
-}
-
-void NotificationCenter::postNotification(const Notification& notification)
-{
-    QList<Private::Entry> snapshot;
+    std::vector<Observer> targets;
     {
         std::lock_guard lock(d->mutex);
-        for (const auto& e : d->entries)
-            if ((e.name.isEmpty() || e.name == notification.name) && (!e.object || e.object == notification.object))
-                snapshot.append(e);
+        for (const auto& [token, observer] : d->observers) {
+            if (observer.name.isNull() || observer.name == name)
+                targets.push_back(observer);
+        }
     }
-    for (const auto& e : snapshot) {
-        // An observer removed by an earlier block of this post hears nothing more.
-        if (d->alive(e.id))
-            (*e.block)(notification);
+    // Blocks run outside the lock, so that they may add and remove observers and post.
+    auto notification = std::make_shared<const Notification>(Notification{name, object, userInfo});
+    for (Observer& observer : targets) {
+        if (observer.queue) {
+            observer.queue->async([active = observer.active, block = observer.block, notification] {
+                if (active->load())
+                    block(*notification);
+            });
+        } else if (observer.active->load()) {
+            observer.block(*notification);
+        }
     }
-}
-
-void NotificationCenter::postNotificationName(const QString& name, const void* object, const QVariantMap& userInfo)
-{
-    postNotification(Notification{name, object, userInfo});
 }
 
 } // namespace platform

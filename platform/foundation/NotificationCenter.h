@@ -1,43 +1,40 @@
 #pragma once
-// The process-wide notification centre: named notifications with an optional sender and a
-// dictionary of details, delivered synchronously on the posting thread to every observer
-// registered for that name (and that sender, when the observer named one).
-//
-// Observers are identified by an address (usually `this`); an observer removes itself, by
-// that address, before it goes away. An observer removed while a post is running receives
-// nothing more from it.
+// The process's notification centre: named notifications with an optional sender and a
+// dictionary of details, delivered to blocks. An observer registered with a queue gets the
+// block asynchronously on that queue; one registered without a queue gets it synchronously
+// on the posting thread, before `post` returns.
+
+#include "DispatchQueue.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace platform {
 
 struct Notification {
     QString name;
-    const void* object = nullptr; // the sender, or null
+    const void* object = nullptr; // the sender, compared by address only
     QVariantMap userInfo;
 };
 
 class NotificationCenter {
 public:
     using Block = std::function<void(const Notification&)>;
+    // Identifies one registration; 0 is never handed out.
+    using ObserverToken = uint64_t;
 
     static NotificationCenter& defaultCenter();
 
-    // Registers the block for notifications of that name (an empty name: every name) from that
-    // sender (null: any sender).
-    void addObserver(const void* observer, const QString& name, Block block, const void* object = nullptr);
-    // Every registration of the observer; or only those for a name.
-    void removeObserver(const void* observer);
-    void removeObserver(const void* observer, const QString& name);
-    bool isObserving(const void* observer, const QString& name = {}) const;
+    // Observes notifications of this name (a null name observes every notification).
+    ObserverToken addObserver(const QString& name, DispatchQueuePtr queue, Block block);
+    // Once this returns, no delivery that has not started yet runs the block, even one
+    // already queued for its queue. Unknown tokens are ignored.
+    void removeObserver(ObserverToken token);
 
-    void postNotification(const Notification& notification);
-    void postNotificationName(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});
+    void post(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});
 
     NotificationCenter();
     ~NotificationCenter();
@@ -45,8 +42,8 @@ public:
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace platform

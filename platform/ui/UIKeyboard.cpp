@@ -43,7 +43,7 @@ void post(const QString& name, const QRectF& begin, const QRectF& end)
     info.insert(UIKeyboardFrameBeginUserInfoKey, begin);
     info.insert(UIKeyboardFrameEndUserInfoKey, end);
     info.insert(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
-    NotificationCenter::defaultCenter().postNotificationName(name, nullptr, info);
+    NotificationCenter::defaultCenter().post(name, nullptr, info);
 }
 } // namespace
 

@@ -482,7 +482,7 @@ void UITextField::editorTextEdited(const QString& newText)
     QPointer<UITextField> self(this);
     sendActionsForControlEvents(UIControlEventEditingChanged);
     if (self)
-        NotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+        NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, this);
 }
 
 void UITextField::insertText(const QString& text)
@@ -521,7 +521,7 @@ void UITextField::clearText()
     QPointer<UITextField> self(this);
     sendActionsForControlEvents(UIControlEventEditingChanged);
     if (self)
-        NotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+        NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, this);
 }
 
 } // namespace platform

@@ -228,8 +228,8 @@ TEST(ControlsUi, TextFieldAsksItsDelegateForEveryChange)
     QStringList log;
     record(field, log);
     int notifications = 0;
-    NotificationCenter::defaultCenter().addObserver(&notifications, UITextFieldTextDidChangeNotification,
-                                                    [&](const Notification&) { ++notifications; });
+    const auto token = NotificationCenter::defaultCenter().addObserver(UITextFieldTextDidChangeNotification, nullptr,
+                                                                       [&](const Notification&) { ++notifications; });
 
     UiDriver::tap(field);
     EXPECT_TRUE(field->isFirstResponder());
@@ -256,7 +256,7 @@ TEST(ControlsUi, TextFieldAsksItsDelegateForEveryChange)
     EXPECT_EQ(log.first(), QStringLiteral("editBegin"));
     EXPECT_EQ(log.count(QStringLiteral("editChanged")), 7);
     EXPECT_EQ(log.last(), QStringLiteral("editEnd"));
-    NotificationCenter::defaultCenter().removeObserver(&notifications);
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST(ControlsUi, TextFieldClearButtonAndSecureEntry)
@@ -287,9 +287,10 @@ TEST(ControlsUi, KeyboardComesWithTheFirstTextFieldAndGoesWithTheLast)
     s.window.addSubview(first);
     s.window.addSubview(second);
     QStringList seen;
+    QList<NotificationCenter::ObserverToken> tokens;
     for (const QString& name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
                                 UIKeyboardDidHideNotification})
-        NotificationCenter::defaultCenter().addObserver(&seen, name, [&seen](const Notification& n) {
+        tokens << NotificationCenter::defaultCenter().addObserver(name, nullptr, [&seen](const Notification& n) {
             seen << n.name;
             EXPECT_TRUE(n.userInfo.contains(UIKeyboardFrameEndUserInfoKey));
         });
@@ -304,7 +305,8 @@ TEST(ControlsUi, KeyboardComesWithTheFirstTextFieldAndGoesWithTheLast)
     EXPECT_EQ(seen.size(), 4);
     EXPECT_EQ(seen.last(), UIKeyboardDidHideNotification);
     EXPECT_FALSE(UIKeyboard::isVisible());
-    NotificationCenter::defaultCenter().removeObserver(&seen);
+    for (auto token : tokens)
+        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST(ControlsUi, SearchBarReportsTextAndButtons)

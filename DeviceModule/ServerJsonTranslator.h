@@ -1,0 +1,77 @@
+#pragma once
+// The device command protocol carried in XMPP chat bodies.
+//
+// Command form (everything exchanged with devices):
+//     vextora-command:<command>[:<details as a compact JSON object>]
+// JSON form (the product-information query to the server robot; accepted from anyone):
+//     {"ver":2,"command":"<command>","details":<object>}
+// On receipt the JSON form's "details" is a string holding the JSON object text.
+//
+// Decoding is total: any body gives a record, a failure report or nothing, never a crash.
+// A message whose numeric member is neither a JSON number nor a text, or whose text member is
+// not a text, is dropped whole. Senders are full JIDs as text ("user@domain/resource").
+
+#include "VXCPurifyAndControllerAnd9331Info.h"
+#include "VXDeviceStructs.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// Receiver of the decoded messages. Result 1: the record was decoded and is passed; any
+// other result: failure, no record. The two records passed by pointer live only for the call.
+class ServerJsonTranslatorDelegate {
+public:
+    virtual ~ServerJsonTranslatorDelegate() = default;
+
+    // VXCPurifyAndControllerAnd9331Info or VXVentilationAndControllerAnd9331Info, or none.
+    virtual void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
+                                          const QString& fromJID) = 0;
+    // PurifyRealtimeInfo or VentilationRealtimeInfo, or none.
+    virtual void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
+                                        const QString& fromJID) = 0;
+    virtual void getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info,
+                                                        int32_t result, const QString& fromJID) = 0;
+    virtual void getDebugInformation(const _purifydebuginfo* info, int32_t result, const QString& fromJID) = 0;
+    virtual void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result,
+                                             const QString& fromJID) = 0;
+};
+
+class ServerJsonTranslator {
+public:
+    // ---- builders: the body text, or none when there is nothing to build from ----------
+    static QString serialCMDSendCleanerUserCtrl(const _usercontrolinfo* info);
+    static QString serialCMDSendVentilationUserCtrl(const _ventilationusercontrolinfo* info);
+    static QString serialCMDSetFilterStateForce(int32_t filter1, int32_t filter2, int32_t filter3);
+    static QString serialCMDQueryRealtimeInfo();
+    static QString serialCMDQueryFactoryConfigInfo();
+    static QString serialCMDQueryProductionInfo(const QString& sn);
+    static QString combinServerCmdStringUseCmdtype(const QString& command, const QString& details);
+    static QString combinServerCmdV2StringUseCmdtype(const QString& command, const QString& detailsJson);
+
+    // ---- device class of a message: 1001, 1201, 1101 by the sender's resource ("vextora",
+    // "vextora_fas", "vextora_hum", ignoring case), else 0 -------------------------------
+    static int64_t deviceTypeJudgeByJID(const QString& jid);
+    // For "productInfoRes" with a "productSN" text, the product table's type of that serial;
+    // else 0. None when "productSN" is there but not a text.
+    static std::optional<int64_t> deviceTypeJudgeByCmdName(const QString& command, const QJsonObject& detail);
+
+    // ---- decoders: called on the thread that delivers the chat message; the delegate is
+    // called synchronously before they return ----------------------------------------------
+    void translatJsonString(const QString& body, const QString& fromJID);
+    void translatV1JsonString(const QString& body, const QString& fromJID);
+    void translatJsonResultOfCommandV1(const QString& command, const QString& jsonData, const QString& fromJID);
+    void translatJsonCommandReceiveResultWithParam(const QString& command, int32_t result,
+                                                   const std::optional<QJsonObject>& param, const QString& fromJID);
+    void translatV2JsonString(const QString& body, const QString& fromJID);
+    void translatJsonCommandWithDetailDic(const QString& command, const QJsonObject& details, const QString& fromJID);
+
+    const std::shared_ptr<ServerJsonTranslatorDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(std::shared_ptr<ServerJsonTranslatorDelegate> delegate) { m_delegate = std::move(delegate); }
+
+private:
+    std::shared_ptr<ServerJsonTranslatorDelegate> m_delegate;
+};

@@ -1,0 +1,517 @@
+#include "VXProductsList.h"
+
+#include "NSStringAdditions.h"
+#include "VextoraSystem.h"
+#include "TextIntValue.h"
+#include "VXDevID.h"
+
+#include "foundation/DispatchQueue.h"
+#include "foundation/Paths.h"
+#include "foundation/Settings.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <plist/plist.h>
+
+Q_LOGGING_CATEGORY(lcProducts, "quellbreeze.products")
+
+namespace {
+
+const QString kListFileName = QStringLiteral("VXProductsList.plist");
+const QString kProductCode = QStringLiteral("ProductCode");
+const QString kSNPrefix = QStringLiteral("SNPrefix");
+constexpr int kModelLookupTimeoutMs = 6000;
+
+// ---- property lists ------------------------------------------------------------------
+
+QVariant fromPlist(plist_t node, int depth = 0)
+{
+    if (!node || depth > 32)
+        return {};
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING: {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        QString text = QString::fromUtf8(s);
+        free(s);
+        return text;
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return QVariant::fromValue<qlonglong>(qlonglong(v));
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return v;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t v = 0;
+        plist_get_bool_val(node, &v);
+        return bool(v);
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!key)
+                break;
+            map.insert(QString::fromUtf8(key), fromPlist(value, depth + 1));
+            free(key);
+        }
+        free(it);
+        return map;
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i)
+            list.append(fromPlist(plist_array_get_item(node, i), depth + 1));
+        return list;
+    }
+    default:
+        return {};
+    }
+}
+
+// A dictionary of dictionaries of texts is all the product list holds.
+plist_t toPlist(const QVariantMap& map)
+{
+    plist_t dict = plist_new_dict();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        plist_t value = nullptr;
+        if (it->typeId() == QMetaType::QVariantMap)
+            value = toPlist(it->toMap());
+        else
+            value = plist_new_string(it->toString().toUtf8().constData());
+        plist_dict_set_item(dict, it.key().toUtf8().constData(), value);
+    }
+    return dict;
+}
+
+std::optional<QVariantMap> readDictionary(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.size() > 16 * 1024 * 1024)
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    if (!root)
+        return std::nullopt;
+    std::optional<QVariantMap> result;
+    if (plist_get_node_type(root) == PLIST_DICT)
+        result = fromPlist(root).toMap();
+    plist_free(root);
+    return result;
+}
+
+bool writeDictionary(const QString& path, const QVariantMap& map)
+{
+    plist_t root = toPlist(map);
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    plist_free(root);
+    if (!xml)
+        return false;
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(xml, length) == qint64(length);
+    plist_to_xml_free(xml);
+    return ok && file.commit();
+}
+
+QString documentsListPath()
+{
+    return VextoraSystem::AppDocumentsFilePatch(kListFileName);
+}
+
+// ---- the model lookup ------------------------------------------------------------------
+
+QString modelLookupLink()
+{
+    return platform::Settings::string(QStringLiteral("api/modelLink"),
+                                      QStringLiteral("https://api.vextora.com/quellbreeze/model"));
+}
+
+QSslConfiguration tlsConfiguration()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QString caFile = platform::Settings::string(QStringLiteral("tls/caFile"));
+    if (!caFile.isEmpty()) {
+        QList<QSslCertificate> cas = config.caCertificates();
+        cas += QSslCertificate::fromPath(caFile, QSsl::Pem);
+        config.setCaCertificates(cas);
+    }
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return config;
+}
+
+// One synchronous request on the calling (worker) thread, with a network manager and an
+// event loop of its own; the main thread's event loop is never entered.
+QString fetchModel(const QString& typeText)
+{
+    QUrl url(modelLookupLink());
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("model"), QString::fromLatin1(QUrl::toPercentEncoding(typeText)));
+    url.setQuery(query);
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kModelLookupTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (url.scheme() == QLatin1String("https"))
+        request.setSslConfiguration(tlsConfiguration());
+
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    // A POST without body or headers: the parameters travel in the query.
+    QNetworkReply* reply = manager.sendCustomRequest(request, QByteArrayLiteral("POST"));
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    QString model;
+    if (reply->error() == QNetworkReply::NoError) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        const QJsonObject obj = doc.object();
+        const QJsonValue code = obj.value(QStringLiteral("code"));
+        const bool ok200 = (code.isDouble() && code.toDouble() == 200.0)
+            || (code.isString() && textIntValue(code.toString()) == 200);
+        const QJsonValue data = obj.value(QStringLiteral("data"));
+        if (ok200 && data.isString())
+            model = data.toString();
+    } else {
+        qCInfo(lcProducts) << "model lookup failed:" << reply->error();
+    }
+    reply->deleteLater();
+    return model;
+}
+
+std::shared_ptr<platform::DispatchQueue> lookupQueue()
+{
+    static const auto queue = platform::DispatchQueue::serial(QStringLiteral("VXProductsList model lookup"));
+    return queue;
+}
+
+// ---- names -----------------------------------------------------------------------------
+
+QString rangeName(int64_t t)
+{
+    if (t >= 1001 && t <= 1098)
+        return QStringLiteral("青禾空气净化器");
+    if (t >= 1101 && t <= 1198)
+        return QStringLiteral("青禾空气加湿器");
+    if (t >= 1201 && t <= 1298)
+        return QStringLiteral("青禾新风系统");
+    if (t >= 1801 && t <= 1898)
+        return QStringLiteral("青禾灰尘检测器");
+    if (t >= 1901 && t <= 1998)
+        return QStringLiteral("青禾机械臂");
+    return {};
+}
+
+QString knownName(int64_t t)
+{
+    switch (t) {
+    case 1001:
+        return QStringLiteral("青禾超级空气净化器");
+    case 1002:
+    case 1003:
+        return QStringLiteral("青禾空气净化器");
+    case 1101:
+        return QStringLiteral("青禾加湿器");
+    case 1201:
+        return QStringLiteral("青禾新风系统-QVN260");
+    case 1801:
+        return QStringLiteral("青禾灰尘检测器-Ryn");
+    case 1901:
+        return QStringLiteral("青禾机械臂-Q");
+    default:
+        return {};
+    }
+}
+
+QString unknownType()
+{
+    return TZLocalizedString(QStringLiteral("未知类型"));
+}
+
+bool isVentilation(int64_t typeNum, const VXProductsList& list)
+{
+    return typeNum == 1201 || list.deviceTypeClassOfTypeNumber(typeNum) == 1200;
+}
+
+} // namespace
+
+std::shared_ptr<VXProductsList> VXProductsList::sharedVXProductsList()
+{
+    static const auto instance = std::make_shared<VXProductsList>();
+    return instance;
+}
+
+bool VXProductsList::isVextoraDeviceSNString(const QString& sn) const
+{
+    if (sn.isNull())
+        return false;
+    const qsizetype n = sn.trimmed().size();
+    return n == 12 || n == 16;
+}
+
+int64_t VXProductsList::devicetypeRetrieveByDeviceSN(const QString& sn) const
+{
+    if (!isVextoraDeviceSNString(sn))
+        return 0;
+    const int32_t type = textIntValue(QStringView(sn).left(4));
+    switch (type) {
+    case 1001:
+    case 1002:
+    case 1003:
+    case 1101:
+    case 1201:
+        return type;
+    default:
+        return 1;
+    }
+}
+
+int64_t VXProductsList::devicetypeRetrieveByBLEName(const QString& bleName) const
+{
+    if (bleName.isNull())
+        return 0;
+    return devicetypeRetrieveByDeviceSN(bleName.mid(4));
+}
+
+int64_t VXProductsList::devicetypeRetrieveByDeviceID(const std::shared_ptr<VXDevID>& devID) const
+{
+    if (!devID || devID->devSN().isNull())
+        return 0;
+    return devicetypeRetrieveByDeviceSN(devID->devSN());
+}
+
+int64_t VXProductsList::deviceTypeClassOfTypeNumber(int64_t t) const
+{
+    if (t >= 1000 && t <= 1098)
+        return 1000;
+    if (t >= 1200 && t <= 1298)
+        return 1200;
+    if (t >= 1100 && t <= 1198)
+        return 1100;
+    if (t >= 1800 && t <= 1898)
+        return 1800;
+    if (t >= 1900 && t <= 1998)
+        return 1900;
+    return 0;
+}
+
+QString VXProductsList::typeStringforTypeNum(int64_t typeNum) const
+{
+    QString name;
+    if (const QString known = knownName(typeNum); !known.isNull())
+        name = TZLocalizedString(known);
+    if (name.isNull()) {
+        if (const QString range = rangeName(typeNum); !range.isNull())
+            name = TZLocalizedString(range);
+    }
+    return name.isNull() ? unknownType() : name;
+}
+
+QString VXProductsList::shortTypeStringforTypeNum(int64_t t) const
+{
+    QString key;
+    if (t >= 1001 && t <= 1098)
+        key = QStringLiteral("空气净化器");
+    else if (t >= 1101 && t <= 1198)
+        key = QStringLiteral("空气加湿器");
+    else if (t >= 1201 && t <= 1298)
+        key = QStringLiteral("新风系统");
+    else if (t >= 1801 && t <= 1898)
+        key = QStringLiteral("灰尘检测器");
+    else if (t >= 1901 && t <= 1998)
+        key = QStringLiteral("机械臂");
+    const QString name = key.isNull() ? QString() : TZLocalizedString(key);
+    return name.isNull() ? unknownType() : name;
+}
+
+QString VXProductsList::VextoraCompany() const
+{
+    return TZLocalizedString(QStringLiteral("VextoraCompany"));
+}
+
+QList<int64_t> VXProductsList::typeNumsThatHaveBLEModule() const
+{
+    return {1001, 1002, 1003, 1201, 1801};
+}
+
+QString VXProductsList::prefixStringforTypeNum(int64_t typeNum) const
+{
+    return deviceTypeClassOfTypeNumber(typeNum) == 1200 ? QStringLiteral("FAS@") : QStringLiteral("AIR@");
+}
+
+QString VXProductsList::bleNameOfVXDeviceWithSN(const QString& sn) const
+{
+    if (sn.isNull())
+        return {};
+    return prefixStringforTypeNum(devicetypeRetrieveByDeviceSN(sn)) + sn.left(12);
+}
+
+bool VXProductsList::guessIsSameDeviceAboutDeviceSN(const QString& sn, const QString& bleName) const
+{
+    if (sn.isNull() || bleName.isNull())
+        return false;
+    return isEqualIgnoreCaseToString(sn.left(12), bleName.mid(4));
+}
+
+int32_t VXProductsList::hightSpeedFanLevelDefineOfDevie(int64_t typeNum) const
+{
+    return isVentilation(typeNum, *this) ? 150 : 120;
+}
+
+int32_t VXProductsList::hightSpeedAirVolumeDefineOfDevie(int64_t typeNum) const
+{
+    return isVentilation(typeNum, *this) ? 480 : 1000;
+}
+
+int32_t VXProductsList::maxSpeedAirVolumeDefineOfDevie(int64_t typeNum) const
+{
+    return isVentilation(typeNum, *this) ? 320 : 1000;
+}
+
+QVariantMap VXProductsList::productsListDictFromPlist() const
+{
+    std::lock_guard lock(m_mutex);
+    if (auto documents = readDictionary(documentsListPath()))
+        return *documents;
+    if (auto bundle = readDictionary(platform::Paths::bundleResource(QStringLiteral("VXProductsList"), QStringLiteral("plist"))))
+        return *bundle;
+    return {};
+}
+
+QString VXProductsList::productCodeforTypeNumString(const QString& typeText) const
+{
+    if (typeText.isNull())
+        return {};
+    const QVariant entry = productsListDictFromPlist().value(typeText);
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariant code = entry.toMap().value(kProductCode);
+    return code.typeId() == QMetaType::QString ? code.toString() : QString();
+}
+
+QString VXProductsList::productCodeforTypeNum(int64_t typeNum) const
+{
+    const QString code = productCodeforTypeNumString(QString::number(typeNum));
+    return code.isNull() ? unknownType() : code;
+}
+
+QString VXProductsList::knownProductCode(const QString& sn) const
+{
+    if (!isVextoraDeviceSNString(sn))
+        return unknownType();
+    return productCodeforTypeNumString(sn.left(4));
+}
+
+QString VXProductsList::learnModel(const QString& typeText, const QString& model)
+{
+    std::lock_guard lock(m_mutex);
+    QVariantMap list;
+    if (auto documents = readDictionary(documentsListPath()))
+        list = *documents;
+    else if (auto bundle = readDictionary(platform::Paths::bundleResource(QStringLiteral("VXProductsList"), QStringLiteral("plist"))))
+        list = *bundle;
+    list.insert(typeText, QVariantMap{{kProductCode, model}, {kSNPrefix, typeText}});
+    if (!writeDictionary(documentsListPath(), list))
+        qCWarning(lcProducts) << "could not save the learned product model";
+    return model;
+}
+
+QString VXProductsList::productCodeForSNString(const QString& sn)
+{
+    const QString known = knownProductCode(sn);
+    if (!known.isNull())
+        return known;
+    if (platform::DispatchQueue::isMainThread()) {
+        productCodeForSNString(sn, nullptr);
+        return TZLocalizedString(QStringLiteral("青禾设备"));
+    }
+    const QString model = checkTypestringFromServer(sn);
+    if (model.isEmpty())
+        return TZLocalizedString(QStringLiteral("青禾设备"));
+    return learnModel(sn.left(4), model);
+}
+
+void VXProductsList::productCodeForSNString(const QString& sn, std::function<void(const QString&)> completion)
+{
+    auto deliver = [completion](const QString& code) {
+        if (completion)
+            platform::DispatchQueue::main()->async([completion, code] { completion(code); });
+    };
+    const QString known = knownProductCode(sn);
+    if (!known.isNull()) {
+        deliver(known);
+        return;
+    }
+    const QString typeText = sn.left(4);
+    {
+        // Screens refresh often; one question per type is enough while it is open.
+        std::lock_guard lock(m_mutex);
+        if (!completion && m_lookupsInFlight.count(typeText))
+            return;
+        m_lookupsInFlight.insert(typeText);
+    }
+    std::weak_ptr<VXProductsList> weak = weak_from_this();
+    lookupQueue()->async([weak, sn, typeText, deliver] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // An earlier lookup of the same type may have taught us the model meanwhile.
+        const QString known = self->knownProductCode(sn);
+        const QString model = known.isNull() ? self->checkTypestringFromServer(sn) : QString();
+        QString code = !known.isNull() ? known
+            : model.isEmpty() ? TZLocalizedString(QStringLiteral("青禾设备"))
+                                       : self->learnModel(typeText, model);
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_lookupsInFlight.erase(typeText);
+        }
+        deliver(code);
+    });
+}
+
+QString VXProductsList::checkTypestringFromServer(const QString& sn) const
+{
+    if (sn.isNull())
+        return {};
+    if (platform::DispatchQueue::isMainThread()) {
+        qCWarning(lcProducts) << "the model lookup waits on the network and is not run on the main thread";
+        return {};
+    }
+    return fetchModel(sn.left(4));
+}
+
+QString VXProductsList::storeLinkForDeviceFilter(const QString& sn) const
+{
+    if (sn.isNull())
+        return {};
+    return {};
+}

@@ -1,0 +1,17 @@
+#pragma once
+// One registration function per area of the API. To add an area: write
+// <Area>Endpoints.cpp with a register<Area>Endpoints(ApiStub&) function, declare it here and
+// call it from registerAllEndpoints (Endpoints.cpp).
+
+namespace apistub {
+
+class ApiStub;
+
+// The application's own service: server time, online parameters.
+void registerQuellbreezeEndpoints(ApiStub& stub);
+// The application-update check.
+void registerUpdateEndpoints(ApiStub& stub);
+
+void registerAllEndpoints(ApiStub& stub);
+
+} // namespace apistub

@@ -1,0 +1,494 @@
+#include "URLConnection.h"
+
+#include "DispatchQueue.h"
+#include "RunLoop.h"
+#include "Settings.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+
+#include <mutex>
+#include <unordered_map>
+
+Q_LOGGING_CATEGORY(lcHttp, "qb.http", QtInfoMsg)
+
+namespace platform {
+
+// ---- requests and responses ----------------------------------------------------------
+
+URLRequest::URLRequest(const QUrl& url, URLRequestCachePolicy cachePolicy, double timeoutInterval)
+    : m_url(url), m_cachePolicy(cachePolicy), m_timeout(timeoutInterval)
+{
+}
+
+QByteArray URLRequest::valueForHTTPHeaderField(const QByteArray& field) const
+{
+    for (const auto& [name, value] : m_headers)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+void URLRequest::setValueForHTTPHeaderField(const QByteArray& value, const QByteArray& field)
+{
+    for (auto it = m_headers.begin(); it != m_headers.end(); ++it) {
+        if (it->first.compare(field, Qt::CaseInsensitive) == 0) {
+            if (value.isNull())
+                m_headers.erase(it);
+            else
+                it->second = value;
+            return;
+        }
+    }
+    if (!value.isNull())
+        m_headers.append({field, value});
+}
+
+QString URLRequest::redactedDescription() const
+{
+    const QString where = m_url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                              .toString(QUrl::FullyEncoded);
+    return m_method + QLatin1Char(' ') + where;
+}
+
+URLResponse::URLResponse(const QUrl& url, int statusCode, QHash<QByteArray, QByteArray> headers,
+                         int64_t expectedContentLength)
+    : m_url(url), m_statusCode(statusCode), m_headers(std::move(headers)),
+      m_expectedContentLength(expectedContentLength)
+{
+}
+
+QString URLResponse::MIMEType() const
+{
+    const QByteArray type = m_headers.value("content-type");
+    return QString::fromLatin1(type.split(';').first().trimmed().toLower());
+}
+
+QString URLResponse::textEncodingName() const
+{
+    const QList<QByteArray> parts = m_headers.value("content-type").split(';');
+    for (int i = 1; i < parts.size(); ++i) {
+        const QByteArray p = parts[i].trimmed();
+        if (p.toLower().startsWith("charset="))
+            return QString::fromLatin1(p.mid(8).trimmed()).remove(QLatin1Char('"')).toLower();
+    }
+    return {};
+}
+
+// ---- TLS trust -----------------------------------------------------------------------
+
+namespace {
+
+struct TrustCache {
+    std::mutex mutex;
+    bool haveSystem = false;
+    QList<QSslCertificate> system;
+    QString caFile;
+    QDateTime caFileModified;
+    qint64 caFileSize = -1;
+    QList<QSslCertificate> extra;
+};
+
+TrustCache& trustCache()
+{
+    static auto* cache = new TrustCache();
+    return *cache;
+}
+
+// The system's CAs plus the CA file of the settings; never a configuration that skips
+// verification.
+QSslConfiguration tlsConfiguration()
+{
+    TrustCache& cache = trustCache();
+    std::lock_guard lock(cache.mutex);
+    if (!cache.haveSystem) {
+        cache.system = QSslConfiguration::systemCaCertificates();
+        cache.haveSystem = true;
+    }
+    const QString caFile = Settings::string(QStringLiteral("tls/caFile"));
+    const QFileInfo info(caFile);
+    if (caFile != cache.caFile || (!caFile.isEmpty() && (info.lastModified() != cache.caFileModified
+                                                           || info.size() != cache.caFileSize))) {
+        cache.caFile = caFile;
+        cache.caFileModified = info.lastModified();
+        cache.caFileSize = caFile.isEmpty() ? -1 : info.size();
+        cache.extra.clear();
+        if (!caFile.isEmpty()) {
+            cache.extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
+            if (cache.extra.isEmpty())
+                qCWarning(lcHttp) << "no CA certificate could be read from" << caFile;
+        }
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(cache.system + cache.extra);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return config;
+}
+
+QNetworkRequest makeNetworkRequest(const URLRequest& request)
+{
+    QNetworkRequest qrequest(request.URL());
+    for (const auto& [name, value] : request.allHTTPHeaderFields())
+        qrequest.setRawHeader(name, value);
+    if (request.cachePolicy() == URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData) {
+        qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    } else {
+        qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    }
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (request.URL().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        qrequest.setSslConfiguration(tlsConfiguration());
+    return qrequest;
+}
+
+bool isSupportedURL(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+// An HTTP error status is a reply like any other (the client reads its body); only a
+// failure to get a complete reply is a load error.
+bool isHttpLevelError(QNetworkReply* reply)
+{
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    const int e = reply->error();
+    return (e >= 201 && e <= 299) || e == QNetworkReply::ProtocolInvalidOperationError || (e >= 401 && e <= 499);
+}
+
+URLError mapError(QNetworkReply* reply, bool timedOut, const QList<QSslError>& sslErrors)
+{
+    if (timedOut)
+        return {URLError::TimedOut, QStringLiteral("The request timed out.")};
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return {URLError::CannotConnectToHost, QStringLiteral("Could not connect to the server.")};
+    case QNetworkReply::RemoteHostClosedError:
+        return {URLError::NetworkConnectionLost, QStringLiteral("The network connection was lost.")};
+    case QNetworkReply::HostNotFoundError:
+        return {URLError::CannotFindHost, QStringLiteral("A server with the specified hostname could not be found.")};
+    case QNetworkReply::TimeoutError:
+        return {URLError::TimedOut, QStringLiteral("The request timed out.")};
+    case QNetworkReply::OperationCanceledError:
+        return {URLError::Cancelled, QStringLiteral("cancelled")};
+    case QNetworkReply::SslHandshakeFailedError:
+        if (!sslErrors.isEmpty())
+            return {URLError::ServerCertificateUntrusted,
+                    QStringLiteral("The certificate for this server is invalid: %1").arg(sslErrors.first().errorString())};
+        return {URLError::SecureConnectionFailed, QStringLiteral("A TLS error has occurred.")};
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return {URLError::NotConnectedToInternet, QStringLiteral("The Internet connection appears to be offline.")};
+    case QNetworkReply::ProtocolUnknownError:
+        return {URLError::UnsupportedURL, QStringLiteral("unsupported URL")};
+    default:
+        return {URLError::BadServerResponse, QStringLiteral("The server could not be reached (error %1).").arg(int(reply->error()))};
+    }
+}
+
+URLResponse makeResponse(QNetworkReply* reply)
+{
+    QHash<QByteArray, QByteArray> headers;
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        headers.insert(name.toLower(), value);
+    bool ok = false;
+    int64_t length = headers.value("content-length").trimmed().toLongLong(&ok);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return URLResponse(reply->url(), status, std::move(headers), ok ? length : -1);
+}
+
+QNetworkAccessManager& mainManager()
+{
+    // Created on the main thread on first use; lives for the process.
+    static auto* manager = new QNetworkAccessManager();
+    return *manager;
+}
+
+std::unordered_map<URLConnection*, std::shared_ptr<URLConnection>>& activeConnections()
+{
+    static auto* active = new std::unordered_map<URLConnection*, std::shared_ptr<URLConnection>>();
+    return *active;
+}
+
+} // namespace
+
+// ---- connections ---------------------------------------------------------------------
+
+struct URLConnection::Private {
+    QPointer<QNetworkReply> reply;
+    RunLoopTimerPtr timeout;
+    bool responded = false;
+    bool timedOut = false;
+    QList<QSslError> sslErrors;
+};
+
+URLConnection::URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate)
+    : m_request(request), m_delegate(std::move(delegate)), d(std::make_unique<Private>())
+{
+}
+
+URLConnection::~URLConnection()
+{
+    if (d->timeout)
+        d->timeout->invalidate();
+    if (d->reply) {
+        d->reply->disconnect();
+        d->reply->abort();
+        d->reply->deleteLater();
+    }
+}
+
+std::shared_ptr<URLConnection> URLConnection::connectionWithRequest(const URLRequest& request,
+                                                                   std::shared_ptr<URLConnectionDelegate> delegate)
+{
+    return connectionWithRequest(request, std::move(delegate), true);
+}
+
+std::shared_ptr<URLConnection> URLConnection::connectionWithRequest(const URLRequest& request,
+                                                                   std::shared_ptr<URLConnectionDelegate> delegate,
+                                                                   bool startImmediately)
+{
+    std::shared_ptr<URLConnection> connection(new URLConnection(request, std::move(delegate)));
+    if (startImmediately)
+        connection->start();
+    return connection;
+}
+
+void URLConnection::start()
+{
+    if (m_state != State::Idle)
+        return;
+    m_state = State::Loading;
+    auto self = shared_from_this();
+    if (!DispatchQueue::isMainThread()) {
+        DispatchQueue::main()->async([self] { self->startOnMain(); });
+        return;
+    }
+    startOnMain();
+}
+
+void URLConnection::startOnMain()
+{
+    if (m_state != State::Loading)
+        return;
+    auto self = shared_from_this();
+    activeConnections()[this] = self;
+    qCDebug(lcHttp).noquote() << "start" << m_request.redactedDescription();
+
+    if (!isSupportedURL(m_request.URL())) {
+        // Reported like every other failure: later, from the run loop.
+        DispatchQueue::main()->async([self] {
+            if (self->m_state == State::Loading)
+                self->finishWithError(URLError(URLError::UnsupportedURL, QStringLiteral("unsupported URL")));
+        });
+        return;
+    }
+
+    QNetworkReply* reply = mainManager().sendCustomRequest(makeNetworkRequest(m_request),
+                                                           m_request.HTTPMethod().toLatin1(), m_request.HTTPBody());
+    d->reply = reply;
+    std::weak_ptr<URLConnection> weak = self;
+
+    auto restartTimeout = [weak] {
+        auto c = weak.lock();
+        if (!c || c->m_state != State::Loading)
+            return;
+        if (c->d->timeout)
+            c->d->timeout->invalidate();
+        c->d->timeout = RunLoopTimer::schedule(c->m_request.timeoutInterval(), false, [weak] {
+            auto c = weak.lock();
+            if (!c || c->m_state != State::Loading || !c->d->reply)
+                return;
+            c->d->timedOut = true;
+            c->d->reply->abort(); // emits finished, which reports the time-out
+        });
+    };
+    restartTimeout();
+
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [weak](const QList<QSslError>& errors) {
+        if (auto c = weak.lock())
+            c->d->sslErrors = errors;
+    });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, restartTimeout);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, restartTimeout);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, restartTimeout] {
+        auto c = weak.lock();
+        if (!c || c->m_state != State::Loading || !c->d->reply)
+            return;
+        restartTimeout();
+        QNetworkReply* r = c->d->reply;
+        if (r->error() != QNetworkReply::NoError && !isHttpLevelError(r))
+            return; // the failure is reported at finish
+        auto delegate = c->m_delegate;
+        if (!c->d->responded) {
+            c->d->responded = true;
+            if (delegate)
+                delegate->connectionDidReceiveResponse(*c, makeResponse(r));
+            if (c->m_state != State::Loading || !c->d->reply)
+                return;
+        }
+        const QByteArray data = r->readAll();
+        if (!data.isEmpty() && delegate)
+            delegate->connectionDidReceiveData(*c, data);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+        auto c = weak.lock();
+        if (!c || c->m_state != State::Loading || !c->d->reply)
+            return;
+        QNetworkReply* r = c->d->reply;
+        if (c->d->timeout)
+            c->d->timeout->invalidate();
+        if (r->error() != QNetworkReply::NoError && !isHttpLevelError(r)) {
+            c->finishWithError(mapError(r, c->d->timedOut, c->d->sslErrors));
+            return;
+        }
+        auto delegate = c->m_delegate;
+        if (!c->d->responded) {
+            c->d->responded = true;
+            if (delegate)
+                delegate->connectionDidReceiveResponse(*c, makeResponse(r));
+            if (c->m_state != State::Loading)
+                return;
+        }
+        const QByteArray data = r->readAll();
+        if (!data.isEmpty() && delegate) {
+            delegate->connectionDidReceiveData(*c, data);
+            if (c->m_state != State::Loading)
+                return;
+        }
+        qCDebug(lcHttp).noquote() << "finished" << c->m_request.redactedDescription()
+                                  << r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        c->m_state = State::Done;
+        if (delegate)
+            delegate->connectionDidFinishLoading(*c);
+        c->release();
+    });
+}
+
+void URLConnection::finishWithError(const URLError& error)
+{
+    auto self = shared_from_this();
+    qCInfo(lcHttp).noquote() << "failed" << m_request.redactedDescription() << error.code()
+                             << error.localizedDescription();
+    m_state = State::Done;
+    auto delegate = m_delegate;
+    if (delegate)
+        delegate->connectionDidFailWithError(*this, error);
+    release();
+}
+
+void URLConnection::cancel()
+{
+    if (m_state == State::Done)
+        return;
+    auto self = shared_from_this();
+    m_state = State::Done;
+    release();
+}
+
+void URLConnection::release()
+{
+    auto self = shared_from_this();
+    m_state = State::Done;
+    if (d->timeout) {
+        d->timeout->invalidate();
+        d->timeout.reset();
+    }
+    if (d->reply) {
+        QNetworkReply* reply = d->reply;
+        d->reply = nullptr;
+        reply->disconnect();
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+    m_delegate.reset();
+    if (DispatchQueue::isMainThread())
+        activeConnections().erase(this);
+}
+
+int URLConnection::activeCount()
+{
+    return static_cast<int>(activeConnections().size());
+}
+
+// ---- synchronous loads ---------------------------------------------------------------
+
+namespace {
+struct SyncState {
+    std::mutex mutex;
+    bool done = false;
+    bool timedOut = false;
+    QNetworkReply* reply = nullptr;
+};
+} // namespace
+
+std::optional<QByteArray> URLConnection::sendSynchronousRequest(const URLRequest& request, URLResponse* response,
+                                                                URLError* error)
+{
+    auto fail = [&](const URLError& e) -> std::optional<QByteArray> {
+        qCInfo(lcHttp).noquote() << "failed" << request.redactedDescription() << e.code() << e.localizedDescription();
+        if (error)
+            *error = e;
+        return std::nullopt;
+    };
+    if (DispatchQueue::isMainThread())
+        return fail(URLError(URLError::Unknown, QStringLiteral("a synchronous load may not block the main thread")));
+    if (!isSupportedURL(request.URL()))
+        return fail(URLError(URLError::UnsupportedURL, QStringLiteral("unsupported URL")));
+
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    auto state = std::make_shared<SyncState>();
+    QList<QSslError> sslErrors;
+    QNetworkReply* reply = manager.sendCustomRequest(makeNetworkRequest(request), request.HTTPMethod().toLatin1(),
+                                                     request.HTTPBody());
+    state->reply = reply;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& e) { sslErrors = e; });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    // The whole load must end within the time-out; the timer runs on the main run loop (so
+    // the virtual clock drives it in tests) and aborts the reply on this thread.
+    auto timer = RunLoopTimer::schedule(request.timeoutInterval(), false, [state] {
+        std::lock_guard lock(state->mutex);
+        if (state->done)
+            return;
+        state->timedOut = true;
+        QMetaObject::invokeMethod(state->reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+
+    if (!reply->isFinished())
+        loop.exec();
+    bool timedOut;
+    {
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        timedOut = state->timedOut;
+    }
+    DispatchQueue::main()->async([timer] { timer->invalidate(); });
+
+    std::unique_ptr<QNetworkReply> owned(reply);
+    if (reply->error() != QNetworkReply::NoError && !isHttpLevelError(reply))
+        return fail(mapError(reply, timedOut, sslErrors));
+    if (response)
+        *response = makeResponse(reply);
+    QByteArray body = reply->readAll();
+    if (body.isNull())
+        body = QByteArray("");
+    return body;
+}
+
+} // namespace platform

@@ -1,0 +1,190 @@
+#pragma once
+// URL loading: requests, responses, errors and the delegate-based URL connection the HTTP
+// clients of the system use. All connections share one QNetworkAccessManager on the main
+// thread; callbacks arrive on the main thread, never inside the call that starts them.
+//
+// TLS is always verified: the system's CA certificates plus the CA file named by the
+// setting "tls/caFile" (the devkit's own CA on loopback). Full URLs are never logged,
+// because query strings carry tokens and user ids: the log shows method, host and path.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+enum class URLRequestCachePolicy {
+    UseProtocolCachePolicy,
+    ReloadIgnoringLocalAndRemoteCacheData, // always load from the origin
+};
+
+// A URL request: URL, method, cache policy, timeout, headers and body (a value type).
+class URLRequest {
+public:
+    URLRequest() = default;
+    explicit URLRequest(const QUrl& url,
+                        URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
+                        double timeoutInterval = 60.0);
+
+    const QUrl& URL() const { return m_url; }
+    void setURL(const QUrl& url) { m_url = url; }
+    const QString& HTTPMethod() const { return m_method; }
+    void setHTTPMethod(const QString& method) { m_method = method; }
+    URLRequestCachePolicy cachePolicy() const { return m_cachePolicy; }
+    void setCachePolicy(URLRequestCachePolicy policy) { m_cachePolicy = policy; }
+    // Seconds the request may stay idle (no connection progress, no bytes) before it fails
+    // with the time-out error.
+    double timeoutInterval() const { return m_timeout; }
+    void setTimeoutInterval(double seconds) { m_timeout = seconds; }
+
+    QByteArray valueForHTTPHeaderField(const QByteArray& field) const;
+    void setValueForHTTPHeaderField(const QByteArray& value, const QByteArray& field);
+    const QList<QPair<QByteArray, QByteArray>>& allHTTPHeaderFields() const { return m_headers; }
+    const QByteArray& HTTPBody() const { return m_body; }
+    void setHTTPBody(const QByteArray& body) { m_body = body; }
+
+    // Text for logs: method, scheme, host, port and path; never the query or fragment.
+    QString redactedDescription() const;
+
+private:
+    QUrl m_url;
+    QString m_method = QStringLiteral("GET");
+    URLRequestCachePolicy m_cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
+    double m_timeout = 60.0;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_body;
+};
+
+// The response of an HTTP request, delivered before its body.
+class URLResponse {
+public:
+    URLResponse() = default;
+    URLResponse(const QUrl& url, int statusCode, QHash<QByteArray, QByteArray> headers, int64_t expectedContentLength);
+
+    const QUrl& URL() const { return m_url; }
+    int statusCode() const { return m_statusCode; }
+    const QHash<QByteArray, QByteArray>& allHeaderFields() const { return m_headers; } // lower-case names
+    int64_t expectedContentLength() const { return m_expectedContentLength; } // -1 when unknown
+    QString MIMEType() const;
+    QString textEncodingName() const;
+
+private:
+    QUrl m_url;
+    int m_statusCode = 0;
+    QHash<QByteArray, QByteArray> m_headers;
+    int64_t m_expectedContentLength = -1;
+};
+
+// A failed load. The codes are those of the platform's URL error domain.
+class URLError {
+public:
+    static constexpr const char* Domain = "NSURLErrorDomain";
+    enum Code : int {
+        Unknown = -1,
+        Cancelled = -999,
+        BadURL = -1000,
+        TimedOut = -1001,
+        UnsupportedURL = -1002,
+        CannotFindHost = -1003,
+        CannotConnectToHost = -1004,
+        NetworkConnectionLost = -1005,
+        NotConnectedToInternet = -1009,
+        BadServerResponse = -1011,
+        SecureConnectionFailed = -1200,
+        ServerCertificateUntrusted = -1202,
+    };
+
+    URLError() = default;
+    URLError(int code, QString description) : m_code(code), m_description(std::move(description)) {}
+
+    QString domain() const { return QString::fromLatin1(Domain); }
+    int code() const { return m_code; }
+    // Never holds the URL or its query.
+    const QString& localizedDescription() const { return m_description; }
+
+private:
+    int m_code = Unknown;
+    QString m_description;
+};
+
+class URLConnection;
+
+// The callbacks of a connection, all optional. They run on the main thread, in the order
+// response, data (zero or more times), then either finish or failure.
+class URLConnectionDelegate {
+public:
+    virtual ~URLConnectionDelegate() = default;
+    virtual void connectionDidReceiveResponse(URLConnection& connection, const URLResponse& response) {}
+    virtual void connectionDidReceiveData(URLConnection& connection, const QByteArray& data) {}
+    virtual void connectionDidFinishLoading(URLConnection& connection) {}
+    virtual void connectionDidFailWithError(URLConnection& connection, const URLError& error) {}
+};
+
+class URLConnection : public std::enable_shared_from_this<URLConnection> {
+public:
+    // Makes a connection and starts loading at once. A loading connection keeps itself and
+    // its delegate alive until it has finished, failed or been cancelled; then it lets go of
+    // the delegate. Call from the main thread (from another thread the start is posted to it).
+    static std::shared_ptr<URLConnection> connectionWithRequest(const URLRequest& request,
+                                                                std::shared_ptr<URLConnectionDelegate> delegate);
+    static std::shared_ptr<URLConnection> connectionWithRequest(const URLRequest& request,
+                                                                std::shared_ptr<URLConnectionDelegate> delegate,
+                                                                bool startImmediately);
+
+    // Sends the request and waits for the whole reply. Never on the main thread (refused with
+    // an error there): the caller is a worker thread that may block. Returns the body, or
+    // nothing on failure (then `error` says why).
+    static std::optional<QByteArray> sendSynchronousRequest(const URLRequest& request, URLResponse* response,
+                                                            URLError* error);
+
+    ~URLConnection();
+    URLConnection(const URLConnection&) = delete;
+    URLConnection& operator=(const URLConnection&) = delete;
+
+    // Starts loading; nothing when already started, finished or cancelled.
+    void start();
+    // Stops loading. No callback follows, and the delegate is let go.
+    void cancel();
+
+    const URLRequest& originalRequest() const { return m_request; }
+    bool isLoading() const { return m_state == State::Loading; }
+
+    // The kind of request the connection carries, chosen by its client (none until set).
+    void setTag(int64_t tag) { m_tag = tag; }
+    std::optional<int64_t> tag() const { return m_tag; }
+
+    // A receive buffer that belongs to this connection, for clients that run several
+    // requests at once: their bodies never mix.
+    QByteArray& receiveData() { return m_receiveData; }
+
+    // Number of connections loading right now (tests).
+    static int activeCount();
+
+    struct Private;
+
+private:
+    enum class State { Idle, Loading, Done };
+    URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate);
+
+    void startOnMain();
+    void finishWithError(const URLError& error);
+    void release();
+
+    URLRequest m_request;
+    std::shared_ptr<URLConnectionDelegate> m_delegate;
+    State m_state = State::Idle;
+    std::optional<int64_t> m_tag;
+    QByteArray m_receiveData;
+    std::unique_ptr<Private> d;
+};
+
+using URLConnectionPtr = std::shared_ptr<URLConnection>;
+
+} // namespace platform

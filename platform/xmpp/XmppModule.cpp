@@ -1,0 +1,68 @@
+#include "XmppModule.h"
+
+#include "XmppStream.h"
+
+#include "foundation/DispatchQueue.h"
+
+namespace platform {
+
+XmppModule::~XmppModule() = default;
+
+bool XmppModule::activate(const std::shared_ptr<XmppStream>& stream)
+{
+    if (!stream)
+        return false;
+    bool ok = false;
+    DispatchQueue::main()->sync([&] {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_stream.expired())
+                return;
+            m_stream = stream;
+        }
+        stream->registerModule(shared_from_this());
+        didActivate();
+        ok = true;
+    });
+    return ok;
+}
+
+void XmppModule::deactivate()
+{
+    DispatchQueue::main()->sync([&] {
+        auto stream = xmppStream();
+        if (stream) {
+            willDeactivate();
+            stream->unregisterModule(this);
+        }
+        std::lock_guard lock(m_mutex);
+        m_stream.reset();
+    });
+}
+
+bool XmppModule::isActive() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_stream.expired();
+}
+
+std::shared_ptr<XmppStream> XmppModule::xmppStream() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stream.lock();
+}
+
+void XmppModule::runOnMain(std::function<void()> task)
+{
+    if (DispatchQueue::isMainThread()) {
+        task();
+        return;
+    }
+    std::weak_ptr<XmppModule> weak = weak_from_this();
+    DispatchQueue::main()->async([weak, task = std::move(task)] {
+        if (auto self = weak.lock())
+            task();
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,89 @@
+// devkit/cloud starts the stand-in cloud, points the application at it through the settings
+// file, runs a command and stops what it started.
+#include "AppParameter.h"
+#include "QNURLRequest.h"
+
+#include "foundation/URLConnection.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+struct Status : platform::URLConnectionDelegate {
+    int code = 0;
+    bool ended = false;
+    void connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponse& r) override { code = r.statusCode(); }
+    void connectionDidFinishLoading(platform::URLConnection&) override { ended = true; }
+    void connectionDidFailWithError(platform::URLConnection&, const platform::URLError&) override { ended = true; }
+};
+
+// Run by the test below as the cloud's command: it sees only the settings file the cloud wrote.
+TEST(DevkitCloudChildProcess, DISABLED_AskTheStandIn)
+{
+    auto builder = QNURLRequest::requestWithURL(AppParameter::apiServerLink(QStringLiteral("quellbreeze/OnlineParam")),
+                                                QStringLiteral("GET"));
+    builder->addValue(QStringLiteral("url_clean_filter3"), QStringLiteral("key"));
+    auto status = std::make_shared<Status>();
+    platform::URLConnection::connectionWithRequest(*builder->request(), status);
+    ASSERT_TRUE(qbtest::waitUntil([&] { return status->ended; }, 15000));
+    printf("BASE %s\nSTATUS %d\n", qPrintable(AppParameter::apiBaseURL()), status->code);
+    fflush(stdout);
+}
+
+TEST(DevkitCloudIntegration, RunsTheCommandAgainstTheStandInAndStopsIt)
+{
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUELLBREEZE_CONFIG"));
+    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
+    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
+    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
+    QProcess cloud;
+    cloud.setProcessEnvironment(env);
+    cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
+                {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DevkitCloudChildProcess.DISABLED_AskTheStandIn")});
+    ASSERT_TRUE(cloud.waitForFinished(120000));
+    const QString out = QString::fromUtf8(cloud.readAllStandardOutput());
+    EXPECT_EQ(cloud.exitCode(), 0) << cloud.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("STATUS 200"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("BASE https://127.0.0.1:"))) << out.toStdString();
+
+    // The settings file and the certificates stay in the run folder; the stand-in is gone.
+    EXPECT_TRUE(QFile::exists(run.filePath(QStringLiteral("quellbreeze.conf"))));
+    EXPECT_TRUE(QFile::exists(run.filePath(QStringLiteral("certs/ca.pem"))));
+    QFile portFile(run.filePath(QStringLiteral("apistub.port")));
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    const quint16 port = static_cast<quint16>(portFile.readAll().trimmed().toUInt());
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_FALSE(probe.waitForConnected(1000)) << "the stand-in still listens on " << port;
+}
+
+TEST(DevkitCloudIntegration, CommandStatusIsPassedOn)
+{
+    QTemporaryDir run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
+    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
+    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
+    QProcess cloud;
+    cloud.setProcessEnvironment(env);
+    cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
+                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 7")});
+    ASSERT_TRUE(cloud.waitForFinished(120000));
+    EXPECT_EQ(cloud.exitCode(), 7);
+}
+
+} // namespace
