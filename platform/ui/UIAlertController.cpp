@@ -258,6 +258,13 @@ void UIAlertController::performAction(UIAlertAction* action)
     });
 }
 
+void UIAlertController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    // Shown again, it takes a tap again.
+    m_handled = false;
+}
+
 void UIAlertController::viewDidLayoutSubviews()
 {
     UIViewController::viewDidLayoutSubviews();

@@ -80,6 +80,7 @@ public:
     void performAction(UIAlertAction* action);
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:

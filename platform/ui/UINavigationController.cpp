@@ -250,7 +250,7 @@ std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnima
     if (m_stack.size() < 2)
         return nullptr;
     finishTransitionNow();
-    auto popped = popToViewController(m_stack[m_stack.size() - 2], animated);
+    auto popped = popToInternal(m_stack[m_stack.size() - 2], animated);
     return popped.isEmpty() ? nullptr : popped.last();
 }
 
@@ -259,10 +259,16 @@ QList<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewCo
     adoptPendingRoot();
     if (m_stack.isEmpty())
         return {};
-    return popToViewController(m_stack.first(), animated);
+    return popToInternal(m_stack.first(), animated);
 }
 
 QList<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
+    const std::shared_ptr<UIViewController>& target, bool animated)
+{
+    return popToInternal(target, animated);
+}
+
+QList<std::shared_ptr<UIViewController>> UINavigationController::popToInternal(
     const std::shared_ptr<UIViewController>& target, bool animated)
 {
     // The argument may refer into the stack, which changes below.

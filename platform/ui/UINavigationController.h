@@ -75,6 +75,7 @@ protected:
 private:
     class ContentView;
     void adoptPendingRoot();
+    QList<std::shared_ptr<UIViewController>> popToInternal(const std::shared_ptr<UIViewController>& target, bool animated);
     void transition(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to, bool push,
                      bool animated, QList<std::shared_ptr<UIViewController>> removed);
     void handlePopGesture(UIGestureRecognizer* recognizer);

@@ -8,6 +8,26 @@ namespace {
 UIResponder* g_firstResponder = nullptr;
 }
 
+UIView* UITouch::view() const
+{
+    return m_view.data();
+}
+
+UIView* UITouch::window() const
+{
+    return m_root.data();
+}
+
+void UITouch::setRoot(UIView* root)
+{
+    m_root = root;
+}
+
+void UITouch::setView(UIView* view)
+{
+    m_view = view;
+}
+
 QPointF UITouch::locationInView(const UIView* view) const
 {
     if (!view || !m_root || view == m_root)

@@ -22,9 +22,9 @@ public:
     QPointF locationInView(const UIView* view) const;
     QPointF previousLocationInView(const UIView* view) const;
     // The view the touch began in (after hit testing).
-    UIView* view() const { return m_view.data(); }
+    UIView* view() const;
     // The outermost view of the hierarchy the touch happens in (usually the UIWindow).
-    UIView* window() const { return m_root.data(); }
+    UIView* window() const;
     // Clock::monotonicSeconds() of the last change.
     double timestamp() const { return m_timestamp; }
     // 1 for a single tap; 2 when it began soon after and near the previous one; and so on.
@@ -33,8 +33,8 @@ public:
     // Built by the touch dispatcher (and by tests that drive recognisers directly).
     UITouch() = default;
     void setPhase(UITouchPhase phase) { m_phase = phase; }
-    void setRoot(UIView* root) { m_root = root; }
-    void setView(UIView* view) { m_view = view; }
+    void setRoot(UIView* root);
+    void setView(UIView* view);
     void setRootLocation(const QPointF& p) { m_previous = m_location; m_location = p; }
     void resetLocation(const QPointF& p) { m_previous = p; m_location = p; }
     void setTimestamp(double t) { m_timestamp = t; }

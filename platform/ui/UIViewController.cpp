@@ -230,6 +230,18 @@ UIResponder* UIViewController::nextResponder() const
 
 // ---- presentation ---------------------------------------------------------------------------
 
+std::shared_ptr<UIViewController> UIViewController::presentedViewController() const
+{
+    const UIViewController* top = const_cast<UIViewController*>(this)->rootAncestor();
+    return top->m_presented;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentingViewController() const
+{
+    const UIViewController* top = const_cast<UIViewController*>(this)->rootAncestor();
+    return top->m_presenting.lock();
+}
+
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                              std::function<void()> completion)
 {

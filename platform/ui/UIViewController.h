@@ -99,8 +99,10 @@ public:
     // Dismisses what this controller (or its container) presents, or itself when it was
     // presented. With nothing to dismiss the completion still runs, on the main queue.
     virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
-    std::shared_ptr<UIViewController> presentedViewController() const { return m_presented; }
-    std::shared_ptr<UIViewController> presentingViewController() const { return m_presenting.lock(); }
+    // Asked of a contained screen, these answer for the container that presents or is
+    // presented (the whole container takes part in a presentation).
+    std::shared_ptr<UIViewController> presentedViewController() const;
+    std::shared_ptr<UIViewController> presentingViewController() const;
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
     UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
