@@ -341,7 +341,13 @@ QRectF UILabel::textRectForBounds(const QRectF& bounds, int numberOfLines) const
 {
     auto layout = buildLayout(std::max(1.0, bounds.width()), numberOfLines);
     const double h = std::min(layout->height, bounds.height());
-    return QRectF(bounds.left(), bounds.top() + (bounds.height() - h) / 2, std::min(layout->width, bounds.width()), h);
+    const double w = std::min(layout->width, bounds.width());
+    double x = bounds.left();
+    if (m_alignment == NSTextAlignment::Center)
+        x += (bounds.width() - w) / 2;
+    else if (m_alignment == NSTextAlignment::Right)
+        x += bounds.width() - w;
+    return QRectF(x, bounds.top() + (bounds.height() - h) / 2, w, h);
 }
 
 QString UILabel::displayedText() const
@@ -360,7 +366,7 @@ void UILabel::drawTextInRect(QPainter& painter, const QRectF& rect)
         return;
     auto layout = buildLayout(rect.width(), m_numberOfLines);
     // Centred vertically; lines beyond the bounds are cut.
-    const double top = rect.top() + (rect.height() - std::min(layout->height, std::max(rect.height(), layout->height))) / 2;
+    const double top = rect.top() + (rect.height() - layout->height) / 2;
     painter.save();
     painter.setClipRect(rect.adjusted(-2, -2, 2, 2), Qt::IntersectClip);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
