@@ -22,6 +22,16 @@ NSLayoutConstraint::NSLayoutConstraint(UIView* item, NSLayoutAttribute attribute
 {
 }
 
+UIView* NSLayoutConstraint::firstItem() const
+{
+    return m_first.data();
+}
+
+UIView* NSLayoutConstraint::secondItem() const
+{
+    return m_second.data();
+}
+
 UIView* NSLayoutConstraint::placedItem() const
 {
     if (m_first && m_second && m_second->superview() == m_first.data())

@@ -32,9 +32,9 @@ public:
                                                                   NSLayoutAttribute toAttribute, double multiplier,
                                                                   double constant);
 
-    UIView* firstItem() const { return m_first.data(); }
+    UIView* firstItem() const;
     NSLayoutAttribute firstAttribute() const { return m_firstAttribute; }
-    UIView* secondItem() const { return m_second.data(); }
+    UIView* secondItem() const;
     NSLayoutAttribute secondAttribute() const { return m_secondAttribute; }
     NSLayoutRelation relation() const { return m_relation; }
     double multiplier() const { return m_multiplier; }

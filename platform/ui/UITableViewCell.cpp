@@ -220,6 +220,16 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, const QString& reus
 
 UITableViewCell::~UITableViewCell() = default;
 
+void UITableViewCell::setTableView(UITableView* table)
+{
+    m_table = table;
+}
+
+UITableView* UITableViewCell::tableView() const
+{
+    return m_table.data();
+}
+
 void UITableViewCell::setBackgroundView(UIView* view)
 {
     if (m_backgroundView && m_backgroundView != view)

@@ -70,8 +70,8 @@ public:
     void layoutSubviews() override;
 
     // ---- table internals -----------------------------------------------------------------
-    void setTableView(UITableView* table) { m_table = table; }
-    UITableView* tableView() const { return m_table.data(); }
+    void setTableView(UITableView* table);
+    UITableView* tableView() const;
     void setEditingStyleForTable(UITableViewCellEditingStyle style, bool indent);
     void setSeparatorForTable(UITableViewCellSeparatorStyle style, const QColor& color);
     void setDeleteConfirmation(bool shown, const QString& title, bool animated);

@@ -27,6 +27,11 @@ bool isRecognized(UIGestureRecognizerState s)
 
 UITouchDispatcher::UITouchDispatcher() = default;
 
+UIView* UITouchDispatcher::trackedView() const
+{
+    return m_hitView.data();
+}
+
 UITouchDispatcher& UITouchDispatcher::instance()
 {
     static auto* dispatcher = new UITouchDispatcher();

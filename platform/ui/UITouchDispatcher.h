@@ -37,7 +37,7 @@ public:
     void cancel();
     bool isTracking() const { return m_active; }
     // The view the current touch began in.
-    UIView* trackedView() const { return m_hitView.data(); }
+    UIView* trackedView() const;
 
     // Recogniser hooks.
     UIGestureRecognizerState arbitrate(UIGestureRecognizer* recognizer, UIGestureRecognizerState wanted);

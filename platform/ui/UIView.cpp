@@ -219,7 +219,7 @@ UIView::~UIView()
 {
     if (isFirstResponder())
         resignFirstResponder();
-    animator().removeAll(this);
+    animator().forget(this);
     for (const auto& recognizer : m_gestureRecognizers)
         recognizer->setView(nullptr);
 }

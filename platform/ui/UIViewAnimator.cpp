@@ -275,6 +275,12 @@ void UIViewAnimator::removeAll(UIView* view)
         view->clearPresentationValue(property);
 }
 
+void UIViewAnimator::forget(UIView* view)
+{
+    if (!m_running.empty())
+        dropRecords(view, std::nullopt, nullptr);
+}
+
 bool UIViewAnimator::hasAnimations(const UIView* view) const
 {
     for (const auto& a : m_running)

@@ -38,6 +38,8 @@ public:
     // A setter outside a block: an animation of that property stops.
     void cancel(UIView* view, UIView::AnimatableProperty property);
     void removeAll(UIView* view);
+    // A view going away: its records go, without touching the view.
+    void forget(UIView* view);
     bool hasAnimations(const UIView* view) const;
     int count() const;
 
