@@ -138,9 +138,11 @@ void QNCompatibleAlert::showOnViewController(const std::shared_ptr<UIViewControl
 {
     if (!controller)
         return;
-    m_selfWhileShowing = shared_from_this();
     controller->presentViewController(alertcontroller(), animated, std::move(completion));
     m_isAlertViewShowing = true;
+    // Kept alive only while the controller is really on screen.
+    if (alertcontroller()->presentingViewController())
+        m_selfWhileShowing = shared_from_this();
 }
 
 void QNCompatibleAlert::closeAlertViewAnimated(bool animated, Completion completion)

@@ -5,6 +5,8 @@
 #include "UIKeyboard.h"
 #include "UIScreen.h"
 
+#include "foundation/NotificationCenter.h"
+
 #include <QDebug>
 
 namespace platform {
@@ -58,7 +60,11 @@ UIAlertController::UIAlertController(const QString& title, const QString& messag
     setModalTransitionStyle(UIModalTransitionStyle::CrossDissolve);
 }
 
-UIAlertController::~UIAlertController() = default;
+UIAlertController::~UIAlertController()
+{
+    for (auto token : m_keyboardObservers)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
 
 void UIAlertController::setTitle(const QString& title)
 {
@@ -196,6 +202,13 @@ void UIAlertController::loadView()
         m_cancelBox = cancelBox;
     }
     setView(root);
+    // The alert keeps clear of the keyboard.
+    QPointer<UIView> weakRoot = root;
+    for (const QString& name : {UIKeyboardDidShowNotification, UIKeyboardDidHideNotification})
+        m_keyboardObservers << NotificationCenter::defaultCenter().addObserver(name, nullptr, [weakRoot](const Notification&) {
+            if (weakRoot)
+                weakRoot->setNeedsLayout();
+        });
     const auto pending = std::exchange(m_pendingFields, {});
     for (const auto& configure : pending)
         addTextFieldWithConfigurationHandler(configure);

@@ -100,6 +100,7 @@ private:
     QPointer<UILabel> m_messageLabel;
     QList<QPointer<UIView>> m_separators;
     bool m_handled = false;
+    QList<uint64_t> m_keyboardObservers;
 };
 
 } // namespace platform

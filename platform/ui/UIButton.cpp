@@ -17,7 +17,7 @@ UIButton::UIButton(const QRectF& frame, UIButtonType type) : UIControl(frame), m
     addSubview(imageView);
     m_imageView = imageView;
     auto* label = new UILabel();
-    label->setFont(UIFont::systemFontOfSize(type == UIButtonType::Custom ? 18 : 15));
+    label->setFont(UIFont::systemFontOfSize(15));
     label->setTextAlignment(NSTextAlignment::Center);
     addSubview(label);
     m_titleLabel = label;

@@ -242,6 +242,9 @@ void UIScrollView::handlePan(UIGestureRecognizer* recognizer)
         m_tracking = true;
         m_dragging = true;
         m_panStartOffset = contentOffset();
+        m_dragRawOffset = contentOffset();
+        m_dragSetOffset = contentOffset();
+        m_lastTranslation = QPointF(0, 0);
         const QPointF t = m_pan->translationInView(this);
         m_lockedAxis = m_directionalLock ? (std::abs(t.x()) > std::abs(t.y()) ? 1 : 2) : 0;
         m_indicatorsVisible = true;
@@ -251,13 +254,26 @@ void UIScrollView::handlePan(UIGestureRecognizer* recognizer)
         break;
     }
     case UIGestureRecognizerState::Changed: {
+        // The content follows the finger from wherever it is: a delegate that moved the
+        // offset while the finger is down (a pager recentring its pages) moves the drag along.
+        if (contentOffset() != m_dragSetOffset) {
+            const QPointF shift = contentOffset() - m_dragSetOffset;
+            m_dragRawOffset += shift;
+            m_panStartOffset += shift;
+        }
         const QPointF t = m_pan->translationInView(this);
-        QPointF raw = m_panStartOffset - t;
+        QPointF delta = t - m_lastTranslation;
+        m_lastTranslation = t;
         if (!canScrollHorizontally() || m_lockedAxis == 2)
-            raw.setX(m_panStartOffset.x());
+            delta.setX(0);
         if (!canScrollVertically() || m_lockedAxis == 1)
-            raw.setY(m_panStartOffset.y());
-        setOffsetInternal(m_bounces ? rubberBand(raw) : clampedOffset(raw));
+            delta.setY(0);
+        m_dragRawOffset -= delta;
+        const QPointF target = m_bounces ? rubberBand(m_dragRawOffset) : clampedOffset(m_dragRawOffset);
+        if (!m_bounces)
+            m_dragRawOffset = target;
+        m_dragSetOffset = target;
+        setOffsetInternal(target);
         break;
     }
     case UIGestureRecognizerState::Ended:

@@ -149,6 +149,9 @@ private:
     bool m_decelerating = false;
     int m_lockedAxis = 0; // 0 none, 1 horizontal, 2 vertical
     QPointF m_panStartOffset;
+    QPointF m_dragRawOffset;   // where the finger puts the content, before rubber-banding
+    QPointF m_dragSetOffset;   // the offset the drag set last
+    QPointF m_lastTranslation;
     std::shared_ptr<UIPanGestureRecognizer> m_pan;
     UIScrollViewDelegate* m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;

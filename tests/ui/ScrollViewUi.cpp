@@ -166,3 +166,26 @@ TEST(ScrollViewUi, RemoveAllSubViewsEmptiesTheContent)
     UiDriver::drag(s.scroll, QPointF(150, 300), QPointF(150, 200), 10, 1.0);
     EXPECT_NEAR(s.scroll->contentOffset().y(), 100, 1);
 }
+
+TEST(ScrollViewUi, ADelegateThatRecentresTheContentKeepsTheDragGoing)
+{
+    Scene s;
+    // A pager of three pages that recentres on the middle one whenever a page is crossed.
+    struct Pager : UIScrollViewDelegate {
+        int recentred = 0;
+        void scrollViewDidScroll(UIScrollView* scroll) override
+        {
+            if (scroll->contentOffset().x() >= 600) {
+                ++recentred;
+                scroll->setContentOffset(QPointF(scroll->contentOffset().x() - 300, 0));
+            }
+        }
+    } pager;
+    s.scroll->setContentSize(QSizeF(900, 400));
+    s.scroll->setContentOffset(QPointF(300, 0));
+    s.scroll->setDelegate(&pager);
+    UiDriver::drag(&s.window, QPointF(290, 200), QPointF(-110, 200), 80, 8.0, true);
+    EXPECT_EQ(pager.recentred, 1);
+    EXPECT_NEAR(s.scroll->contentOffset().x(), 400, 2);
+    UiDriver::release(&s.window, QPointF(-110, 200));
+}
