@@ -142,7 +142,7 @@ void QNCompatibleAlert::showOnViewController(const std::shared_ptr<UIViewControl
     m_isAlertViewShowing = true;
     // Kept alive only while the controller is really on screen.
     if (alertcontroller()->presentingViewController())
-        m_selfWhileShowing = shared_from_this();
+        m_selfWhileShowing = weak_from_this().lock();
 }
 
 void QNCompatibleAlert::closeAlertViewAnimated(bool animated, Completion completion)
@@ -150,7 +150,7 @@ void QNCompatibleAlert::closeAlertViewAnimated(bool animated, Completion complet
     if (!m_isAlertViewShowing)
         return;
     m_isAlertViewShowing = false;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     m_selfWhileShowing.reset();
     if (mAlertcontroller)
         mAlertcontroller->dismissViewControllerAnimated(animated, std::move(completion));

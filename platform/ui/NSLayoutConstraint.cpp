@@ -100,15 +100,16 @@ void NSLayoutConstraint::setActive(bool active)
             }
             if (!holder)
                 holder = m_first.data();
-            if (holder) {
-                holder->addConstraint(shared_from_this());
+            auto self = weak_from_this().lock();
+            if (holder && self) {
+                holder->addConstraint(self);
                 return;
             }
         }
         attach(m_holder.data());
     } else {
-        auto self = shared_from_this();
-        if (m_holder)
+        auto self = weak_from_this().lock();
+        if (m_holder && self)
             m_holder->removeConstraint(self);
         else
             detach();

@@ -2,6 +2,8 @@
 
 #include "UIFont.h"
 
+#include "foundation/DispatchQueue.h"
+
 namespace platform {
 
 namespace {
@@ -85,9 +87,14 @@ void UIActivityOverlayView::removeAnimated(bool animated)
         m_indicator->stopAnimating();
     QPointer<UIActivityOverlayView> self(this);
     if (!animated) {
-        removeFromSuperview();
-        if (!superview())
-            QMetaObject::invokeMethod(this, [self] { delete self.data(); }, Qt::QueuedConnection);
+        if (superview()) {
+            removeFromSuperview();
+        } else {
+            DispatchQueue::main()->async([self] {
+                if (self && !self->superview())
+                    delete self.data();
+            });
+        }
         return;
     }
     setUserInteractionEnabled(false);

@@ -266,7 +266,11 @@ void UIViewController::presentInternal(const std::shared_ptr<UIViewController>& 
         qWarning() << "UIViewController: cannot present from a controller whose view is not in a window";
         return;
     }
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
+    if (!self) {
+        qWarning() << "UIViewController: a controller presents only when it lives in a std::shared_ptr";
+        return;
+    }
     m_presented = controller;
     controller->m_presenting = self;
     controller->m_beingPresented = true;
@@ -328,7 +332,7 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     auto presented = m_presented;
     if (!presented || presented->m_beingDismissed)
         return;
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
     // Whatever the presented controller presents goes first, without animation.
     if (presented->m_presented)
         presented->dismissPresented(false, {});
