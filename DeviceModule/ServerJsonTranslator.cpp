@@ -381,12 +381,11 @@ QString ServerJsonTranslator::serialCMDQueryProductionInfo(const QString& sn)
 
 // ---- class judgement -----------------------------------------------------------------------
 
-int64_t ServerJsonTranslator::deviceTypeJudgeByJID(const QString& jid)
+int64_t ServerJsonTranslator::deviceTypeJudgeByJID(const platform::XmppJID& jid)
 {
-    const qsizetype slash = jid.indexOf(QLatin1Char('/'));
-    if (slash < 0)
+    if (!jid.isValid() || jid.resource().isNull())
         return 0;
-    const QString resource = jid.mid(slash + 1);
+    const QString& resource = jid.resource();
     if (is(resource, QStringLiteral("vextora")))
         return 1001;
     if (is(resource, QStringLiteral("vextora_fas")))
@@ -410,7 +409,7 @@ std::optional<int64_t> ServerJsonTranslator::deviceTypeJudgeByCmdName(const QStr
 
 // ---- decoders ------------------------------------------------------------------------------
 
-void ServerJsonTranslator::translatJsonString(const QString& body, const QString& fromJID)
+void ServerJsonTranslator::translatJsonString(const QString& body, const platform::XmppJID& fromJID)
 {
     if (body.isEmpty())
         return;
@@ -420,7 +419,7 @@ void ServerJsonTranslator::translatJsonString(const QString& body, const QString
         translatV1JsonString(body, fromJID);
 }
 
-void ServerJsonTranslator::translatV1JsonString(const QString& body, const QString& fromJID)
+void ServerJsonTranslator::translatV1JsonString(const QString& body, const platform::XmppJID& fromJID)
 {
     const qsizetype colon = body.indexOf(QLatin1Char(':'));
     if (colon < 0)
@@ -437,7 +436,7 @@ void ServerJsonTranslator::translatV1JsonString(const QString& body, const QStri
 }
 
 void ServerJsonTranslator::translatJsonResultOfCommandV1(const QString& command, const QString& jsonData,
-                                                         const QString& fromJID)
+                                                         const platform::XmppJID& fromJID)
 {
     if (jsonData.isNull())
         return;
@@ -469,7 +468,7 @@ void ServerJsonTranslator::translatJsonResultOfCommandV1(const QString& command,
 
 void ServerJsonTranslator::translatJsonCommandReceiveResultWithParam(const QString& command, int32_t result,
                                                                      const std::optional<QJsonObject>& param,
-                                                                     const QString& fromJID)
+                                                                     const platform::XmppJID& fromJID)
 {
     int64_t type = deviceTypeJudgeByJID(fromJID);
     if (type == 0 && param) {
@@ -529,7 +528,7 @@ void ServerJsonTranslator::translatJsonCommandReceiveResultWithParam(const QStri
     }
 }
 
-void ServerJsonTranslator::translatV2JsonString(const QString& body, const QString& fromJID)
+void ServerJsonTranslator::translatV2JsonString(const QString& body, const platform::XmppJID& fromJID)
 {
     const auto message = parseObject(body);
     if (!message)
@@ -553,7 +552,7 @@ void ServerJsonTranslator::translatV2JsonString(const QString& body, const QStri
 }
 
 void ServerJsonTranslator::translatJsonCommandWithDetailDic(const QString& command, const QJsonObject& details,
-                                                            const QString& fromJID)
+                                                            const platform::XmppJID& fromJID)
 {
     int64_t type = deviceTypeJudgeByJID(fromJID);
     if (type == 0) {

@@ -9,10 +9,13 @@
 //
 // Decoding is total: any body gives a record, a failure report or nothing, never a crash.
 // A message whose numeric member is neither a JSON number nor a text, or whose text member is
-// not a text, is dropped whole. Senders are full JIDs as text ("user@domain/resource").
+// not a text, is dropped whole. The sender is the message's "from" address; an invalid
+// address stands for none.
 
 #include "VXCPurifyAndControllerAnd9331Info.h"
 #include "VXDeviceStructs.h"
+
+#include "xmpp/XmppJID.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -29,15 +32,15 @@ public:
 
     // VXCPurifyAndControllerAnd9331Info or VXVentilationAndControllerAnd9331Info, or none.
     virtual void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
-                                          const QString& fromJID) = 0;
+                                          const platform::XmppJID& fromJID) = 0;
     // PurifyRealtimeInfo or VentilationRealtimeInfo, or none.
     virtual void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
-                                        const QString& fromJID) = 0;
+                                        const platform::XmppJID& fromJID) = 0;
     virtual void getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info,
-                                                        int32_t result, const QString& fromJID) = 0;
-    virtual void getDebugInformation(const _purifydebuginfo* info, int32_t result, const QString& fromJID) = 0;
+                                                        int32_t result, const platform::XmppJID& fromJID) = 0;
+    virtual void getDebugInformation(const _purifydebuginfo* info, int32_t result, const platform::XmppJID& fromJID) = 0;
     virtual void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result,
-                                             const QString& fromJID) = 0;
+                                             const platform::XmppJID& fromJID) = 0;
 };
 
 class ServerJsonTranslator {
@@ -54,20 +57,20 @@ public:
 
     // ---- device class of a message: 1001, 1201, 1101 by the sender's resource ("vextora",
     // "vextora_fas", "vextora_hum", ignoring case), else 0 -------------------------------
-    static int64_t deviceTypeJudgeByJID(const QString& jid);
+    static int64_t deviceTypeJudgeByJID(const platform::XmppJID& jid);
     // For "productInfoRes" with a "productSN" text, the product table's type of that serial;
     // else 0. None when "productSN" is there but not a text.
     static std::optional<int64_t> deviceTypeJudgeByCmdName(const QString& command, const QJsonObject& detail);
 
     // ---- decoders: called on the thread that delivers the chat message; the delegate is
     // called synchronously before they return ----------------------------------------------
-    void translatJsonString(const QString& body, const QString& fromJID);
-    void translatV1JsonString(const QString& body, const QString& fromJID);
-    void translatJsonResultOfCommandV1(const QString& command, const QString& jsonData, const QString& fromJID);
+    void translatJsonString(const QString& body, const platform::XmppJID& fromJID);
+    void translatV1JsonString(const QString& body, const platform::XmppJID& fromJID);
+    void translatJsonResultOfCommandV1(const QString& command, const QString& jsonData, const platform::XmppJID& fromJID);
     void translatJsonCommandReceiveResultWithParam(const QString& command, int32_t result,
-                                                   const std::optional<QJsonObject>& param, const QString& fromJID);
-    void translatV2JsonString(const QString& body, const QString& fromJID);
-    void translatJsonCommandWithDetailDic(const QString& command, const QJsonObject& details, const QString& fromJID);
+                                                   const std::optional<QJsonObject>& param, const platform::XmppJID& fromJID);
+    void translatV2JsonString(const QString& body, const platform::XmppJID& fromJID);
+    void translatJsonCommandWithDetailDic(const QString& command, const QJsonObject& details, const platform::XmppJID& fromJID);
 
     const std::shared_ptr<ServerJsonTranslatorDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<ServerJsonTranslatorDelegate> delegate) { m_delegate = std::move(delegate); }

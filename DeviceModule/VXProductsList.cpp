@@ -1,29 +1,25 @@
 #include "VXProductsList.h"
 
+#include "AppParameter.h"
 #include "NSStringAdditions.h"
+#include "QNURLRequest.h"
 #include "VextoraSystem.h"
 #include "TextIntValue.h"
 #include "VXDevID.h"
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/Paths.h"
-#include "foundation/Settings.h"
+#include "foundation/URLConnection.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <plist/plist.h>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcProducts, "quellbreeze.products")
 
@@ -32,7 +28,7 @@ namespace {
 const QString kListFileName = QStringLiteral("VXProductsList.plist");
 const QString kProductCode = QStringLiteral("ProductCode");
 const QString kSNPrefix = QStringLiteral("SNPrefix");
-constexpr int kModelLookupTimeoutMs = 6000;
+constexpr double kModelLookupTimeoutSeconds = 6.0;
 
 // ---- property lists ------------------------------------------------------------------
 
@@ -149,69 +145,50 @@ QString documentsListPath()
 
 // ---- the model lookup ------------------------------------------------------------------
 
+// The link lives on the main thread's configuration object; a worker asks for it there.
 QString modelLookupLink()
 {
-    return platform::Settings::string(QStringLiteral("api/modelLink"),
-                                      QStringLiteral("https://api.vextora.com/quellbreeze/model"));
+    if (platform::DispatchQueue::isMainThread())
+        return AppParameter::sharedAppParameter()->deviceTypeLink();
+    QString link;
+    platform::DispatchQueue::main()->sync([&link] { link = AppParameter::sharedAppParameter()->deviceTypeLink(); });
+    return link;
 }
 
-QSslConfiguration tlsConfiguration()
-{
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    const QString caFile = platform::Settings::string(QStringLiteral("tls/caFile"));
-    if (!caFile.isEmpty()) {
-        QList<QSslCertificate> cas = config.caCertificates();
-        cas += QSslCertificate::fromPath(caFile, QSsl::Pem);
-        config.setCaCertificates(cas);
-    }
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    return config;
-}
-
-// One synchronous request on the calling (worker) thread, with a network manager and an
-// event loop of its own; the main thread's event loop is never entered.
+// One synchronous request on the calling worker thread: POST with the parameter "model" in
+// the query, 6 s, the reply a JSON object whose "data" is the model name when "code" is 200.
 QString fetchModel(const QString& typeText)
 {
-    QUrl url(modelLookupLink());
-    QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("model"), QString::fromLatin1(QUrl::toPercentEncoding(typeText)));
-    url.setQuery(query);
+    auto builder = QNURLRequest::requestWithURL(modelLookupLink(), QStringLiteral("POST"));
+    if (!builder)
+        return {};
+    builder->addValue(typeText, QStringLiteral("model"));
+    const auto request = builder->requestWithTimeout(kModelLookupTimeoutSeconds);
+    if (!request)
+        return {};
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kModelLookupTimeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (url.scheme() == QLatin1String("https"))
-        request.setSslConfiguration(tlsConfiguration());
-
-    QNetworkAccessManager manager;
-    QEventLoop loop;
-    // A POST without body or headers: the parameters travel in the query.
-    QNetworkReply* reply = manager.sendCustomRequest(request, QByteArrayLiteral("POST"));
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    QString model;
-    if (reply->error() == QNetworkReply::NoError) {
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        const QJsonObject obj = doc.object();
-        const QJsonValue code = obj.value(QStringLiteral("code"));
-        const bool ok200 = (code.isDouble() && code.toDouble() == 200.0)
-            || (code.isString() && textIntValue(code.toString()) == 200);
-        const QJsonValue data = obj.value(QStringLiteral("data"));
-        if (ok200 && data.isString())
-            model = data.toString();
-    } else {
-        qCInfo(lcProducts) << "model lookup failed:" << reply->error();
+    platform::URLResponse response;
+    platform::URLError error;
+    const auto body = platform::URLConnection::sendSynchronousRequest(*request, &response, &error);
+    if (!body || response.statusCode() >= 400) {
+        qCInfo(lcProducts) << "model lookup failed:" << (body ? response.statusCode() : error.code());
+        return {};
     }
-    reply->deleteLater();
-    return model;
+    const QJsonObject obj = QJsonDocument::fromJson(*body).object();
+    const QJsonValue code = obj.value(QStringLiteral("code"));
+    // The integer value of "code", whether it came as a number or as digits in a text.
+    const bool ok200 = (code.isDouble() && std::trunc(code.toDouble()) == 200.0)
+        || (code.isString() && textIntValue(code.toString()) == 200);
+    const QJsonValue data = obj.value(QStringLiteral("data"));
+    return ok200 && data.isString() ? data.toString() : QString();
 }
 
 std::shared_ptr<platform::DispatchQueue> lookupQueue()
 {
-    static const auto queue = platform::DispatchQueue::serial(QStringLiteral("VXProductsList model lookup"));
-    return queue;
+    // Lives for the process: a lookup still waiting at exit is not joined.
+    static const auto* queue = new std::shared_ptr<platform::DispatchQueue>(
+        platform::DispatchQueue::serial(QStringLiteral("VXProductsList model lookup")));
+    return *queue;
 }
 
 // ---- names -----------------------------------------------------------------------------
@@ -266,8 +243,8 @@ bool isVentilation(int64_t typeNum, const VXProductsList& list)
 
 std::shared_ptr<VXProductsList> VXProductsList::sharedVXProductsList()
 {
-    static const auto instance = std::make_shared<VXProductsList>();
-    return instance;
+    static const auto* instance = new std::shared_ptr<VXProductsList>(std::make_shared<VXProductsList>());
+    return *instance;
 }
 
 bool VXProductsList::isVextoraDeviceSNString(const QString& sn) const
@@ -513,5 +490,22 @@ QString VXProductsList::storeLinkForDeviceFilter(const QString& sn) const
 {
     if (sn.isNull())
         return {};
-    return {};
+    const auto parameters = AppParameter::sharedAppParameter();
+    QString link = parameters->vxFilterStoreLink();
+    switch (devicetypeRetrieveByDeviceSN(sn)) {
+    case 1201:
+        link = parameters->vxFilterStoreLink_QVN260();
+        break;
+    case 1002:
+        link = parameters->vxFilterStoreLink_RLMT320C();
+        break;
+    case 1001:
+        link = parameters->vxFilterStoreLink_RLMT320();
+        break;
+    default:
+        break;
+    }
+    // Refreshed for the next call; this one answers with the link it had.
+    parameters->updateOnlineParameters();
+    return link;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kSender = QStringLiteral("0123456789abcdef01234567@localhost/vextora");
+const platform::XmppJID kSender = platform::XmppJID::jidWithString(QStringLiteral("0123456789abcdef01234567@localhost/vextora"));
 
 QJsonObject liveState()
 {
@@ -44,16 +44,16 @@ QString jsonFormBody(const QJsonObject& details)
 
 class CountingDelegate : public ServerJsonTranslatorDelegate {
 public:
-    void getProductionInformation(const std::shared_ptr<DeviceRecord>&, int32_t, const QString&) override {}
-    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t, const QString&) override
+    void getProductionInformation(const std::shared_ptr<DeviceRecord>&, int32_t, const platform::XmppJID&) override {}
+    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t, const platform::XmppJID&) override
     {
         if (auto r = std::dynamic_pointer_cast<PurifyRealtimeInfo>(info))
             aqi += r->LocalAQI();
     }
     void getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>&, int32_t,
-                                                const QString&) override {}
-    void getDebugInformation(const _purifydebuginfo*, int32_t, const QString&) override {}
-    void getfactoryConfigInformation(const _productManufcconfig*, int32_t, const QString&) override {}
+                                                const platform::XmppJID&) override {}
+    void getDebugInformation(const _purifydebuginfo*, int32_t, const platform::XmppJID&) override {}
+    void getfactoryConfigInformation(const _productManufcconfig*, int32_t, const platform::XmppJID&) override {}
     int64_t aqi = 0;
 };
 

@@ -6,6 +6,9 @@ void registerAllEndpoints(ApiStub& stub)
 {
     registerQuellbreezeEndpoints(stub);
     registerUpdateEndpoints(stub);
+    registerProductEndpoints(stub);
+    registerWeatherEndpoints(stub);
+    registerDeviceEndpoints(stub);
 }
 
 } // namespace apistub

@@ -11,6 +11,12 @@ class ApiStub;
 void registerQuellbreezeEndpoints(ApiStub& stub);
 // The application-update check.
 void registerUpdateEndpoints(ApiStub& stub);
+// The product model lookup.
+void registerProductEndpoints(ApiStub& stub);
+// Weather, city AQI and monitoring stations for every city of the bundle.
+void registerWeatherEndpoints(ApiStub& stub);
+// Device location, chart history, filter display and firmware states.
+void registerDeviceEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 

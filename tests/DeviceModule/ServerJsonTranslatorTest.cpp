@@ -15,15 +15,22 @@
 
 namespace {
 
-const QString kPurifierJID = QStringLiteral("0123456789abcdef01234567@localhost/vextora");
-const QString kVentilationJID = QStringLiteral("0123456789abcdef01234568@localhost/vextora_fas");
-const QString kHumidifierJID = QStringLiteral("0123456789abcdef01234569@localhost/vextora_hum");
-const QString kRobotJID = QStringLiteral("admin_robot@localhost/server");
+using platform::XmppJID;
+
+XmppJID jid(const char* text)
+{
+    return XmppJID::jidWithString(QString::fromLatin1(text));
+}
+
+const XmppJID kPurifierJID = jid("0123456789abcdef01234567@localhost/vextora");
+const XmppJID kVentilationJID = jid("0123456789abcdef01234568@localhost/vextora_fas");
+const XmppJID kHumidifierJID = jid("0123456789abcdef01234569@localhost/vextora_hum");
+const XmppJID kRobotJID = jid("admin_robot@localhost/server");
 
 struct Call {
     QString op; // "realtime", "product", "ventFactory", "debug", "factory"
     int32_t result = 0;
-    QString jid;
+    XmppJID jid;
     std::shared_ptr<DeviceRecord> record;
     std::shared_ptr<VentilationFactoryConfigrationInfo> factory;
     QByteArray idBytes; // of the pointer records
@@ -32,27 +39,27 @@ struct Call {
 
 class RecordingDelegate : public ServerJsonTranslatorDelegate {
 public:
-    void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& jid) override
+    void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const XmppJID& jid) override
     {
         calls.push_back({QStringLiteral("product"), result, jid, info, nullptr, {}, false});
     }
-    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& jid) override
+    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const XmppJID& jid) override
     {
         calls.push_back({QStringLiteral("realtime"), result, jid, info, nullptr, {}, false});
     }
     void getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info,
-                                                int32_t result, const QString& jid) override
+                                                int32_t result, const XmppJID& jid) override
     {
         calls.push_back({QStringLiteral("ventFactory"), result, jid, nullptr, info, {}, false});
     }
-    void getDebugInformation(const _purifydebuginfo* info, int32_t result, const QString& jid) override
+    void getDebugInformation(const _purifydebuginfo* info, int32_t result, const XmppJID& jid) override
     {
         Call c{QStringLiteral("debug"), result, jid, nullptr, nullptr, {}, info != nullptr};
         if (info)
             c.idBytes = QByteArray(reinterpret_cast<const char*>(info->ProductID), 12);
         calls.push_back(c);
     }
-    void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result, const QString& jid) override
+    void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result, const XmppJID& jid) override
     {
         Call c{QStringLiteral("factory"), result, jid, nullptr, nullptr, {}, info != nullptr};
         if (info)
@@ -68,7 +75,7 @@ protected:
     void SetUp() override { translator.setDelegate(delegate); }
 
     // Decodes one body and returns the single call it made, failing when it made another number.
-    std::vector<Call> decode(const QString& body, const QString& jid)
+    std::vector<Call> decode(const QString& body, const XmppJID& jid)
     {
         delegate->calls.clear();
         translator.translatJsonString(body, jid);
@@ -76,7 +83,7 @@ protected:
     }
 
     template <typename R>
-    std::shared_ptr<R> single(const QString& body, const QString& jid, const char* op)
+    std::shared_ptr<R> single(const QString& body, const XmppJID& jid, const char* op)
     {
         const auto calls = decode(body, jid);
         EXPECT_EQ(calls.size(), 1u) << body.toStdString();
@@ -84,7 +91,7 @@ protected:
             return nullptr;
         EXPECT_EQ(calls[0].op, QString::fromLatin1(op));
         EXPECT_EQ(calls[0].result, 1);
-        EXPECT_EQ(calls[0].jid, jid);
+        EXPECT_TRUE(calls[0].jid == jid);
         auto r = std::dynamic_pointer_cast<R>(calls[0].record);
         EXPECT_TRUE(r) << "record of the expected class";
         return r;
@@ -210,7 +217,7 @@ TEST_F(ServerJsonTranslatorTest, FramingTable)
     struct Case {
         const char* label;
         QString body;
-        QString jid;
+        XmppJID jid;
         size_t calls;
     } cases[] = {
         {"lower-case prefix", commandForm("cleanerState", state), kPurifierJID, 1},
@@ -226,10 +233,10 @@ TEST_F(ServerJsonTranslatorTest, FramingTable)
         {"empty body", QString(), kPurifierJID, 0},
         {"JSON form preceded by a space", QStringLiteral(" ") + jsonForm("cleanerState", state), kPurifierJID, 0},
         {"humidifier resource", commandForm("cleanerState", state), kHumidifierJID, 0},
-        {"unknown resource", commandForm("cleanerState", state), QStringLiteral("a@localhost/other"), 0},
-        {"bare JID", commandForm("cleanerState", state), QStringLiteral("a@localhost"), 0},
-        {"no JID", commandForm("cleanerState", state), QString(), 0},
-        {"resource case ignored", commandForm("cleanerState", state), QStringLiteral("a@localhost/VEXTORA_FAS"), 1},
+        {"unknown resource", commandForm("cleanerState", state), jid("a@localhost/other"), 0},
+        {"bare JID", commandForm("cleanerState", state), jid("a@localhost"), 0},
+        {"no JID", commandForm("cleanerState", state), XmppJID(), 0},
+        {"resource case ignored", commandForm("cleanerState", state), jid("a@localhost/VEXTORA_FAS"), 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decode(c.body, c.jid).size(), c.calls) << c.label;
@@ -543,7 +550,7 @@ TEST_F(ServerJsonTranslatorTest, ClassByResourceVersusBySerial)
     auto productBody = [](const char* sn) { return QJsonObject{{"productSN", sn}, {"productModelNo", 1}}; };
     struct Case {
         const char* label;
-        QString jid;
+        XmppJID jid;
         const char* sn;
         const char* expectedClass; // "purifier", "ventilation" or nullptr for dropped
     } cases[] = {

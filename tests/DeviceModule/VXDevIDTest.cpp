@@ -68,6 +68,7 @@ TEST(VXDevID, DefaultPasswordIsADeploymentSetting)
     VXDevID id;
     EXPECT_EQ(id.blePassword(), QStringLiteral("000000"));
     EXPECT_EQ(VXDevID::defaultBlePassword(), QStringLiteral("000000"));
+    platform::Settings::write(QStringLiteral("ble/defaultPassword"), QStringLiteral("731925"));
 }
 
 TEST(VXDevice, BaseStorage)

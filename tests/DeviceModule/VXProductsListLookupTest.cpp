@@ -1,76 +1,28 @@
-// The product model lookup against a loopback HTTP server run by the test: the request it
-// makes, what it learns, what it keeps in the Documents copy, and that the main thread never
-// waits for it.
+// The product model lookup and the filter-shop links against the devkit's API stand-in over
+// HTTPS: the request it makes, what it learns, what it keeps in the Documents copy, and that
+// the main thread never waits for it.
 
 #include "VXProductsList.h"
 
+#include "AppParameter.h"
+
 #include "foundation/DispatchQueue.h"
 #include "foundation/Paths.h"
-#include "foundation/Settings.h"
+#include "foundation/URLConnection.h"
 
+#include "ApiStubFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrl>
-#include <QUrlQuery>
+#include <QJsonObject>
 
-#include <atomic>
 #include <future>
 
 namespace {
 
-// Answers every request with one fixed JSON body and records the request lines.
-class ModelServer : public QObject {
-public:
-    ModelServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString link() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/quellbreeze/model").arg(m_server.serverPort());
-    }
-
-    void setReply(const QByteArray& body, int status = 200)
-    {
-        m_body = body;
-        m_status = status;
-    }
-
-    QStringList requests;
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_pending[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        requests << QString::fromLatin1(buffer.left(buffer.indexOf("\r\n")));
-        m_pending.remove(socket);
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: application/json\r\n"
-                                "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n";
-        socket->write(head + m_body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-    QByteArray m_body = "{}";
-    int m_status = 200;
-};
+const QString kModel = QStringLiteral("quellbreeze/model");
 
 QString documentsCopy()
 {
@@ -82,9 +34,15 @@ protected:
     void SetUp() override
     {
         QFile::remove(documentsCopy());
-        platform::Settings::write(QStringLiteral("api/modelLink"), server.link());
+        ASSERT_TRUE(stub.start());
+        // The links are read from the settings the stand-in has just written.
+        AppParameter::sharedAppParameter()->defaultOnlineParameters();
     }
-    void TearDown() override { QFile::remove(documentsCopy()); }
+    void TearDown() override
+    {
+        qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 15000);
+        QFile::remove(documentsCopy());
+    }
 
     // The asynchronous lookup, waited for on the main thread's event loop.
     QString lookUp(const QString& sn)
@@ -95,11 +53,11 @@ protected:
             answer = code;
             done = true;
         });
-        EXPECT_TRUE(qbtest::waitUntil([&] { return done; }, 15000));
+        EXPECT_TRUE(qbtest::waitUntil([&] { return done; }, 20000));
         return answer;
     }
 
-    ModelServer server;
+    qbtest::ApiStubFixture stub;
     std::shared_ptr<VXProductsList> products = VXProductsList::sharedVXProductsList();
 };
 
@@ -107,72 +65,95 @@ protected:
 
 TEST_F(VXProductsListLookupIntegration, LearnsAModelAndKeepsItInDocuments)
 {
-    server.setReply(R"({"code":200,"data":"ZX900"})");
-    EXPECT_EQ(lookUp("990112345678"), QStringLiteral("ZX900"));
-    ASSERT_EQ(server.requests.size(), 1);
-    const QString line = server.requests.first();
-    EXPECT_TRUE(line.startsWith(QStringLiteral("POST /quellbreeze/model?"))) << line.toStdString();
-    const QUrlQuery query(QUrl(line.section(QLatin1Char(' '), 1, 1)).query());
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("model")), QStringLiteral("9901"));
+    EXPECT_EQ(lookUp("120212345678"), QStringLiteral("QVN350"));
+    const auto requests = stub.requests(kModel);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].method, QStringLiteral("POST"));
+    EXPECT_EQ(requests[0].query, QStringLiteral("model=1202"));
+    EXPECT_TRUE(requests[0].body.isEmpty());
 
     // The Documents copy is the bundle's list plus the learned model.
     const QVariantMap list = products->productsListDictFromPlist();
-    EXPECT_EQ(list.value("9901").toMap().value("ProductCode").toString(), QStringLiteral("ZX900"));
-    EXPECT_EQ(list.value("9901").toMap().value("SNPrefix").toString(), QStringLiteral("9901"));
+    EXPECT_EQ(list.value("1202").toMap().value("ProductCode").toString(), QStringLiteral("QVN350"));
+    EXPECT_EQ(list.value("1202").toMap().value("SNPrefix").toString(), QStringLiteral("1202"));
     EXPECT_EQ(list.value("1201").toMap().value("ProductCode").toString(), QStringLiteral("QVN260"));
     EXPECT_TRUE(QFile::exists(documentsCopy()));
 
     // Known now: answered from the list, synchronously too, without another request.
-    EXPECT_EQ(lookUp("990187654321"), QStringLiteral("ZX900"));
-    EXPECT_EQ(products->productCodeForSNString("990187654321"), QStringLiteral("ZX900"));
-    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(lookUp("1202876543210000"), QStringLiteral("QVN350"));
+    EXPECT_EQ(products->productCodeForSNString("120287654321"), QStringLiteral("QVN350"));
+    EXPECT_EQ(stub.requests(kModel).size(), 1);
 }
 
 TEST_F(VXProductsListLookupIntegration, UnnamedModelsAreNotRemembered)
 {
+    EXPECT_EQ(lookUp("990112345678"), QStringLiteral("Vextora device")) << "the stand-in does not know 9901";
     struct Case {
         const char* label;
-        QByteArray body;
         int status;
+        QByteArray body;
     } cases[] = {
-        {"other code", R"({"code":404,"data":"ZX900"})", 200},
-        {"no data", R"({"code":200})", 200},
-        {"data not a text", R"({"code":200,"data":{"name":"ZX900"}})", 200},
-        {"not JSON", "<html>", 200},
-        {"server error", R"({"code":200,"data":"ZX900"})", 500},
+        {"other code", 200, R"({"code":404,"data":"ZX900"})"},
+        {"no data", 200, R"({"code":200})"},
+        {"data not a text", 200, R"({"code":200,"data":{"name":"ZX900"}})"},
+        {"not JSON", 200, "<html>"},
+        {"server error", 500, R"({"code":200,"data":"ZX900"})"},
     };
-    int expectedRequests = 0;
+    int expected = 1;
     for (const auto& c : cases) {
-        server.setReply(c.body, c.status);
-        EXPECT_EQ(lookUp("980112345678"), QStringLiteral("Vextora device")) << c.label;
-        EXPECT_EQ(server.requests.size(), ++expectedRequests) << c.label << ": asks again next time";
+        stub.clearReplies();
+        stub.setRawReply(kModel, {}, c.status, c.body);
+        EXPECT_EQ(lookUp("100412345678"), QStringLiteral("Vextora device")) << c.label;
+        EXPECT_EQ(stub.requests(kModel).size(), ++expected) << c.label << ": asks again next time";
         EXPECT_FALSE(QFile::exists(documentsCopy())) << c.label;
     }
     // "code" as digits in a text is read like a number.
-    server.setReply(R"({"code":"200","data":"ZX800"})");
-    EXPECT_EQ(lookUp("980112345678"), QStringLiteral("ZX800"));
+    stub.clearReplies();
+    stub.setRawReply(kModel, {}, 200, R"({"code":"200","data":"ZX800"})");
+    EXPECT_EQ(lookUp("100412345678"), QStringLiteral("ZX800"));
 }
 
 TEST_F(VXProductsListLookupIntegration, MainThreadNeverWaits)
 {
-    server.setReply(R"({"code":200,"data":"ZX700"})");
-    // On the main thread the synchronous form answers at once and learns in the background.
-    EXPECT_EQ(products->productCodeForSNString("970112345678"), QStringLiteral("Vextora device"));
-    EXPECT_TRUE(products->checkTypestringFromServer("970112345678").isNull());
-    ASSERT_TRUE(qbtest::waitUntil([&] { return products->productCodeforTypeNumString("9701") == QLatin1String("ZX700"); }, 15000));
-    EXPECT_EQ(products->productCodeForSNString("970112345678"), QStringLiteral("ZX700"));
-    EXPECT_EQ(server.requests.size(), 1);
+    stub.holdReplies(kModel);
+    // The stand-in never answers: on the main thread the answer still comes at once.
+    EXPECT_EQ(products->productCodeForSNString("100412345678"), QStringLiteral("Vextora device"));
+    EXPECT_TRUE(products->checkTypestringFromServer("100412345678").isNull());
+    ASSERT_TRUE(stub.waitForRequests(kModel, 1, 15000));
+    // A second ask while the first is open does not start another request.
+    EXPECT_EQ(products->productCodeForSNString("100412345678"), QStringLiteral("Vextora device"));
+
+    // The held request times out after 6 s; the next one is answered and learned.
+    stub.clearReplies();
+    ASSERT_TRUE(qbtest::waitUntil([&] {
+        products->productCodeForSNString("100412345678");
+        return products->productCodeforTypeNumString("1004") == QLatin1String("RLMT420");
+    }, 30000));
+    EXPECT_EQ(stub.requests(kModel).size(), 2);
 }
 
 TEST_F(VXProductsListLookupIntegration, WorkerThreadWaitsForTheAnswer)
 {
-    server.setReply(R"({"code":200,"data":"ZX600"})");
     auto worker = platform::DispatchQueue::serial(QStringLiteral("test worker"));
     std::promise<QString> answer;
     auto future = answer.get_future();
-    worker->async([&] { answer.set_value(products->productCodeForSNString("960112345678")); });
-    // The test server lives on the main thread: keep its event loop turning while waiting.
-    ASSERT_TRUE(qbtest::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
-    EXPECT_EQ(future.get(), QStringLiteral("ZX600"));
-    EXPECT_EQ(products->productCodeforTypeNumString("9601"), QStringLiteral("ZX600"));
+    worker->async([&] { answer.set_value(products->productCodeForSNString("100412345678")); });
+    // Keep the main thread's event loop turning: the worker reads the link there.
+    ASSERT_TRUE(qbtest::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    EXPECT_EQ(future.get(), QStringLiteral("RLMT420"));
+    EXPECT_EQ(products->productCodeforTypeNumString("1004"), QStringLiteral("RLMT420"));
+}
+
+TEST_F(VXProductsListLookupIntegration, FilterShopLinks)
+{
+    auto parameters = AppParameter::sharedAppParameter();
+    const QString general = parameters->vxFilterStoreLink();
+    EXPECT_EQ(products->storeLinkForDeviceFilter("100112345678"), parameters->vxFilterStoreLink_RLMT320());
+    EXPECT_EQ(products->storeLinkForDeviceFilter("100212345678"), parameters->vxFilterStoreLink_RLMT320C());
+    EXPECT_EQ(products->storeLinkForDeviceFilter("120112345678"), parameters->vxFilterStoreLink_QVN260());
+    EXPECT_EQ(products->storeLinkForDeviceFilter("100312345678"), general);
+    EXPECT_EQ(products->storeLinkForDeviceFilter("bad"), general);
+    EXPECT_TRUE(products->storeLinkForDeviceFilter(QString()).isNull());
+    // Each link handed out asks for fresh online parameters.
+    EXPECT_TRUE(stub.waitForRequests(QStringLiteral("quellbreeze/OnlineParam"), 1, 15000));
 }

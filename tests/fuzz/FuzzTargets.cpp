@@ -30,7 +30,7 @@ namespace {
 // sanitizers, and checks what the codec promises about results and records.
 class TouchingDelegate : public ServerJsonTranslatorDelegate {
 public:
-    void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString&) override
+    void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const platform::XmppJID&) override
     {
         expectResult(info != nullptr, result);
         if (auto p = std::dynamic_pointer_cast<VXCPurifyAndControllerAnd9331Info>(info)) {
@@ -42,7 +42,7 @@ public:
             broken("product record of another class");
         }
     }
-    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString&) override
+    void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result, const platform::XmppJID&) override
     {
         expectResult(info != nullptr, result);
         if (auto p = std::dynamic_pointer_cast<PurifyRealtimeInfo>(info)) {
@@ -57,19 +57,19 @@ public:
         }
     }
     void getVentilationfactoryConfigInformation(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info,
-                                                int32_t result, const QString&) override
+                                                int32_t result, const platform::XmppJID&) override
     {
         expectResult(info != nullptr, result);
         if (info)
             sink += int64_t(info->MaxVentilationAirVolume());
     }
-    void getDebugInformation(const _purifydebuginfo* info, int32_t result, const QString&) override
+    void getDebugInformation(const _purifydebuginfo* info, int32_t result, const platform::XmppJID&) override
     {
         expectResult(info != nullptr, result);
         if (info)
             sink += info->ProductID[11];
     }
-    void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result, const QString&) override
+    void getfactoryConfigInformation(const _productManufcconfig* info, int32_t result, const platform::XmppJID&) override
     {
         expectResult(info != nullptr, result);
         if (info)
@@ -86,19 +86,19 @@ private:
     }
 };
 
-const QString kSenders[] = {
-    QStringLiteral("0123456789abcdef01234567@localhost/vextora"),
-    QStringLiteral("0123456789abcdef01234567@localhost/vextora_fas"),
-    QStringLiteral("0123456789abcdef01234567@localhost/vextora_hum"),
-    QStringLiteral("admin_robot@localhost/server"),
-    QString(),
+const platform::XmppJID kSenders[] = {
+    platform::XmppJID::jidWithString(QStringLiteral("0123456789abcdef01234567@localhost/vextora")),
+    platform::XmppJID::jidWithString(QStringLiteral("0123456789abcdef01234567@localhost/vextora_fas")),
+    platform::XmppJID::jidWithString(QStringLiteral("0123456789abcdef01234567@localhost/vextora_hum")),
+    platform::XmppJID::jidWithString(QStringLiteral("admin_robot@localhost/server")),
+    platform::XmppJID(),
 };
 
 } // namespace
 
 void fuzzDeviceMessage(const uint8_t* data, size_t size)
 {
-    const QString sender = size ? kSenders[data[0] % std::size(kSenders)] : QString();
+    const platform::XmppJID sender = size ? kSenders[data[0] % std::size(kSenders)] : platform::XmppJID();
     const QByteArray bytes(reinterpret_cast<const char*>(data) + (size ? 1 : 0), qsizetype(size ? size - 1 : 0));
     const QString body = QString::fromUtf8(bytes);
 
@@ -106,7 +106,7 @@ void fuzzDeviceMessage(const uint8_t* data, size_t size)
     ServerJsonTranslator translator;
     translator.setDelegate(delegate);
     translator.translatJsonString(body, sender);
-    translator.translatJsonString(body, body); // the body as a sender too
+    translator.translatJsonString(body, platform::XmppJID::jidWithString(body)); // the body as a sender too
 
     // The command-form pieces on their own, as the XMPP client may call them.
     translator.translatJsonResultOfCommandV1(QStringLiteral("productInfoRes"), body, sender);

@@ -1,0 +1,109 @@
+#pragma once
+// Recording delegates and identities shared by the purifier and ventilation unit tests.
+
+#include "VXAirVentilationer.h"
+#include "VXDevID.h"
+#include "VXSuperCleaner.h"
+
+#include "foundation/Settings.h"
+#include "foundation/URLConnection.h"
+
+#include "TestSupport.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace devicetest {
+
+inline const QString kCleanerID = QStringLiteral("0a1b2c3d4e5f60718293a4b5");
+inline const QString kCleanerSN = QStringLiteral("100112345678");
+inline const QString kUnitID = QStringLiteral("f0e1d2c3b4a5968778695a4b");
+inline const QString kUnitSN = QStringLiteral("120187654321");
+
+inline std::shared_ptr<VXDevID> identity(const QString& id, const QString& sn, const QString& name = QStringLiteral("客厅"))
+{
+    auto devID = std::make_shared<VXDevID>();
+    devID->setDevID(id);
+    devID->setDevSN(sn);
+    devID->setDevName(name);
+    return devID;
+}
+
+// Points the API at a closed loopback port, so that the fetches of a new device fail at once
+// instead of going out to the network.
+inline void useUnreachableApi()
+{
+    platform::Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
+}
+
+// Lets the fetches of new devices fail (at once, on the closed port) before a test moves
+// the virtual clock past their time-outs.
+inline void letFetchesFail()
+{
+    qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 5000);
+}
+
+using FilterValues = std::array<int32_t, 3>;
+
+// Answers every operation of the purifier's delegates and records the calls.
+struct CleanerRecorder : CleanerInfoDelegate,
+                         CleanerIDInfoChangeDelegate,
+                         CleanerProductInfoChangeDelegate,
+                         CleanerRealtimeInfoChangeDelegate,
+                         DeviceAQIListShowDelegate {
+    QList<_usercontrolinfo> controls;
+    QList<FilterValues> filters;
+    int idChanges = 0;
+    int productChanges = 0;
+    int realtimeChanges = 0;
+    int listRefreshes = 0;
+
+    bool DeviceUserCtrlChange(const std::shared_ptr<VXSuperCleaner>&, const _usercontrolinfo* info) override
+    {
+        controls.append(*info);
+        return true;
+    }
+    bool DeviceUserForceSetFilterState(const std::shared_ptr<VXSuperCleaner>&, int32_t a, int32_t b, int32_t c) override
+    {
+        filters.append({a, b, c});
+        return true;
+    }
+    void CleanerIDInfoChange(const std::shared_ptr<VXSuperCleaner>&) override { ++idChanges; }
+    void CleanerProductInfoChange(const std::shared_ptr<VXSuperCleaner>&) override { ++productChanges; }
+    void CleanerRealtimeInfoChange(const std::shared_ptr<VXSuperCleaner>&) override { ++realtimeChanges; }
+    void RefreshAQIListOfDevice(const std::shared_ptr<VXSuperCleaner>&) override { ++listRefreshes; }
+};
+
+struct VentilationRecorder : VentilationInfoDelegate,
+                             VentilationerIDInfoChangeDelegate,
+                             VentilationerProductInfoChangeDelegate,
+                             VentilationerRealtimeInfoChangeDelegate,
+                             VentilationAQIListShowDelegate {
+    QList<_ventilationusercontrolinfo> controls;
+    QList<FilterValues> filters;
+    int idChanges = 0;
+    int productChanges = 0;
+    int realtimeChanges = 0;
+    int listRefreshes = 0;
+
+    bool VentilationerUserCtrlChange(const std::shared_ptr<VXAirVentilationer>&, const _ventilationusercontrolinfo* info) override
+    {
+        controls.append(*info);
+        return true;
+    }
+    bool VentilationerUserForceSetFilterState(const std::shared_ptr<VXAirVentilationer>&, int32_t a, int32_t b,
+                                              int32_t c) override
+    {
+        filters.append({a, b, c});
+        return true;
+    }
+    void VentilationerIDInfoChange(const std::shared_ptr<VXAirVentilationer>&) override { ++idChanges; }
+    void VentilationerProductInfoChange(const std::shared_ptr<VXAirVentilationer>&) override { ++productChanges; }
+    void VentilationerRealtimeInfoChange(const std::shared_ptr<VXAirVentilationer>&) override { ++realtimeChanges; }
+    void RefreshAQIListOfVentilation(const std::shared_ptr<VXAirVentilationer>&) override { ++listRefreshes; }
+};
+
+} // namespace devicetest

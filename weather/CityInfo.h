@@ -1,0 +1,151 @@
+#pragma once
+// The live object of one city: it owns the city's weather record and refreshes it from the
+// maker's HTTP JSON API every 60 seconds (the first time after a random 0.06 to 6 s, so that
+// many cities do not ask at once), and tells its delegate when an answer changed the record.
+//
+// Five questions, each a GET with a connection tag:
+//   0 "pm25/pm25"                   city-average AQI and ranking (by zip code, else by name)
+//   1 "pm25/get_positions"          the city's monitoring stations
+//   2 "pm25/get_position_details"   a station's pollutant details
+//   3 "pm25/get_station_aqi"        a station's AQI and rank
+//   4 "weather/get"                 weather and a five-day forecast (by WOEID)
+// on the API server ("api/baseURL"); the AQI questions carry the API token (setting
+// "api/weatherToken"). Every query value is percent-encoded on its own. Replies are JSON; a
+// reply that is not a success (HTTP 2xx) is a failure and changes nothing.
+//
+// Working AQI: -1 no value yet; -10 the server has no AQI for the city, after which no AQI or
+// station-list question is asked for the rest of this object's life.
+//
+// Main thread. The timers hold the object weakly: letting go of it stops its questions.
+
+#include "CityWoeID.h"
+#include "WeatherParameters.h"
+
+#include "foundation/URLConnection.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class CityInfo;
+class QNTimer;
+
+class CityInfoDelegate {
+public:
+    virtual ~CityInfoDelegate() = default;
+    // The city's record changed.
+    virtual void RefreshDataOfCity(const std::shared_ptr<CityInfo>& city) = 0;
+};
+
+class CityInfo : public platform::URLConnectionDelegate, public std::enable_shared_from_this<CityInfo> {
+public:
+    enum RequestTag : int64_t {
+        TagCityAQI = 0,
+        TagMonitorPoints = 1,
+        TagMonitorPointDetails = 2,
+        TagMonitorPointAQI = 3,
+        TagWeather = 4,
+    };
+
+    static constexpr double QueryInterval = 60.0;
+    static constexpr double RequestTimeout = 10.0;
+
+    // A fetcher for the city, whose first reload comes after the random start delay; none for
+    // none.
+    static std::shared_ptr<CityInfo> initByID(const CityWoeIDPtr& city);
+
+    // An idle fetcher without a city (no question is asked until initByID's start).
+    CityInfo();
+    ~CityInfo() override;
+    CityInfo(const CityInfo&) = delete;
+    CityInfo& operator=(const CityInfo&) = delete;
+
+    const WeatherParametersPtr& Weather() const { return mWeatherParam; }
+    // Copies the record into the owned one and takes the working AQI, ranking and station
+    // reading from it. None does nothing.
+    void setWeather(const WeatherParametersPtr& weather);
+    const CityWoeIDPtr& woeID() const { return mCityID; }
+    QString Name() const;
+    // The city's monitoring stations; none until a non-empty list has arrived.
+    std::optional<QList<AQIPointPtr>> getCityAQIMonitorArray() const { return cityAQIPointsArray; }
+
+    const std::shared_ptr<CityInfoDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(const std::shared_ptr<CityInfoDelegate>& delegate) { m_delegate = delegate; }
+    int64_t tag() const { return m_tag; }
+    void setTag(int64_t tag) { m_tag = tag; }
+    const QString& LocationCity() const { return m_LocationCity; }
+    void setLocationCity(const QString& city) { m_LocationCity = city; }
+
+    // One reload now; the timer keeps its schedule.
+    void updateCityWeatherImmediately();
+    // The questions of one reload, staggered: weather at 0.3 s, then the AQI, station and
+    // station-list questions the city still needs at 1.0 to 1.5 s.
+    void ReloadCityWeatherFromNetWorkServer();
+    // The timer's action.
+    void QueryCityWeatherPro();
+    // (Re)starts the 60 s timer and fires it once at once.
+    void StartCircleQueryWeatherState();
+    void StopCircleQueryState();
+
+    void QueryVextoraWeatherDataFormNet();
+    void QueryAQIFromNet();
+    void QueryAQIMonitorPointsArray();
+    void QueryMonitorPointAQIFromNet(const QString& stationCode);
+
+    // The text without one final "市"; none for none.
+    static QString debugCorrectCityName(const QString& name);
+    // A long ISO-style station time ("2015-12-23T10:00:00Z") as "2015/12/23 10:00" (local
+    // reading, the Z dropped); shorter texts and none unchanged.
+    static QString CorrectMonitorDate(const QString& text);
+    // The start delay for a random value: ((r mod 100) + 1) / 100 x 6 seconds.
+    static float startDelayForRandom(uint32_t random);
+
+    // The API token sent with the AQI questions (never logged).
+    static QString apiToken();
+    // The full URL of a question (tests and diagnostics; it carries the token).
+    QUrl urlForQuestion(RequestTag tag, const QString& stationCode = {}) const;
+
+    void connectionDidReceiveResponse(platform::URLConnection& connection, const platform::URLResponse& response) override;
+    void connectionDidReceiveData(platform::URLConnection& connection, const QByteArray& data) override;
+    void connectionDidFinishLoading(platform::URLConnection& connection) override;
+    void connectionDidFailWithError(platform::URLConnection& connection, const platform::URLError& error) override;
+
+private:
+    void startAfterRandomDelay();
+    void send(RequestTag tag, const QUrl& url);
+    void after(double seconds, void (CityInfo::*step)());
+    void afterWithStation(double seconds, const QString& stationCode);
+    void forget(const platform::URLConnection& connection);
+    void callDelegate();
+
+    void handleWeather(const QJsonDocument& reply);
+    void handleCityAQI(const QJsonDocument& reply, bool parsed);
+    void handleMonitorPoints(const QJsonDocument& reply);
+    void handleMonitorPointDetails(const QJsonDocument& reply);
+    void handleMonitorPointAQI(const QJsonDocument& reply);
+
+    CityWoeIDPtr mCityID;
+    std::shared_ptr<QNTimer> circleQueryState;
+    WeatherParametersPtr mWeatherParam;
+    float mTemptAQI = -1;
+    float mTemptRandk = -1;
+    AQIParametersPtr mTempAQIDetailParam;
+    std::optional<QList<AQIPointPtr>> cityAQIPointsArray;
+    std::shared_ptr<CityInfoDelegate> m_delegate;
+    int64_t m_tag = 0;
+    QString m_LocationCity;
+
+    // Connections in flight (cancelled when this object goes) and those whose reply was not
+    // a success.
+    QList<std::weak_ptr<platform::URLConnection>> m_connections;
+    QSet<const platform::URLConnection*> m_rejected;
+};
+
+using CityInfoPtr = std::shared_ptr<CityInfo>;
+// The registry's live cities by integer city id.
+using CityInfoDictionary = QHash<int64_t, CityInfoPtr>;
