@@ -2,7 +2,10 @@
 // file, runs a command and stops what it started.
 #include "AppParameter.h"
 #include "QNURLRequest.h"
+#include "VXCPurifyAndControllerAnd9331Info.h"
+#include "XmppCommuController.h"
 
+#include "foundation/Settings.h"
 #include "foundation/URLConnection.h"
 
 #include "TestSupport.h"
@@ -11,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -26,9 +30,33 @@ struct Status : platform::URLConnectionDelegate {
     void connectionDidFailWithError(platform::URLConnection&, const platform::URLError&) override { ended = true; }
 };
 
+struct XmppEvents : XmppLoginResultListener, XmppDeviceProductInfoListener {
+    void loginResult(int32_t result) override { login = result; }
+    void getDeviceProductInfo(const std::shared_ptr<DeviceRecord>& info, int32_t, const QString&) override
+    {
+        if (auto p = std::dynamic_pointer_cast<VXCPurifyAndControllerAnd9331Info>(info))
+            productID = p->purifyProductInfo()->ProductID();
+    }
+    int login = -1;
+    QString productID;
+};
+
 // Run by the test below as the cloud's command: it sees only the settings file the cloud wrote.
 TEST(DevkitCloudChildProcess, DISABLED_AskTheStandIn)
 {
+    // The XMPP server: a new account, and the server robot's answer for a simulated device.
+    auto events = std::make_shared<XmppEvents>();
+    auto xmpp = std::make_shared<XmppCommuController>();
+    xmpp->addDelegateInMainQueue(events);
+    xmpp->moduleQueue()->sync([] {});
+    xmpp->initXMPPCommunicate();
+    ASSERT_TRUE(qbtest::waitUntil([&] { return events->login == 0; }, 20000));
+    ASSERT_TRUE(xmpp->sendQueryProductInfoToDevice(QStringLiteral("100116050001")));
+    ASSERT_TRUE(qbtest::waitUntil([&] { return !events->productID.isNull(); }, 10000));
+    printf("XMPP %s:%lld PRODUCT %s\n", qPrintable(platform::Settings::string(QStringLiteral("xmpp/host"))),
+           static_cast<long long>(platform::Settings::integer(QStringLiteral("xmpp/port"))), qPrintable(events->productID));
+    xmpp->uninitXMPPCommunicate();
+
     auto builder = QNURLRequest::requestWithURL(AppParameter::apiServerLink(QStringLiteral("quellbreeze/OnlineParam")),
                                                 QStringLiteral("GET"));
     builder->addValue(QStringLiteral("url_clean_filter3"), QStringLiteral("key"));
@@ -59,6 +87,7 @@ TEST(DevkitCloudIntegration, RunsTheCommandAgainstTheStandInAndStopsIt)
     EXPECT_EQ(cloud.exitCode(), 0) << cloud.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("STATUS 200"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("BASE https://127.0.0.1:"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("PRODUCT 5a3f0c2e7b9d41e8a6c2f013"))) << out.toStdString();
 
     // The settings file and the certificates stay in the run folder; the stand-in is gone.
     EXPECT_TRUE(QFile::exists(run.filePath(QStringLiteral("quellbreeze.conf"))));
@@ -69,6 +98,14 @@ TEST(DevkitCloudIntegration, RunsTheCommandAgainstTheStandInAndStopsIt)
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), port);
     EXPECT_FALSE(probe.waitForConnected(1000)) << "the stand-in still listens on " << port;
+
+    // The XMPP server is gone too.
+    static const QRegularExpression xmppLine(QStringLiteral("XMPP 127\\.0\\.0\\.1:(\\d+) "));
+    const auto match = xmppLine.match(out);
+    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+    QTcpSocket xmppProbe;
+    xmppProbe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(match.captured(1).toUInt()));
+    EXPECT_FALSE(xmppProbe.waitForConnected(1000)) << "prosody still listens on " << match.captured(1).toStdString();
 }
 
 TEST(DevkitCloudIntegration, CommandStatusIsPassedOn)

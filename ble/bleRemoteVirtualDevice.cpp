@@ -1,0 +1,640 @@
+#include "bleRemoteVirtualDevice.h"
+
+#include "ControllerFrame.h"
+#include "VXAirVentilationer.h"
+#include "VXBleCentralManager.h"
+#include "VXDevID.h"
+#include "VXDevice.h"
+#include "VXProductsList.h"
+#include "VXSSIDNode.h"
+#include "VXSuperCleaner.h"
+
+#include "foundation/RunLoop.h"
+
+#include <QLoggingCategory>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcBleLink, "quellbreeze.ble.link")
+
+using platform::BleCharacteristic;
+using platform::BleErrorOpt;
+using platform::BlePeripheral;
+using platform::BlePeripheralState;
+using platform::BleService;
+using platform::BleUUID;
+using platform::BleWriteType;
+
+namespace {
+
+const BleUUID kReceiveService(0xFFE0), kReceiveCharacteristic(0xFFE4);
+const BleUUID kSendService(0xFFE5), kSendCharacteristic(0xFFE9);
+const BleUUID kPasswordService(0xFFC0), kPasswordOut(0xFFC1), kPasswordIn(0xFFC2);
+
+const char* const kStepTexts[] = {"未连接", "尝试连接", "尝试匹配", "连接完成"};
+
+} // namespace
+
+// ---- message delegate defaults -------------------------------------------------------------------
+
+bleRemoteDeviceMesageDelegate::~bleRemoteDeviceMesageDelegate() = default;
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceStateChange(const std::shared_ptr<bleRemoteVirtualDevice>&) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceSettingReturn() {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceNetworkStateChange(const std::shared_ptr<bleRemoteVirtualDevice>&) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceWifiListChange(const std::shared_ptr<bleRemoteVirtualDevice>&) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceSendWifiList(int32_t, int32_t) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceProductInfoChange(const std::shared_ptr<bleRemoteVirtualDevice>&) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDevicePasword(const QString&, int32_t) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceProtocolPasword(const QString&, int32_t) {}
+void bleRemoteDeviceMesageDelegate::bleRemoteDeviceIsBusy() {}
+
+// ---- creation and identity ----------------------------------------------------------------------
+
+bleRemoteVirtualDevice::bleRemoteVirtualDevice(Private)
+    : sendQueue(platform::DispatchQueue::serial(QStringLiteral("Send Queue")))
+{
+}
+
+bleRemoteVirtualDevice::~bleRemoteVirtualDevice()
+{
+    if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
+        m_activePeripheral->setDelegate({});
+}
+
+std::shared_ptr<bleRemoteVirtualDevice> bleRemoteVirtualDevice::create()
+{
+    auto link = std::make_shared<bleRemoteVirtualDevice>(Private{});
+    link->initPeripheralWithSeviceAndCharacteristic();
+    link->initPropert();
+    link->m_receiveBufferPos = 0;
+    link->thelastReceiveData.clear();
+    return link;
+}
+
+std::shared_ptr<bleRemoteVirtualDevice> bleRemoteVirtualDevice::initWithPeripheralInfo(
+    const std::shared_ptr<BlePeripheral>& peripheral)
+{
+    auto link = create();
+    if (peripheral)
+        link->setActivePeripheral(peripheral);
+    return link;
+}
+
+void bleRemoteVirtualDevice::initPeripheralWithSeviceAndCharacteristic()
+{
+    if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
+        m_activePeripheral->setDelegate({});
+    m_activePeripheral.reset();
+    m_ReceiveDataService.reset();
+    m_Receive20BytesDataCharateristic.reset();
+    m_SendDataService.reset();
+    m_Send20BytesDataCharateristic.reset();
+    m_PasswordService.reset();
+    m_PasswordSendCharateristic.reset();
+    m_PasswordReceiveCharateristic.reset();
+    m_recvPwdNotifyData.clear();
+}
+
+void bleRemoteVirtualDevice::initPropert()
+{
+    m_currentPeripheralState = 0;
+    workStepString_ = QString::fromUtf8(kStepTexts[0]);
+    m_txCounter = 0;
+    m_rxCounter = 0;
+    isVXBleDeviceCmdStream = false;
+    mBleDevice.reset();
+    m_ownPassword = QString();
+    mBleCommuCtrl = std::make_shared<BleDeviceCommunicateMgr>();
+    mBleCommuCtrl->setDelegate(std::weak_ptr<BleCommunicateMgrDelegate>(shared_from_this()));
+    mBleCommuCtrl->setIsBLEConnected(false);
+}
+
+void bleRemoteVirtualDevice::setActivePeripheral(const std::shared_ptr<BlePeripheral>& peripheral)
+{
+    m_activePeripheral = peripheral;
+    if (!peripheral)
+        return;
+    m_uuidString = peripheral->identifier();
+    if (peripheral->name().isEmpty()) {
+        m_nameString = QStringLiteral("Error Name");
+        mBleDevice.reset();
+        return;
+    }
+    m_nameString = peripheral->name();
+    mBleDevice = createVirtualDeviceWithBleName(m_nameString);
+    if (mBleDevice && mBleDevice->DeviceID()) {
+        mBleDevice->DeviceID()->setDevBleUUID(m_uuidString);
+        mBleCommuCtrl->setDeviceTypeClass(mBleDevice->DeviceID()->typeNum());
+    }
+}
+
+std::shared_ptr<VXDevice> bleRemoteVirtualDevice::createVirtualDeviceWithBleName(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const QString serial = name.mid(4);
+    if (mBleDevice && mBleDevice->DeviceID() && !mBleDevice->DeviceID()->devSN().isEmpty()
+        && mBleDevice->DeviceID()->devSN().startsWith(serial))
+        return mBleDevice;
+    return createVirtualDeviceWithDeviceType(VXProductsList::sharedVXProductsList()->devicetypeRetrieveByDeviceSN(serial));
+}
+
+std::shared_ptr<VXDevice> bleRemoteVirtualDevice::createVirtualDeviceWithDevSN(const QString& serial)
+{
+    if (mBleDevice && mBleDevice->DeviceID()
+        && mBleDevice->DeviceID()->devSN().compare(serial, Qt::CaseInsensitive) == 0)
+        return mBleDevice;
+    return createVirtualDeviceWithDeviceType(VXProductsList::sharedVXProductsList()->devicetypeRetrieveByDeviceSN(serial));
+}
+
+std::shared_ptr<VXDevice> bleRemoteVirtualDevice::createVirtualDeviceWithDeviceType(int64_t typeNum)
+{
+    if (mBleDevice && mBleDevice->DeviceID() && mBleDevice->DeviceID()->typeNum() == typeNum)
+        return mBleDevice;
+    std::shared_ptr<VXDevice> device;
+    if (typeNum >= 1001 && typeNum <= 1098)
+        device = VXSuperCleaner::initByBleSN(m_uuidString, m_nameString);
+    else if (typeNum >= 1201 && typeNum <= 1298)
+        device = VXAirVentilationer::initByBleSN(m_uuidString, m_nameString);
+    if (device)
+        device->setName(m_nameString);
+    return device;
+}
+
+bool bleRemoteVirtualDevice::setSavedBlePassword(const QString& password, const QString& savedBleUUID)
+{
+    if (!mBleDevice || !mBleDevice->DeviceID())
+        return false;
+    if (m_uuidString.isEmpty() || savedBleUUID.compare(m_uuidString, Qt::CaseInsensitive) != 0) {
+        qCInfo(lcBleLink) << "a saved password for another peripheral is not given to" << m_uuidString;
+        return false;
+    }
+    storeOwnPassword(password);
+    return true;
+}
+
+void bleRemoteVirtualDevice::storeOwnPassword(const QString& password)
+{
+    m_ownPassword = password;
+    if (mBleDevice && mBleDevice->DeviceID())
+        mBleDevice->DeviceID()->setBlePassword(password);
+}
+
+// ---- connection ----------------------------------------------------------------------------------
+
+bool bleRemoteVirtualDevice::isConnected() const
+{
+    return m_activePeripheral && m_activePeripheral->state() == BlePeripheralState::Connected;
+}
+
+void bleRemoteVirtualDevice::setStep(int32_t step)
+{
+    m_currentPeripheralState = step;
+    workStepString_ = QString::fromUtf8(kStepTexts[step]);
+}
+
+void bleRemoteVirtualDevice::startPeripheral(const std::shared_ptr<BlePeripheral>& peripheral,
+                                             const QList<BleUUID>& services)
+{
+    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected)
+        return;
+    peripheral->setDelegate(std::weak_ptr<platform::BlePeripheralDelegate>(shared_from_this()));
+    peripheral->discoverServices(services);
+}
+
+void bleRemoteVirtualDevice::peripheralDidDiscoverServices(const std::shared_ptr<BlePeripheral>& peripheral,
+                                                           const BleErrorOpt& error)
+{
+    if (error || peripheral != m_activePeripheral || peripheral->services().isEmpty())
+        return;
+    setStep(1);
+    for (const auto& s : peripheral->services()) {
+        if (s->UUID() == kReceiveService)
+            m_ReceiveDataService = s;
+        else if (s->UUID() == kSendService)
+            m_SendDataService = s;
+        else if (s->UUID() == kPasswordService)
+            m_PasswordService = s;
+        else
+            continue;
+        peripheral->discoverCharacteristics({}, s);
+    }
+    SendtoDelegateStateChange();
+}
+
+void bleRemoteVirtualDevice::peripheralDidDiscoverCharacteristicsForServiceError(
+    const std::shared_ptr<BlePeripheral>& peripheral, const std::shared_ptr<BleService>& service,
+    const BleErrorOpt& error)
+{
+    if (error || peripheral != m_activePeripheral || !service)
+        return;
+    const auto self = shared_from_this(); // a message delegate may drop the link
+    setStep(2);
+    SendtoDelegateStateChange();
+    if (service->UUID() == kReceiveService) {
+        if (auto c = service->characteristicWithUUID(kReceiveCharacteristic)) {
+            m_Receive20BytesDataCharateristic = c;
+            notification(peripheral, c, true);
+        }
+    } else if (service->UUID() == kSendService) {
+        if (auto c = service->characteristicWithUUID(kSendCharacteristic))
+            m_Send20BytesDataCharateristic = c;
+        checkallcharateristFinish();
+    } else if (service->UUID() == kPasswordService) {
+        if (auto c = service->characteristicWithUUID(kPasswordOut))
+            m_PasswordSendCharateristic = c;
+        if (auto c = service->characteristicWithUUID(kPasswordIn)) {
+            m_PasswordReceiveCharateristic = c;
+            notification(peripheral, c, true);
+        }
+    }
+}
+
+bool bleRemoteVirtualDevice::checkallcharateristFinish()
+{
+    if (!m_Send20BytesDataCharateristic)
+        return false;
+    FinishConnected();
+    sendAndCheckBLEPassword();
+    return true;
+}
+
+void bleRemoteVirtualDevice::FinishConnected()
+{
+    setStep(3);
+    mBleCommuCtrl->setIsBLEConnected(true);
+    SendtoDelegateStateChange();
+}
+
+void bleRemoteVirtualDevice::sendAndCheckBLEPassword()
+{
+    std::weak_ptr<bleRemoteVirtualDevice> weak = weak_from_this();
+    platform::DispatchQueue::main()->after(kPasswordDelaySeconds, [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const QString defaultPassword = VXDevID::defaultBlePassword();
+        QString password = defaultPassword;
+        if (self->mBleDevice && self->mBleDevice->DeviceID())
+            password = self->mBleDevice->DeviceID()->blePassword();
+        if (password != defaultPassword && password != self->m_ownPassword) {
+            // Not known to belong to this peripheral (for instance copied from a followed
+            // device that advertised the same name): it is not sent to it unasked.
+            qCInfo(lcBleLink) << "confirming the default password with" << self->m_uuidString
+                              << "instead of one saved for another peripheral";
+            password = defaultPassword;
+        }
+        self->BleConfirmProtocolPassword(password);
+    });
+}
+
+void bleRemoteVirtualDevice::disconnectPeripheral(const std::shared_ptr<BlePeripheral>& peripheral)
+{
+    if (!peripheral || peripheral != m_activePeripheral)
+        return;
+    const auto self = shared_from_this();
+    initPeripheralWithSeviceAndCharacteristic();
+    initPropert();
+    mBleDevice.reset();
+    SendtoDelegateStateChange();
+}
+
+void bleRemoteVirtualDevice::peripheralDidWriteValueForCharacteristicError(const std::shared_ptr<BlePeripheral>&,
+                                                                           const std::shared_ptr<BleCharacteristic>&,
+                                                                           const BleErrorOpt&)
+{
+}
+
+// ---- receiving -----------------------------------------------------------------------------------
+
+void bleRemoteVirtualDevice::peripheralDidUpdateValueForCharacteristicError(
+    const std::shared_ptr<BlePeripheral>& peripheral, const std::shared_ptr<BleCharacteristic>& characteristic,
+    const BleErrorOpt& error)
+{
+    if (error || peripheral != m_activePeripheral || !characteristic)
+        return;
+    if (characteristic->UUID() == kReceiveCharacteristic) {
+        m_receiveData = characteristic->value();
+        receiveData(m_receiveData);
+    } else if (characteristic->UUID() == kPasswordIn) {
+        m_recvPwdNotifyData = characteristic->value();
+        receivePwdChannelData(m_recvPwdNotifyData);
+    }
+}
+
+bool bleRemoteVirtualDevice::isDataAllZero(const QByteArray& data)
+{
+    for (char c : data)
+        if (c != 0)
+            return false;
+    return true;
+}
+
+void bleRemoteVirtualDevice::CleanReceiveBufManual()
+{
+    m_receiveBufferPos = 0;
+    isVXBleDeviceCmdStream = false;
+}
+
+void bleRemoteVirtualDevice::receiveData(const QByteArray& chunk)
+{
+    ++m_rxCounter;
+    const uint32_t size = uint32_t(chunk.size());
+    if (size > kReceiveBufferSize)
+        return; // longer than any frame can be; nothing to collect
+    if (m_receiveBufferPos + size > kReceiveBufferSize)
+        m_receiveBufferPos = 0;
+    if (chunk == thelastReceiveData && !isDataAllZero(chunk))
+        return; // the device repeated a notification
+    thelastReceiveData = chunk;
+    if (size >= 2) {
+        const uint16_t start = uint16_t(uint8_t(chunk[0]) << 8 | uint8_t(chunk[1]));
+        if (start == kStartWordFromPurifier || start == kStartWordFromVentilation)
+            isVXBleDeviceCmdStream = true;
+    }
+    if (!isVXBleDeviceCmdStream)
+        return;
+    std::memcpy(receiveBuffer.data() + m_receiveBufferPos, chunk.constData(), size);
+    m_receiveBufferPos += size;
+    debugReceiveBufferPosCache = int32_t(m_receiveBufferPos);
+    const int32_t check = CheckControllerFrame(receiveBuffer.data(), m_receiveBufferPos);
+    if (check == 1)
+        return;
+    if (check == 0) {
+        // Hand over the frame itself; padding after it is no part of it.
+        const uint8_t* b = receiveBuffer.data();
+        const uint32_t payload = uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | uint32_t(b[19]);
+        const uint32_t frameLength = payload + kControllerFrameHeaderSize;
+        // The command layer may drop this link (through its delegates): collect nothing more
+        // before it returns, and keep the link whole meanwhile.
+        const auto self = shared_from_this();
+        std::array<uint8_t, kReceiveBufferSize> frame;
+        std::memcpy(frame.data(), b, frameLength);
+        m_receiveBufferPos = 0;
+        isVXBleDeviceCmdStream = false;
+        mBleCommuCtrl->OnReceiveDataFromNetmodController(frame.data(), frameLength);
+        return;
+    }
+    m_receiveBufferPos = 0;
+    isVXBleDeviceCmdStream = false;
+}
+
+void bleRemoteVirtualDevice::receivePwdChannelData(const QByteArray& data)
+{
+    mBleCommuCtrl->OnReceivePasswordChannelData(data);
+}
+
+// ---- sending -------------------------------------------------------------------------------------
+
+int32_t bleRemoteVirtualDevice::BleSendRowData(const uint8_t* data, uint32_t length)
+{
+    if (!data || length == 0)
+        return 0;
+    QByteArray padded(reinterpret_cast<const char*>(data), qsizetype(length));
+    if (length % kChunkSize)
+        padded.append(QByteArray(qsizetype(kChunkSize - length % kChunkSize), '\0'));
+    SendRowData(reinterpret_cast<const uint8_t*>(padded.constData()), uint32_t(padded.size()));
+    return 0;
+}
+
+void bleRemoteVirtualDevice::SendRowData(const uint8_t* data, uint32_t length)
+{
+    QList<QByteArray> chunks;
+    for (uint32_t at = 0; at + kChunkSize <= length; at += kChunkSize)
+        chunks << QByteArray(reinterpret_cast<const char*>(data + at), kChunkSize);
+    if (chunks.isEmpty())
+        return;
+    m_pendingFrames << chunks;
+    pumpWrites();
+}
+
+void bleRemoteVirtualDevice::pumpWrites()
+{
+    while (!m_batchPause && !m_pendingFrames.isEmpty()) {
+        QList<QByteArray>& chunks = m_pendingFrames.first();
+        for (int n = 0; n < kChunksPerBatch && !chunks.isEmpty(); ++n) {
+            const QByteArray chunk = chunks.takeFirst();
+            const auto peripheral = m_activePeripheral;
+            const auto characteristic = m_Send20BytesDataCharateristic;
+            // Each write is handed over on the link's own queue, in order, while we wait.
+            sendQueue->sync([&] { writeValue(peripheral, characteristic, chunk); });
+        }
+        if (chunks.isEmpty()) {
+            m_pendingFrames.removeFirst();
+            continue;
+        }
+        // A long frame: the next batch of it, and every later frame, waits a second, without
+        // holding up the main thread.
+        m_batchPause = true;
+        std::weak_ptr<bleRemoteVirtualDevice> weak = weak_from_this();
+        platform::RunLoopTimer::schedule(kBatchPauseSeconds, false, [weak] {
+            if (auto self = weak.lock()) {
+                self->m_batchPause = false;
+                self->pumpWrites();
+            }
+        });
+    }
+}
+
+void bleRemoteVirtualDevice::writeValue(const std::shared_ptr<BlePeripheral>& peripheral,
+                                        const std::shared_ptr<BleCharacteristic>& characteristic,
+                                        const QByteArray& data)
+{
+    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
+        || !characteristic)
+        return;
+    peripheral->writeValue(data, characteristic, BleWriteType::WithoutResponse);
+}
+
+void bleRemoteVirtualDevice::writeValueSafe(const std::shared_ptr<BlePeripheral>& peripheral,
+                                            const std::shared_ptr<BleCharacteristic>& characteristic,
+                                            const QByteArray& data)
+{
+    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
+        || !characteristic)
+        return;
+    peripheral->writeValue(data, characteristic, BleWriteType::WithResponse);
+}
+
+void bleRemoteVirtualDevice::readValue(const std::shared_ptr<BlePeripheral>& peripheral,
+                                       const std::shared_ptr<BleCharacteristic>& characteristic)
+{
+    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
+        || !characteristic)
+        return;
+    peripheral->readValueForCharacteristic(characteristic);
+}
+
+void bleRemoteVirtualDevice::notification(const std::shared_ptr<BlePeripheral>& peripheral,
+                                          const std::shared_ptr<BleCharacteristic>& characteristic, bool state)
+{
+    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
+        || !characteristic)
+        return;
+    peripheral->setNotifyValue(state, characteristic);
+}
+
+// ---- reports to the message delegate ----------------------------------------------------------
+
+void bleRemoteVirtualDevice::SendtoDelegateStateChange()
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceStateChange(shared_from_this());
+}
+
+void bleRemoteVirtualDevice::SendtoDelegateNetworkStateChange()
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceNetworkStateChange(shared_from_this());
+}
+
+void bleRemoteVirtualDevice::SendtoDelegateWifiListChange()
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceWifiListChange(shared_from_this());
+}
+
+void bleRemoteVirtualDevice::SendtoDelegateWifiListPart(int32_t index, int32_t total)
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceSendWifiList(index, total);
+}
+
+void bleRemoteVirtualDevice::SendtoDelegateProductInfoChange()
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceProductInfoChange(shared_from_this());
+}
+
+void bleRemoteVirtualDevice::SendtoDelegateSettingReturn()
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceSettingReturn();
+}
+
+void bleRemoteVirtualDevice::SendtoDelegateSystemBusy()
+{
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceIsBusy();
+}
+
+// ---- command layer delegate ----------------------------------------------------------------------
+
+void bleRemoteVirtualDevice::UpdateDeviceWifiState(const _nwmodulestate& state)
+{
+    if (mBleDevice)
+        mBleDevice->setCurrentSSID(VXSSIDNode::nodeWithWifiState(state));
+    SendtoDelegateNetworkStateChange();
+}
+
+void bleRemoteVirtualDevice::UpdateDeviceWifiListStream(const uint8_t* stream, uint32_t length)
+{
+    if (mBleDevice)
+        mBleDevice->setWifilist(VXSSIDNode::wifiListFromStream(stream, length));
+    SendtoDelegateWifiListChange();
+}
+
+void bleRemoteVirtualDevice::ReceiveDeviceWifiListPart(int32_t index, int32_t total)
+{
+    SendtoDelegateWifiListPart(index, total);
+}
+
+void bleRemoteVirtualDevice::receiveCleanerProductInfo(const _purifyproductinfo& info)
+{
+    if (auto cleaner = std::dynamic_pointer_cast<VXSuperCleaner>(mBleDevice))
+        cleaner->updateDeviceProductC1ModuleInfo(&info);
+    SendtoDelegateProductInfoChange();
+}
+
+void bleRemoteVirtualDevice::receiveVentilationProductInfo(const _ventilationproductinfo& info)
+{
+    if (auto ventilation = std::dynamic_pointer_cast<VXAirVentilationer>(mBleDevice))
+        ventilation->updateDeviceProductC1ModuleInfo(&info);
+    SendtoDelegateProductInfoChange();
+}
+
+void bleRemoteVirtualDevice::receiveDeviceIsBusy()
+{
+    SendtoDelegateSystemBusy();
+}
+
+void bleRemoteVirtualDevice::BleConfirmProtocolPassword(const QString& password)
+{
+    if (isConnected()) {
+        mBleCommuCtrl->SendtoControllerConfirmProtocolPassword(password);
+        return;
+    }
+    storeOwnPassword(password);
+    auto central = m_superCentra.lock();
+    if (!central || !m_activePeripheral)
+        return; // nothing can connect this link any more
+    if (m_activePeripheral->state() == BlePeripheralState::Disconnected)
+        central->connectPeripheral(m_activePeripheral);
+    std::weak_ptr<bleRemoteVirtualDevice> weak = weak_from_this();
+    platform::DispatchQueue::main()->after(kProtocolPasswordRetrySeconds, [weak, password] {
+        if (auto self = weak.lock(); self && self->m_superCentra.lock())
+            self->BleConfirmProtocolPassword(password);
+    });
+}
+
+void bleRemoteVirtualDevice::ConfirmPasswordTimeout()
+{
+    auto central = m_superCentra.lock();
+    if (!central || !m_activePeripheral)
+        return;
+    const auto peripheral = m_activePeripheral;
+    central->disconnectPeripheral(peripheral);
+    central->connectPeripheral(peripheral);
+}
+
+void bleRemoteVirtualDevice::receiveSetProtocolPasword(const QString& password, int32_t result)
+{
+    const auto self = shared_from_this();
+    if (result != 1)
+        storeOwnPassword(result == 2 || result == 4 ? VXDevID::defaultBlePassword() : password);
+    if (auto central = m_superCentra.lock())
+        central->stopCheckConnectRestTimer();
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceProtocolPasword(password, result);
+}
+
+void bleRemoteVirtualDevice::BleConfirmPassword(const QString& password)
+{
+    if (isConnected()) {
+        SendPasswordChannelData((password + password).toUtf8());
+        return;
+    }
+    storeOwnPassword(password);
+    auto central = m_superCentra.lock();
+    if (!central || !m_activePeripheral)
+        return;
+    if (m_activePeripheral->state() == BlePeripheralState::Disconnected)
+        central->connectPeripheral(m_activePeripheral);
+    std::weak_ptr<bleRemoteVirtualDevice> weak = weak_from_this();
+    platform::DispatchQueue::main()->after(kChannelPasswordRetrySeconds, [weak, password] {
+        if (auto self = weak.lock(); self && self->m_superCentra.lock())
+            self->BleConfirmPassword(password);
+    });
+}
+
+void bleRemoteVirtualDevice::SendPasswordChannelData(const QByteArray& data)
+{
+    if (m_activePeripheral && !data.isEmpty() && m_PasswordSendCharateristic) {
+        writeValueSafe(m_activePeripheral, m_PasswordSendCharateristic, data);
+        return;
+    }
+    mBleCommuCtrl->OnReceivePasswordChannelData(QByteArray(1, char(1)));
+}
+
+void bleRemoteVirtualDevice::receiveSetPasword(const QString& password, int32_t result)
+{
+    const auto self = shared_from_this();
+    if (result != 1) {
+        storeOwnPassword(password);
+        FinishConnected();
+    }
+    if (auto central = m_superCentra.lock())
+        central->stopCheckConnectRestTimer();
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDevicePasword(password, result);
+}

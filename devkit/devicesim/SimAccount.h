@@ -1,0 +1,56 @@
+#pragma once
+// One simulated XMPP account: connects to the server of the settings ("xmpp/host",
+// "xmpp/port", trusting "tls/caFile"), logs in, registering the account first when the
+// server does not know it, goes on line, grants every presence subscription request, answers
+// pings, and connects again half a second after a disconnection (5 s after the server refused
+// the account).
+
+#include "xmpp/XmppPing.h"
+#include "xmpp/XmppStream.h"
+
+#include "foundation/RunLoop.h"
+
+#include <functional>
+#include <memory>
+
+namespace devicesim {
+
+class SimAccount : public platform::XmppStreamDelegate, public std::enable_shared_from_this<SimAccount> {
+public:
+    SimAccount(const QString& user, const QString& resource, const QString& password, const QString& host, uint16_t port);
+    ~SimAccount() override;
+
+    void start();
+    bool isOnline() const { return m_online; }
+    platform::XmppJID jid() const { return m_jid; }
+    // Sends a chat message (main thread).
+    void sendChat(const platform::XmppJID& to, const QString& body);
+
+    // Called on the main thread.
+    std::function<void(const platform::XmppMessage&)> onMessage;
+    std::function<void()> onOnline;
+
+    void xmppStreamDidConnect(platform::XmppStream& sender) override;
+    void xmppStreamDidRegister(platform::XmppStream& sender) override;
+    void xmppStreamDidNotRegister(platform::XmppStream& sender, const platform::XmlElement& error) override;
+    void xmppStreamDidAuthenticate(platform::XmppStream& sender) override;
+    void xmppStreamDidNotAuthenticate(platform::XmppStream& sender, const platform::XmlElement& error) override;
+    void xmppStreamDidReceiveMessage(platform::XmppStream& sender, const platform::XmppMessage& message) override;
+    void xmppStreamDidReceivePresence(platform::XmppStream& sender, const platform::XmppPresence& presence) override;
+    void xmppStreamDidDisconnectWithError(platform::XmppStream& sender, const QString& error) override;
+
+private:
+    void connectSoon(double seconds);
+    void authenticate();
+
+    platform::XmppJID m_jid;
+    QString m_password;
+    std::shared_ptr<platform::XmppStream> m_stream;
+    std::shared_ptr<platform::XmppPing> m_ping;
+    platform::RunLoopTimerPtr m_retry;
+    bool m_online = false;
+    double m_reconnectDelay = 0.5;
+    bool m_triedRegistration = false;
+};
+
+} // namespace devicesim

@@ -1,0 +1,46 @@
+#pragma once
+// A simulated purifier or ventilation unit logged in as <device id>@localhost/vextora (or
+// /vextora_fas). It follows the device command protocol:
+//   "realtimeInfoReq"      answered with its state ("cleanerState")
+//   "userOption"           applied (when it names this device), then the new state reported
+//   "SetFilterForceState"  1 marks a filter replaced, 5 cleaned; then the new state reported
+//   "factoryConfigReq"     a ventilation unit answers "factoryConfigRes" with its air volumes
+// Replies go to the sender's full address. Bodies are framed by the product's codec.
+
+#include "DeviceFile.h"
+#include "SimAccount.h"
+
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+
+namespace devicesim {
+
+// A command-form body split as the codec splits it: the command and its details object.
+struct DeviceCommand {
+    QString name;
+    std::optional<QJsonObject> details;
+};
+std::optional<DeviceCommand> parseCommandBody(const QString& body);
+
+class SimDevice {
+public:
+    SimDevice(DeviceEntry entry, const QString& password, const QString& host, uint16_t port);
+
+    void start();
+    const DeviceEntry& entry() const { return m_entry; }
+    const std::shared_ptr<SimAccount>& account() const { return m_account; }
+    // The body of the current state report.
+    QString stateReport() const;
+
+private:
+    void handle(const platform::XmppMessage& message);
+    bool applyUserOption(const QJsonObject& details);
+    void applyFilterForce(const QJsonObject& details);
+
+    DeviceEntry m_entry;
+    std::shared_ptr<SimAccount> m_account;
+};
+
+} // namespace devicesim
