@@ -1,14 +1,42 @@
-// The phone application.
+// The phone application. Its start-up sequence comes with the application delegate; until
+// then the window shows a base screen.
+#include "VXDBaseNavigationController.h"
+#include "VXDBaseViewController.h"
+
+#include "ui/UIColor.h"
+#include "ui/UILabel.h"
+#include "ui/UINavigationBar.h"
+#include "ui/UIWindow.h"
+
 #include <QApplication>
-#include <QWidget>
+
+using namespace platform;
 
 int main(int argc, char** argv)
 {
+    // The store page's web view shares its OpenGL contexts with the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellbreeze"));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Quellbreeze"));
-    window.setFixedSize(375, 667);
-    window.show();
+
+    UIWindow window;
+    auto screen = std::make_shared<VXDBaseViewController>();
+    UIView* view = screen->view();
+    const double barHeight = UINavigationBar::statusBarHeight() + UINavigationBar::kBarHeight;
+    auto* bar = new UIView(QRectF(0, 0, view->frameWidth(), barHeight));
+    bar->setBackgroundColor(UIColor::colorWithHex(0x058ff9));
+    bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    auto* title = new UILabel(QRectF(0, UINavigationBar::statusBarHeight(), view->frameWidth(), UINavigationBar::kBarHeight));
+    title->setText(QStringLiteral("Quellbreeze"));
+    title->setTextColor(UIColor::whiteColor());
+    title->setTextAlignment(NSTextAlignment::Center);
+    bar->addSubview(title);
+    view->addSubview(bar);
+    screen->setPageTitleLabel(title);
+
+    auto navigation = std::make_shared<VXDBaseNavigationController>(screen);
+    navigation->setNavigationBarHidden(true);
+    window.setRootViewController(navigation);
+    window.makeKeyAndVisible();
     return app.exec();
 }

@@ -1,0 +1,45 @@
+#include "AppViewsManager.h"
+
+#include "ui/UINavigationController.h"
+#include "ui/UIWindow.h"
+
+using platform::UINavigationController;
+using platform::UIViewController;
+using platform::UIWindow;
+
+std::shared_ptr<AppViewsManager> AppViewsManager::sharedAppViewsManager()
+{
+    // Made once, even when first asked for from several threads; lives for the process.
+    static const auto* instance = new std::shared_ptr<AppViewsManager>(std::make_shared<AppViewsManager>());
+    return *instance;
+}
+
+AppViewsManager::AppViewsManager() : QNMultiDelegateObject(QStringLiteral("AppViewsManager")) {}
+
+void AppViewsManager::OnAppDidEnterBackground()
+{
+    multiDelegate()->invoke(&AppViewsManagerListener::AppDidEnterBackground);
+}
+
+void AppViewsManager::OnAppWillEnterForeground()
+{
+    multiDelegate()->invoke(&AppViewsManagerListener::AppWillEnterForeground);
+}
+
+std::shared_ptr<UIViewController> AppViewsManager::topViewController()
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window)
+        return nullptr;
+    std::shared_ptr<UIViewController> result = _topViewController(window->rootViewController());
+    while (result && result->presentedViewController())
+        result = _topViewController(result->presentedViewController());
+    return result;
+}
+
+std::shared_ptr<UIViewController> AppViewsManager::_topViewController(const std::shared_ptr<UIViewController>& controller)
+{
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(controller))
+        return _topViewController(nav->topViewController());
+    return controller;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The engine behind UIView's animations: records the property changes made inside an
+// animation block and moves each view's presentation from the old value to the new one on a
+// 60 Hz run-loop timer, with a second timer at the exact end so that advancing a virtual clock
+// by the duration completes the animation.
+
+#include "UIView.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class UIViewAnimator {
+public:
+    struct Params {
+        double duration = 0.25;
+        double delay = 0;
+        UIViewAnimationOptions options = 0;
+        bool spring = false;
+        double damping = 1.0;
+        double velocity = 0;
+    };
+
+    static UIViewAnimator& instance();
+
+    void run(const Params& params, const UIView::Animations& animations, UIView::Completion completion);
+    void runWithoutAnimation(const UIView::Animations& changes);
+
+    // Inside an animation block (and animations enabled).
+    bool isCapturing() const;
+    // A setter inside a block: the property moves from `from` to `to`.
+    void record(UIView* view, UIView::AnimatableProperty property, const QVariant& from, const QVariant& to);
+    // A setter outside a block: an animation of that property stops.
+    void cancel(UIView* view, UIView::AnimatableProperty property);
+    void removeAll(UIView* view);
+    // A view going away: its records go, without touching the view.
+    void forget(UIView* view);
+    bool hasAnimations(const UIView* view) const;
+    int count() const;
+
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+
+    // Easing of the options' curve at t in [0, 1].
+    static double ease(UIViewAnimationOptions options, double t);
+    static double spring(double damping, double velocity, double t);
+    static QVariant interpolate(const QVariant& from, const QVariant& to, double t);
+
+private:
+    struct Record {
+        QPointer<UIView> view;
+        UIView::AnimatableProperty property;
+        QVariant from;
+        QVariant to;
+    };
+    struct Animation;
+    void tick(const std::shared_ptr<Animation>& animation);
+    void reachEnd(const std::shared_ptr<Animation>& animation);
+    void finish(const std::shared_ptr<Animation>& animation, bool finished, bool deferCompletion = false);
+    void dropRecords(UIView* view, std::optional<UIView::AnimatableProperty> property, Animation* except);
+
+    std::vector<std::shared_ptr<Animation>> m_running;
+    std::vector<std::shared_ptr<Animation>> m_capturing;
+    int m_disabledDepth = 0;
+    bool m_enabled = true;
+};
+
+} // namespace platform

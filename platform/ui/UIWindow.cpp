@@ -1,0 +1,105 @@
+#include "UIWindow.h"
+
+#include "UIScreen.h"
+#include "UIViewController.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace platform {
+
+namespace {
+QPointer<UIWindow> g_keyWindow;
+QList<UIWindow*> g_windows;
+} // namespace
+
+UIWindow::UIWindow(const QRectF& frame) : UIView(frame.isEmpty() ? UIScreen::bounds() : frame)
+{
+    g_windows.append(this);
+    setBackgroundColor(QColor(0, 0, 0));
+    setWindowTitle(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Quellbreeze")
+                                                                 : QCoreApplication::applicationName());
+    setFixedSize(std::max(1, int(std::lround(frameWidth()))), std::max(1, int(std::lround(frameHeight()))));
+}
+
+UIWindow::~UIWindow()
+{
+    g_windows.removeAll(this);
+    if (m_root && m_root->viewIfLoaded())
+        m_root->viewIfLoaded()->detachFromSuperview();
+}
+
+void UIWindow::boundsSizeDidChange(const QSizeF& oldSize)
+{
+    setFixedSize(std::max(1, int(std::lround(frameWidth()))), std::max(1, int(std::lround(frameHeight()))));
+    UIView::boundsSizeDidChange(oldSize);
+}
+
+void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& controller)
+{
+    if (controller == m_root)
+        return;
+    auto old = m_root;
+    const bool visible = isVisible();
+    if (old && visible)
+        old->beginAppearanceTransition(false, false);
+    m_root = controller;
+    if (controller) {
+        UIView* view = controller->view();
+        UIView::performWithoutAnimation([&] { view->setFrame(bounds()); });
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        if (visible)
+            controller->beginAppearanceTransition(true, false);
+        insertSubview(view, 0);
+    }
+    if (old && old->viewIfLoaded() && old->viewIfLoaded()->superview() == this)
+        old->viewIfLoaded()->detachFromSuperview();
+    if (old && visible)
+        old->endAppearanceTransition();
+    if (controller && visible)
+        controller->endAppearanceTransition();
+}
+
+bool UIWindow::event(QEvent* event)
+{
+    const bool result = UIView::event(event);
+    if (event->type() == QEvent::Show && m_root && !m_root->isAppearedOrAppearing()) {
+        m_root->beginAppearanceTransition(true, false);
+        m_root->endAppearanceTransition();
+    } else if (event->type() == QEvent::Hide && m_root && m_root->isAppearedOrAppearing()) {
+        m_root->beginAppearanceTransition(false, false);
+        m_root->endAppearanceTransition();
+    }
+    return result;
+}
+
+void UIWindow::makeKeyWindow()
+{
+    g_keyWindow = this;
+}
+
+void UIWindow::makeKeyAndVisible()
+{
+    makeKeyWindow();
+    show();
+    layoutIfNeeded();
+}
+
+bool UIWindow::isKeyWindow() const
+{
+    return g_keyWindow == this;
+}
+
+UIWindow* UIWindow::keyWindow()
+{
+    if (g_keyWindow)
+        return g_keyWindow.data();
+    return g_windows.isEmpty() ? nullptr : g_windows.first();
+}
+
+QList<UIWindow*> UIWindow::windows()
+{
+    return g_windows;
+}
+
+} // namespace platform

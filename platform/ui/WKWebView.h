@@ -1,0 +1,81 @@
+#pragma once
+// A web view on Qt WebEngine (when the build has it): loads pages and HTML, keeps a history,
+// and reports the life of each navigation to its delegate: provisional start, commit, finish,
+// and failure before or after the commit. Without Qt WebEngine every load fails with the
+// error "web view unavailable".
+
+#include "UIView.h"
+
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+namespace platform {
+
+class WKWebView;
+
+class WKNavigationDelegate {
+public:
+    virtual ~WKNavigationDelegate() = default;
+    // Whether to follow a link or load a page; every navigation is asked.
+    virtual bool webViewDecidePolicyForNavigationAction(WKWebView* webView, const QUrl& url);
+    virtual void webViewDidStartProvisionalNavigation(WKWebView* webView);
+    virtual void webViewDidCommitNavigation(WKWebView* webView);
+    virtual void webViewDidFinishNavigation(WKWebView* webView);
+    virtual void webViewDidFailProvisionalNavigationWithError(WKWebView* webView, const QString& error);
+    virtual void webViewDidFailNavigationWithError(WKWebView* webView, const QString& error);
+};
+
+class WKWebView : public UIView {
+    Q_OBJECT
+
+public:
+    explicit WKWebView(const QRectF& frame = QRectF());
+    ~WKWebView() override;
+
+    static bool isAvailable();
+
+    void loadRequest(const QUrl& url);
+    void loadHTMLString(const QString& html, const QUrl& baseURL = QUrl());
+    void reload();
+    void stopLoading();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    void goBack();
+    void goForward();
+    bool isLoading() const { return m_loading; }
+    QUrl url() const;
+    QString title() const;
+    double estimatedProgress() const { return m_progress; }
+    // Runs script in the page; the result arrives later on the main thread.
+    void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> completion = {});
+
+    WKNavigationDelegate* navigationDelegate() const;
+    void setNavigationDelegate(WKNavigationDelegate* delegate);
+
+    // The Qt widget showing the page (null without Qt WebEngine).
+    QWidget* engineView() const { return m_engine.data(); }
+
+    void layoutSubviews() override;
+
+    // Qt WebEngine's page: reports navigations to the web view.
+    bool allowNavigation(const QUrl& url);
+
+private:
+    void loadStarted();
+    void loadProgress(int percent);
+    void loadFinished(bool ok, const QString& error);
+    void failWithoutEngine();
+
+    QPointer<QWidget> m_engine;
+    WKNavigationDelegate* m_delegate = nullptr;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsObject = false;
+    bool m_loading = false;
+    bool m_committed = false;
+    double m_progress = 0;
+};
+
+} // namespace platform
