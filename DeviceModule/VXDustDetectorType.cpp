@@ -1,40 +1,17 @@
 #include "VXDustDetectorType.h"
 
 #include "foundation/Paths.h"
-#include "foundation/PropertyList.h"
-
-#include <QFile>
-
-#include <plist/plist.h>
-
-namespace {
-
-// The lists are a few kilobytes; anything far larger is not one of them.
-constexpr qint64 kMaxListSize = 4 * 1024 * 1024;
-
-} // namespace
+#include "foundation/PropertyListFile.h"
 
 std::optional<QVariantMap> VXDustDetectorType::bundleDictionary(const QString& name)
 {
     const QString path = platform::Paths::bundleResource(name, QStringLiteral("plist"));
     if (path.isNull())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListSize)
+    const QVariant root = platform::PropertyListFile::read(path);
+    if (root.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-
-    platform::PropertyList::Node root;
-    if (bytes.startsWith("bplist")) {
-        root = platform::PropertyList::parseBinary(bytes);
-    } else {
-        plist_t node = nullptr;
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &node);
-        root.reset(node);
-    }
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
-        return std::nullopt;
-    return platform::PropertyList::toVariant(root.get()).toMap();
+    return root.toMap();
 }
 
 void VXDustDetectorType::setDetectorTypeID(int32_t typeID)
