@@ -287,18 +287,17 @@ void UIAlertController::viewDidLayoutSubviews()
         layoutSheet();
 }
 
-void UIAlertController::layoutAlert()
+// Places the title and message (hidden when empty) from the top of the box and returns the
+// height they take, margins included.
+double UIAlertController::layoutTitleAndMessage(double inner, double topMargin, double bottomMargin)
 {
-    const QRectF root = viewIfLoaded()->bounds();
-    const double w = kAlertWidth;
-    const double inner = w - 32;
     double y = 0;
     const bool hasTitle = !m_titleLabel->text().isEmpty();
     const bool hasMessage = !m_messageLabel->text().isEmpty();
     m_titleLabel->setHidden(!hasTitle);
     m_messageLabel->setHidden(!hasMessage);
     if (hasTitle || hasMessage)
-        y = 20;
+        y = topMargin;
     if (hasTitle) {
         const double h = m_titleLabel->sizeThatFits(QSizeF(inner, 0)).height();
         m_titleLabel->setFrame(QRectF(16, y, inner, h));
@@ -312,7 +311,16 @@ void UIAlertController::layoutAlert()
         y += h;
     }
     if (hasTitle || hasMessage)
-        y += 16;
+        y += bottomMargin;
+    return y;
+}
+
+void UIAlertController::layoutAlert()
+{
+    const QRectF root = viewIfLoaded()->bounds();
+    const double w = kAlertWidth;
+    const double inner = w - 32;
+    double y = layoutTitleAndMessage(inner, 20, 16);
     for (const auto& field : m_textFields) {
         if (!field)
             continue;
@@ -370,27 +378,9 @@ void UIAlertController::layoutSheet()
     const QRectF root = viewIfLoaded()->bounds();
     const double w = root.width() - 20;
     const double inner = w - 32;
-    double y = 0;
     const bool hasTitle = !m_titleLabel->text().isEmpty();
     const bool hasMessage = !m_messageLabel->text().isEmpty();
-    m_titleLabel->setHidden(!hasTitle);
-    m_messageLabel->setHidden(!hasMessage);
-    if (hasTitle || hasMessage)
-        y = 14;
-    if (hasTitle) {
-        const double h = m_titleLabel->sizeThatFits(QSizeF(inner, 0)).height();
-        m_titleLabel->setFrame(QRectF(16, y, inner, h));
-        y += h;
-    }
-    if (hasMessage) {
-        if (hasTitle)
-            y += 4;
-        const double h = m_messageLabel->sizeThatFits(QSizeF(inner, 0)).height();
-        m_messageLabel->setFrame(QRectF(16, y, inner, h));
-        y += h;
-    }
-    if (hasTitle || hasMessage)
-        y += 14;
+    double y = layoutTitleAndMessage(inner, 14, 14);
     for (const auto& s : m_separators)
         if (s)
             s->removeFromSuperview();

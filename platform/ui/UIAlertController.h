@@ -87,6 +87,7 @@ private:
     void rebuildButtons();
     void layoutAlert();
     void layoutSheet();
+    double layoutTitleAndMessage(double inner, double topMargin, double bottomMargin);
 
     UIAlertControllerStyle m_style;
     QString m_message;
