@@ -93,8 +93,8 @@ private:
     void change(std::function<void(Entries&)> change, bool synchronously);
     // A consistent copy of the list (see the .cpp for how it is serialised with changes).
     EntriesPtr snapshot() const;
-    // Lets go of a snapshot; it may hold the last reference to a removed entry's queue.
-    static void releaseSnapshot(EntriesPtr&& entries);
+    // Vectors of entries are made here: their deleter lets go of listener queues safely.
+    static EntriesPtr makeEntries(Entries&& entries);
     void pruneDeadEntries();
 
     platform::DispatchQueuePtr m_moduleQueue;
@@ -138,7 +138,6 @@ void QNMulticastDelegate::invoke(void (Listener::*operation)(Params...), Args&&.
             call<Params...>(*target, operation, copy, std::index_sequence_for<Params...>{});
         });
     }
-    releaseSnapshot(std::move(entries));
     if (sawDeadEntry)
         pruneDeadEntries();
 }
