@@ -60,9 +60,10 @@ public:
     //     multiDelegate()->invoke(&NetworkReachabilityListener::reachabilityChanged, status);
     //
     // The argument types are the operation's own parameter types, checked by the compiler,
-    // so a broadcast can never carry an argument its listeners cannot take; there is no
-    // run-time check of argument kinds. Raw character strings are refused because a
-    // delivery runs after the caller's buffer may be gone.
+    // so a broadcast can never carry an argument its listeners cannot take: the run-time
+    // refusal "Argument %lu to method %@ - Type(%c) not supported" cannot arise and has no
+    // counterpart here. Raw character strings are refused at compile time, because only the
+    // pointer would be copied and the delivery runs after the caller's buffer may be gone.
     template <class Listener, class... Params, class... Args>
     void invoke(void (Listener::*operation)(Params...), Args&&... args);
 
