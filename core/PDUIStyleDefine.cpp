@@ -1,0 +1,13 @@
+#include "PDUIStyleDefine.h"
+
+#include "QNColorHelper.h"
+
+QColor PDUIStyleDefine::colorFromHexRGB(const QString& text)
+{
+    return QNColorHelper::colorFromHexRGB(text);
+}
+
+QColor PDUIStyleDefine::colorFromHexRGBA(const QString& text)
+{
+    return QNColorHelper::colorFromHexRGBA(text);
+}

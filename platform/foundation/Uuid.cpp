@@ -1,0 +1,12 @@
+#include "Uuid.h"
+
+#include <QUuid>
+
+namespace platform {
+
+QString Uuid::newString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace platform
