@@ -1,7 +1,6 @@
 #include "QNMulticastDelegate.h"
 
-#include <algorithm>
-#include <future>
+#include <utility>
 
 using platform::DispatchQueue;
 using platform::DispatchQueuePtr;
@@ -16,37 +15,31 @@ using platform::DispatchQueuePtr;
 
 namespace {
 
-// Drops a replaced vector of entries. A serial queue joins its thread when its last reference
-// goes; if the list held the last reference to a listener's queue and let go of it on the
-// module queue (or the main thread) while that listener's queue was waiting for the module
-// queue (a synchronous unsubscribe from a callback) or for the main thread, the two would
-// wait for each other. Such a queue is handed its own last reference instead, so that it is
-// released on its own thread, which never waits.
+// Deleter of a vector of entries. A serial queue joins its thread when its last reference
+// goes. If a vector held the last reference to a listener's queue and let go of it on the
+// module queue while that listener's queue was waiting for the module queue (a synchronous
+// unsubscribe from a callback), the two would wait for each other; on the broadcaster's
+// thread (the main thread) it would block until the listener's queue has drained. So the
+// serial queues of a dropped vector are let go of on the shared pool, which waits for nobody.
 template <class Entries>
-void releaseEntries(std::shared_ptr<const Entries>&& entries)
+void deleteEntries(const Entries* entries)
 {
-    if (!entries)
-        return;
-    if (entries.use_count() != 1) {
-        entries.reset(); // a broadcast still walks it; the last one out releases it
-        return;
-    }
-    std::vector<DispatchQueuePtr> parked;
+    std::vector<DispatchQueuePtr> serialQueues;
     for (const auto& entry : *entries) {
-        if (entry.queue && !entry.queue->isMain() && entry.queue->isSerial() && entry.queue.use_count() == 1)
-            parked.push_back(entry.queue);
+        if (entry.queue && entry.queue->isSerial() && !entry.queue->isMain())
+            serialQueues.push_back(entry.queue);
     }
-    entries.reset();
-    const DispatchQueuePtr current = DispatchQueue::current();
-    for (DispatchQueuePtr& queue : parked) {
-        if (queue.use_count() != 1 || queue == current)
-            continue; // someone else holds it now, or we are on it: releasing it here is safe
-        DispatchQueue* raw = queue.get();
-        raw->async([queue = std::move(queue)] {});
-    }
+    delete entries;
+    if (!serialQueues.empty())
+        DispatchQueue::global()->async([queues = std::move(serialQueues)] {});
 }
 
 } // namespace
+
+QNMulticastDelegate::EntriesPtr QNMulticastDelegate::makeEntries(Entries&& entries)
+{
+    return EntriesPtr(new Entries(std::move(entries)), &deleteEntries<Entries>);
+}
 
 std::shared_ptr<QNMulticastDelegate> QNMulticastDelegate::create(DispatchQueuePtr moduleQueue, const void* moduleQueueTag)
 {
@@ -54,7 +47,7 @@ std::shared_ptr<QNMulticastDelegate> QNMulticastDelegate::create(DispatchQueuePt
 }
 
 QNMulticastDelegate::QNMulticastDelegate(Token, DispatchQueuePtr moduleQueue, const void* moduleQueueTag)
-    : m_moduleQueue(std::move(moduleQueue)), m_moduleQueueTag(moduleQueueTag), m_entries(std::make_shared<const Entries>())
+    : m_moduleQueue(std::move(moduleQueue)), m_moduleQueueTag(moduleQueueTag), m_entries(makeEntries({}))
 {
 }
 
@@ -62,11 +55,8 @@ QNMulticastDelegate::~QNMulticastDelegate()
 {
     // Nobody else can reach the list any more: remove every entry directly.
     EntriesPtr entries;
-    {
-        std::lock_guard lock(m_mutex);
-        entries = std::move(m_entries);
-    }
-    releaseEntries(std::move(entries));
+    std::lock_guard lock(m_mutex);
+    entries = std::move(m_entries);
 }
 
 bool QNMulticastDelegate::isOnModuleQueue() const
@@ -78,33 +68,28 @@ bool QNMulticastDelegate::isOnModuleQueue() const
 
 void QNMulticastDelegate::change(std::function<void(Entries&)> edit, bool synchronously)
 {
-    // Applies the edit to a copy and publishes it; returns the replaced vector so that the
-    // caller decides on which thread it is released.
+    // Applies the edit to a copy and publishes it. The replaced vector is let go of after the
+    // mutex (a broadcast may still walk it; see deleteEntries for where its queues go).
     auto apply = [](QNMulticastDelegate& list, const std::function<void(Entries&)>& edit) {
+        EntriesPtr previous;
         std::lock_guard lock(list.m_mutex);
-        auto edited = std::make_shared<Entries>(*list.m_entries);
-        edit(*edited);
-        EntriesPtr previous = std::move(list.m_entries);
-        list.m_entries = std::move(edited);
-        return previous;
+        Entries edited = *list.m_entries;
+        edit(edited);
+        previous = std::exchange(list.m_entries, makeEntries(std::move(edited)));
     };
 
     if (!m_moduleQueue || isOnModuleQueue()) {
-        releaseEntries(apply(*this, edit));
+        apply(*this, edit);
         return;
     }
     if (synchronously) {
-        // The replaced vector comes back to this thread and is released here, not on the
-        // module queue (see releaseOffModuleQueue).
-        EntriesPtr previous;
-        m_moduleQueue->sync([&] { previous = apply(*this, edit); });
-        previous.reset();
+        m_moduleQueue->sync([&] { apply(*this, edit); });
         return;
     }
     std::weak_ptr<QNMulticastDelegate> weak = weak_from_this();
     m_moduleQueue->async([weak, apply, edit = std::move(edit)] {
         if (auto list = weak.lock())
-            releaseEntries(apply(*list, edit));
+            apply(*list, edit);
     });
 }
 
@@ -113,9 +98,10 @@ void QNMulticastDelegate::addDelegate(const std::shared_ptr<QNListener>& listene
     if (!listener || !delegateQueue)
         return;
     // The queued change holds the listener weakly: a pending subscription must not become
-    // the listener's last owner and destroy it on the module queue.
+    // the listener's last owner and destroy it on the module queue. The entry is moved into
+    // the list, so the queued change keeps no reference to the queue either.
     Entry entry{listener, listener.get(), delegateQueue};
-    change([entry = std::move(entry)](Entries& entries) { entries.push_back(entry); }, false);
+    change([entry = std::move(entry)](Entries& entries) mutable { entries.push_back(std::move(entry)); }, false);
 }
 
 void QNMulticastDelegate::removeDelegate(const QNListener* listener, const DispatchQueuePtr& delegateQueue, bool synchronously)
@@ -149,11 +135,6 @@ size_t QNMulticastDelegate::count() const
 {
     std::lock_guard lock(m_mutex);
     return m_entries->size();
-}
-
-void QNMulticastDelegate::releaseSnapshot(EntriesPtr&& entries)
-{
-    releaseEntries(std::move(entries));
 }
 
 QNMulticastDelegate::EntriesPtr QNMulticastDelegate::snapshot() const

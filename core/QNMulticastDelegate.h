@@ -60,9 +60,10 @@ public:
     //     multiDelegate()->invoke(&NetworkReachabilityListener::reachabilityChanged, status);
     //
     // The argument types are the operation's own parameter types, checked by the compiler,
-    // so a broadcast can never carry an argument its listeners cannot take; there is no
-    // run-time check of argument kinds. Raw character strings are refused because a
-    // delivery runs after the caller's buffer may be gone.
+    // so a broadcast can never carry an argument its listeners cannot take: the run-time
+    // refusal "Argument %lu to method %@ - Type(%c) not supported" cannot arise and has no
+    // counterpart here. Raw character strings are refused at compile time, because only the
+    // pointer would be copied and the delivery runs after the caller's buffer may be gone.
     template <class Listener, class... Params, class... Args>
     void invoke(void (Listener::*operation)(Params...), Args&&... args);
 
@@ -93,8 +94,8 @@ private:
     void change(std::function<void(Entries&)> change, bool synchronously);
     // A consistent copy of the list (see the .cpp for how it is serialised with changes).
     EntriesPtr snapshot() const;
-    // Lets go of a snapshot; it may hold the last reference to a removed entry's queue.
-    static void releaseSnapshot(EntriesPtr&& entries);
+    // Vectors of entries are made here: their deleter lets go of listener queues safely.
+    static EntriesPtr makeEntries(Entries&& entries);
     void pruneDeadEntries();
 
     platform::DispatchQueuePtr m_moduleQueue;
@@ -138,7 +139,6 @@ void QNMulticastDelegate::invoke(void (Listener::*operation)(Params...), Args&&.
             call<Params...>(*target, operation, copy, std::index_sequence_for<Params...>{});
         });
     }
-    releaseSnapshot(std::move(entries));
     if (sawDeadEntry)
         pruneDeadEntries();
 }
