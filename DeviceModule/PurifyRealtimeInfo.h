@@ -3,7 +3,7 @@
 // purifier, VentilationRealtimeInfo for a ventilation unit. Plain records: every number
 // starts at 0 and the device id at none; nothing checks the values.
 
-#include "DeviceRecord.h"
+#include "DeviceModule/DeviceRecord.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SaveDetectorInfo.h"
+#include "DeviceModule/SaveDetectorInfo.h"
 
 namespace {
 [[maybe_unused]] const bool g_registered =

@@ -3,7 +3,7 @@
 // as a keyed archive of class "SaveDetectorInfo" with the keys "detectorSN", "detectorType",
 // "manufactureID", "productDate", "detectorName", "alarmValue" and "isDetectorSelected".
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <QDateTime>
 #include <QString>

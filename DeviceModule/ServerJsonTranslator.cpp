@@ -1,10 +1,10 @@
-#include "ServerJsonTranslator.h"
+#include "DeviceModule/ServerJsonTranslator.h"
 
-#include "NSStringAdditions.h"
-#include "VextoraSystem.h"
-#include "PurifyRealtimeInfo.h"
-#include "TextIntValue.h"
-#include "VXProductsList.h"
+#include "core/NSStringAdditions.h"
+#include "core/VextoraSystem.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/TextIntValue.h"
+#include "DeviceModule/VXProductsList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -12,10 +12,10 @@
 // not a text, is dropped whole. The sender is the message's "from" address; an invalid
 // address stands for none.
 
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "VXDeviceStructs.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/VXDeviceStructs.h"
 
-#include "xmpp/XmppJID.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TextIntValue.h"
+#include "DeviceModule/TextIntValue.h"
 
 #include <limits>
 

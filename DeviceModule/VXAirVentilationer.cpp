@@ -1,11 +1,11 @@
-#include "VXAirVentilationer.h"
+#include "DeviceModule/VXAirVentilationer.h"
 
-#include "QNTimer.h"
-#include "VXDevID.h"
-#include "VXLockTimer.h"
-#include "VXProductsList.h"
-#include "VXVentilationerVersionState.h"
-#include "VextoraSystem.h"
+#include "core/QNTimer.h"
+#include "DeviceModule/VXDevID.h"
+#include "core/VXLockTimer.h"
+#include "DeviceModule/VXProductsList.h"
+#include "DeviceModule/VXVentilationerVersionState.h"
+#include "core/VextoraSystem.h"
 
 #include <cstring>
 

@@ -14,10 +14,10 @@
 //   - the factory password comparison ignores letter case.
 // Main thread.
 
-#include "PurifyRealtimeInfo.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "VXCleanerHardwareParameters.h"
-#include "VXDeviceModel.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/VXCleanerHardwareParameters.h"
+#include "DeviceModule/VXDeviceModel.h"
 
 #include <cstdint>
 #include <functional>

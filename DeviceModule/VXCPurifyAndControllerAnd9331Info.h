@@ -3,7 +3,7 @@
 // appliance's own controller), C2 (the network-module controller) and the 9331 Wi-Fi module;
 // and a ventilation unit's factory configuration.
 
-#include "DeviceRecord.h"
+#include "DeviceModule/DeviceRecord.h"
 
 #include <QString>
 

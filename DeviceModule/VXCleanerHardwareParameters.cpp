@@ -1,4 +1,4 @@
-#include "VXCleanerHardwareParameters.h"
+#include "DeviceModule/VXCleanerHardwareParameters.h"
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;

@@ -7,9 +7,9 @@
 // cut to 16 bits. The model number is not archived: a restored record has 0 until the next
 // product information fills it. Missing keys restore 0 and none.
 
-#include "DeviceRecord.h"
+#include "DeviceModule/DeviceRecord.h"
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "VXCleanerVersionState.h"
+#include "DeviceModule/VXCleanerVersionState.h"
 
-#include "VXSuperCleaner.h"
+#include "DeviceModule/VXSuperCleaner.h"
 
 std::shared_ptr<VXCleanerVersionState> VXCleanerVersionState::initWithSuperDevice(const std::shared_ptr<VXSuperCleaner>& device)
 {

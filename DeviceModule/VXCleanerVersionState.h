@@ -1,7 +1,7 @@
 #pragma once
 // The firmware version state of a purifier (see VXModuleVersionState.h).
 
-#include "VXModuleVersionState.h"
+#include "DeviceModule/VXModuleVersionState.h"
 
 class VXSuperCleaner;
 

@@ -1,8 +1,8 @@
-#include "VXDevID.h"
+#include "DeviceModule/VXDevID.h"
 
-#include "VXProductsList.h"
+#include "DeviceModule/VXProductsList.h"
 
-#include "foundation/Settings.h"
+#include "platform/foundation/Settings.h"
 
 const QString VXDevID::kClassName = QStringLiteral("VXDevID");
 

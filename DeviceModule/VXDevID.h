@@ -4,7 +4,7 @@
 // chart choices. The user's device lists store it as a keyed archive (class "VXDevID"), and
 // the same archive goes to the watch.
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "VXDevice.h"
+#include "DeviceModule/VXDevice.h"
 
-#include "VXDevID.h"
-#include "VXSSIDNode.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXSSIDNode.h"
 
 VXDevice::VXDevice() = default;
 VXDevice::~VXDevice() = default;

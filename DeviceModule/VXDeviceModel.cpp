@@ -1,15 +1,15 @@
-#include "VXDeviceModel.h"
+#include "DeviceModule/VXDeviceModel.h"
 
-#include "AQITimeNode.h"
-#include "AppParameter.h"
-#include "NSStringAdditions.h"
-#include "QNURLRequest.h"
-#include "VXCityList.h"
-#include "VXDevID.h"
-#include "VXLockTimer.h"
+#include "weather/AQITimeNode.h"
+#include "core/AppParameter.h"
+#include "core/NSStringAdditions.h"
+#include "core/QNURLRequest.h"
+#include "weather/VXCityList.h"
+#include "DeviceModule/VXDevID.h"
+#include "core/VXLockTimer.h"
 
-#include "foundation/Clock.h"
-#include "foundation/ValueConversion.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/ValueConversion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -11,13 +11,13 @@
 // Make a model with its class's initByID / initByBleSN (never directly): the set-up starts
 // fetches whose connections keep the model alive until they end. Main thread.
 
-#include "VXDevice.h"
-#include "VXDeviceStructs.h"
+#include "DeviceModule/VXDevice.h"
+#include "DeviceModule/VXDeviceStructs.h"
 
-#include "CityInfo.h"
-#include "WeatherParameters.h"
+#include "weather/CityInfo.h"
+#include "weather/WeatherParameters.h"
 
-#include "foundation/URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,8 @@
-#include "VXDeviceStructs.h"
+#include "DeviceModule/VXDeviceStructs.h"
 
-#include "RecordImage.h"
+#include "DeviceModule/RecordImage.h"
+
+#include <QtEndian>
 
 namespace {
 
@@ -71,4 +73,53 @@ QByteArray _ventilationproductinfo::toBytes() const
     RecordImageWriter out(kSize);
     ventilationFields(out, *this);
     return out.take();
+}
+
+uint32_t ByteSwap32(uint32_t value)
+{
+    return qbswap(value);
+}
+
+uint16_t ByteSwap16(uint16_t value)
+{
+    return qbswap(value);
+}
+
+namespace {
+void swap16(int16_t& v)
+{
+    v = int16_t(ByteSwap16(uint16_t(v)));
+}
+
+void swap16(uint16_t& v)
+{
+    v = ByteSwap16(v);
+}
+} // namespace
+
+void SwapPurifyProductInfo(_purifyproductinfo* info)
+{
+    if (!info)
+        return;
+    swap16(info->ProductModelNo);
+    swap16(info->ProductHwVer);
+    swap16(info->LocalFwVer);
+    swap16(info->LocalBLVer);
+    swap16(info->ProtocolVer);
+    swap16(info->ManfcConfigVer);
+    info->paramCheck = 0;
+}
+
+_ventilationproductinfo* SwapVentilationProductInfo(_ventilationproductinfo* info)
+{
+    if (!info)
+        return nullptr;
+    swap16(info->ProductModelNo);
+    swap16(info->ProductHwVer);
+    swap16(info->LocalFwVer);
+    swap16(info->LocalBLVer);
+    swap16(info->ProtocolVer);
+    swap16(info->ManfcConfigVer);
+    swap16(info->LocalFwID);
+    return info;
 }

@@ -11,7 +11,7 @@
 // never by casting a buffer. They hold a record as its bytes lie: a 16-bit field takes its
 // first byte as the low half. The device sends its numbers high byte first, so a record
 // read from a payload is in wire order until `SwapPurifyProductInfo` /
-// `SwapVentilationProductInfo` (ble/ControllerFrame.h) turn it into host values, and a record
+// `SwapVentilationProductInfo` (below) turn it into host values, and a record
 // in host values is turned back before `toBytes` when it is sent.
 
 #include <QByteArray>
@@ -210,3 +210,13 @@ struct _ventilationproductinfo {
 };
 static_assert(sizeof(_ventilationproductinfo) == 64);
 static_assert(offsetof(_ventilationproductinfo, LocalFwID) == 54);
+
+// Byte order of 16- and 32-bit wire numbers (each its own inverse).
+uint32_t ByteSwap32(uint32_t value);
+uint16_t ByteSwap16(uint16_t value);
+
+// Byte order of the product-information payloads, each its own inverse (wire <-> host).
+// Swaps the six numbers at 32..42 and then clears `paramCheck`.
+void SwapPurifyProductInfo(_purifyproductinfo* info);
+// Swaps the six numbers at 32..42 and the firmware id at 54.
+_ventilationproductinfo* SwapVentilationProductInfo(_ventilationproductinfo* info);

@@ -1,6 +1,6 @@
-#include "VXDustDetector.h"
+#include "DeviceModule/VXDustDetector.h"
 
-#include "VextoraSystem.h"
+#include "core/VextoraSystem.h"
 
 #include <QTimeZone>
 #include <QtEndian>

@@ -12,8 +12,8 @@
 // tables from a sensor reading to a dust and a PM2.5 value) and a smoothing step for its AQI
 // readings (GetAQI), whose running value belongs to each detector. Main thread.
 
-#include "SaveDetectorInfo.h"
-#include "VXDustDetectorType.h"
+#include "DeviceModule/SaveDetectorInfo.h"
+#include "DeviceModule/VXDustDetectorType.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "VXDustDetectorType.h"
+#include "DeviceModule/VXDustDetectorType.h"
 
-#include "foundation/Paths.h"
-#include "foundation/PropertyListFile.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyListFile.h"
 
 std::optional<QVariantMap> VXDustDetectorType::bundleDictionary(const QString& name)
 {

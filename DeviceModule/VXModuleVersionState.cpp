@@ -1,12 +1,12 @@
-#include "VXModuleVersionState.h"
+#include "DeviceModule/VXModuleVersionState.h"
 
-#include "AppParameter.h"
-#include "NSStringAdditions.h"
-#include "VXDevID.h"
-#include "VXDevice.h"
+#include "core/AppParameter.h"
+#include "core/NSStringAdditions.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDevice.h"
 
-#include "foundation/Clock.h"
-#include "foundation/ValueConversion.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/ValueConversion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

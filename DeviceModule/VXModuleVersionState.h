@@ -12,7 +12,7 @@
 // A device without the id (or serial number) a query needs sends nothing. Neither query
 // reports back; callers read the records afterwards. Nothing is persisted. Main thread.
 
-#include "foundation/URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <QDateTime>
 #include <QJsonObject>

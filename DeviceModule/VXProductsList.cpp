@@ -1,16 +1,16 @@
-#include "VXProductsList.h"
+#include "DeviceModule/VXProductsList.h"
 
-#include "AppParameter.h"
-#include "NSStringAdditions.h"
-#include "QNURLRequest.h"
-#include "VextoraSystem.h"
-#include "TextIntValue.h"
-#include "VXDevID.h"
+#include "core/AppParameter.h"
+#include "core/NSStringAdditions.h"
+#include "core/QNURLRequest.h"
+#include "core/VextoraSystem.h"
+#include "DeviceModule/TextIntValue.h"
+#include "DeviceModule/VXDevID.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/Paths.h"
-#include "foundation/PropertyListFile.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

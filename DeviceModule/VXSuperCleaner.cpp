@@ -1,8 +1,8 @@
-#include "VXSuperCleaner.h"
+#include "DeviceModule/VXSuperCleaner.h"
 
-#include "VXCleanerVersionState.h"
-#include "VXDevID.h"
-#include "VextoraSystem.h"
+#include "DeviceModule/VXCleanerVersionState.h"
+#include "DeviceModule/VXDevID.h"
+#include "core/VextoraSystem.h"
 
 #include <cstring>
 

@@ -9,10 +9,10 @@
 // The registry owns one per followed purifier (initByID), the Bluetooth link one per nearby
 // purifier (initByBleSN; it has no device id yet and asks the server nothing). Main thread.
 
-#include "PurifyRealtimeInfo.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "VXCleanerHardwareParameters.h"
-#include "VXDeviceModel.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/VXCleanerHardwareParameters.h"
+#include "DeviceModule/VXDeviceModel.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "VXVentilationerVersionState.h"
+#include "DeviceModule/VXVentilationerVersionState.h"
 
-#include "VXAirVentilationer.h"
+#include "DeviceModule/VXAirVentilationer.h"
 
 std::shared_ptr<VXVentilationerVersionState> VXVentilationerVersionState::initWithVentilationer(
     const std::shared_ptr<VXAirVentilationer>& device)

@@ -1,12 +1,12 @@
 // The phone application. Its start-up sequence comes with the application delegate; until
 // then the window shows a base screen.
-#include "VXDBaseNavigationController.h"
-#include "VXDBaseViewController.h"
+#include "core/VXDBaseNavigationController.h"
+#include "core/VXDBaseViewController.h"
 
-#include "ui/UIColor.h"
-#include "ui/UILabel.h"
-#include "ui/UINavigationBar.h"
-#include "ui/UIWindow.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QApplication>
 

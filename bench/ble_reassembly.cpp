@@ -1,8 +1,8 @@
 // Hot path of the Bluetooth link: 20-byte notifications reassembled into controller frames
 // (duplicate test, start-word test, classification with the frame CRC at every chunk).
 
-#include "ControllerFrame.h"
-#include "bleRemoteVirtualDevice.h"
+#include "ble/ControllerFrame.h"
+#include "ble/bleRemoteVirtualDevice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Broadcast fan-out: one listener operation sent to 1, 10 and 100 main-queue listeners, timed
 // up to and including the delivery of every callback.
 
-#include "QNListener.h"
-#include "QNMultiDelegateObject.h"
+#include "core/QNListener.h"
+#include "core/QNMultiDelegateObject.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QCoreApplication>
 

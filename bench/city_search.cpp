@@ -1,8 +1,8 @@
 // The city database: loading the whole database into the cache (done once per process, so
 // measured once), reading the city list files, and name searches over the cache.
 
-#include "VXCityList.h"
-#include "VXCityListNew.h"
+#include "weather/VXCityList.h"
+#include "weather/VXCityListNew.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 // form and the JSON form, the control command builder, and the CRC and frame check of a
 // 1 KiB Bluetooth frame.
 
-#include "ControllerFrame.h"
-#include "PurifyRealtimeInfo.h"
-#include "ServerJsonTranslator.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/ServerJsonTranslator.h"
 
 #include <benchmark/benchmark.h>
 

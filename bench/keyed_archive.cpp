@@ -1,6 +1,6 @@
 // Keyed archive save and load of a list of about a hundred small records, the size of the
 // followed-device and followed-city lists.
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <benchmark/benchmark.h>
 

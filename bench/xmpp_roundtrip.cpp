@@ -8,17 +8,17 @@
 //
 // A private prosody and qb-devicesim (the devkit's device file) are started for the run; the
 // application's files go to a temporary home. Run from the build tree: bench/bench_xmpp_roundtrip.
-#include "PurifyRealtimeInfo.h"
-#include "VextoraSystem.h"
-#include "XmppCommuController.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "core/VextoraSystem.h"
+#include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
 
-#include "DeviceSimFixture.h"
-#include "ProsodyFixture.h"
-#include "TestSupport.h"
+#include "tests/support/DeviceSimFixture.h"
+#include "tests/support/ProsodyFixture.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/RunLoop.h"
-#include "xmpp/XmppPing.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/xmpp/XmppPing.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,12 +1,12 @@
-#include "BleDeviceCommunicateMgr.h"
+#include "ble/BleDeviceCommunicateMgr.h"
 
-#include "ControllerFrame.h"
-#include "VXDevID.h"
-#include "VXDeviceStructs.h"
-#include "VXLockTimer.h"
-#include "VXSSIDNode.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDeviceStructs.h"
+#include "core/VXLockTimer.h"
+#include "DeviceModule/VXSSIDNode.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QLoggingCategory>
 

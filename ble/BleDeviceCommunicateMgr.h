@@ -8,7 +8,7 @@
 //
 // Make it with std::make_shared (its queued commands name it as their sender). Main thread.
 
-#include "BleSendQueue.h"
+#include "ble/BleSendQueue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "BlePowerOffAlert.h"
+#include "ble/BlePowerOffAlert.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "BleSendQueue.h"
+#include "ble/BleSendQueue.h"
 
 BleSendQueue::BleSendQueue() = default;
 

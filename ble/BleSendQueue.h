@@ -8,9 +8,9 @@
 // Make it with std::make_shared; delayed calls hold it weakly, so a queue that its owner lets
 // go runs nothing more. Main thread only.
 
-#include "BleSendTaskNode.h"
+#include "ble/BleSendTaskNode.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QVariant>
 

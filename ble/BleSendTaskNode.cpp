@@ -1,4 +1,4 @@
-#include "BleSendTaskNode.h"
+#include "ble/BleSendTaskNode.h"
 
 bool BleSendTaskNode::isSender(const std::weak_ptr<void>& sender) const
 {

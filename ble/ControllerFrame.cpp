@@ -1,7 +1,6 @@
-#include "ControllerFrame.h"
+#include "ble/ControllerFrame.h"
 
-#include "VXDeviceStructs.h"
-#include "VXSSIDNode.h"
+#include "DeviceModule/VXDeviceStructs.h"
 
 #include <QtEndian>
 
@@ -85,16 +84,6 @@ uint64_t announcedSize(const uint8_t* header)
     return uint64_t(qFromBigEndian<uint32_t>(header + 16)) + kControllerFrameHeaderSize;
 }
 
-void swap16(int16_t& v)
-{
-    v = int16_t(ByteSwap16(uint16_t(v)));
-}
-
-void swap16(uint16_t& v)
-{
-    v = ByteSwap16(v);
-}
-
 } // namespace
 
 uint8_t* PackControllerFrame(ControllerFrame* frame, uint32_t* outLength)
@@ -174,67 +163,6 @@ ControllerFrame* UnpackControllerFrame(const uint8_t* buffer, uint32_t length)
             std::memcpy(frame->payload, buffer + kControllerFrameHeaderSize, frame->payloadLength);
     }
     return frame;
-}
-
-uint32_t ByteSwap32(uint32_t value)
-{
-    return qbswap(value);
-}
-
-uint16_t ByteSwap16(uint16_t value)
-{
-    return qbswap(value);
-}
-
-void SwapPurifyProductInfo(_purifyproductinfo* info)
-{
-    if (!info)
-        return;
-    swap16(info->ProductModelNo);
-    swap16(info->ProductHwVer);
-    swap16(info->LocalFwVer);
-    swap16(info->LocalBLVer);
-    swap16(info->ProtocolVer);
-    swap16(info->ManfcConfigVer);
-    info->paramCheck = 0;
-}
-
-_ventilationproductinfo* SwapVentilationProductInfo(_ventilationproductinfo* info)
-{
-    if (!info)
-        return nullptr;
-    swap16(info->ProductModelNo);
-    swap16(info->ProductHwVer);
-    swap16(info->LocalFwVer);
-    swap16(info->LocalBLVer);
-    swap16(info->ProtocolVer);
-    swap16(info->ManfcConfigVer);
-    swap16(info->LocalFwID);
-    return info;
-}
-
-void SwapWifiStateInfo(_nwmodulestate* state)
-{
-    if (!state)
-        return;
-    swap16(state->internetConnectable);
-    swap16(state->wifiState);
-}
-
-void SwapSSIDNode(_ssidnode* node)
-{
-    if (!node)
-        return;
-    swap16(node->channel);
-    swap16(node->security);
-}
-
-_ssidsettingInfo* SwapSSIDSettingInfo(_ssidsettingInfo* info)
-{
-    if (!info)
-        return nullptr;
-    SwapSSIDNode(&info->ssidnode);
-    return info;
 }
 
 void* BleZeroMalloc(uint32_t n)

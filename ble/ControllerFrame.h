@@ -17,11 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct _purifyproductinfo;
-struct _ventilationproductinfo;
-struct _nwmodulestate;
-struct _ssidnode;
-struct _ssidsettingInfo;
+// The payload records and their byte-order helpers live with the records.
+#include "DeviceModule/VXDeviceStructs.h"
+#include "DeviceModule/VXSSIDNode.h"
 
 // Start words: phone to purifier / ventilation unit, and the device's answers.
 constexpr uint16_t kStartWordToPurifier = 0x00C9;
@@ -66,21 +64,6 @@ int32_t CheckControllerFrame(const uint8_t* buffer, uint32_t length);
 // new host-order record with its own copy of the payload; none otherwise. Checks neither
 // start word nor CRC: classify first.
 ControllerFrame* UnpackControllerFrame(const uint8_t* buffer, uint32_t length);
-
-uint32_t ByteSwap32(uint32_t value);
-uint16_t ByteSwap16(uint16_t value);
-
-// Byte order of the fixed payload records, each its own inverse (wire order <-> host).
-// Swaps the six numbers at 32..42 and then clears `paramCheck`.
-void SwapPurifyProductInfo(_purifyproductinfo* info);
-// Swaps the six numbers at 32..42 and the firmware id at 54.
-_ventilationproductinfo* SwapVentilationProductInfo(_ventilationproductinfo* info);
-// Swaps `internetConnectable` and `wifiState`.
-void SwapWifiStateInfo(_nwmodulestate* state);
-// Swaps `channel` and `security`.
-void SwapSSIDNode(_ssidnode* node);
-// Swaps `channel` and `security` of the leading network record.
-_ssidsettingInfo* SwapSSIDSettingInfo(_ssidsettingInfo* info);
 
 // A new zero-filled block of n bytes, or none when memory runs out.
 void* BleZeroMalloc(uint32_t n);

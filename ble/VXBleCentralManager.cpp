@@ -1,8 +1,8 @@
-#include "VXBleCentralManager.h"
+#include "ble/VXBleCentralManager.h"
 
-#include "BlePowerOffAlert.h"
-#include "VXProductsList.h"
-#include "bleRemoteVirtualDevice.h"
+#include "ble/BlePowerOffAlert.h"
+#include "DeviceModule/VXProductsList.h"
+#include "ble/bleRemoteVirtualDevice.h"
 
 using platform::BleCentralManager;
 using platform::BleManagerState;

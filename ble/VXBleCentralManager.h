@@ -9,8 +9,8 @@
 // Make it with initWithPowerAlert(); the platform reports the radio state soon after, on the
 // main queue. Main thread only.
 
-#include "bluetooth/BleCentralManager.h"
-#include "foundation/RunLoop.h"
+#include "platform/bluetooth/BleCentralManager.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QList>
 

@@ -1,15 +1,15 @@
-#include "bleRemoteVirtualDevice.h"
+#include "ble/bleRemoteVirtualDevice.h"
 
-#include "ControllerFrame.h"
-#include "VXAirVentilationer.h"
-#include "VXBleCentralManager.h"
-#include "VXDevID.h"
-#include "VXDevice.h"
-#include "VXProductsList.h"
-#include "VXSSIDNode.h"
-#include "VXSuperCleaner.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/VXAirVentilationer.h"
+#include "ble/VXBleCentralManager.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDevice.h"
+#include "DeviceModule/VXProductsList.h"
+#include "DeviceModule/VXSSIDNode.h"
+#include "DeviceModule/VXSuperCleaner.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QLoggingCategory>
 

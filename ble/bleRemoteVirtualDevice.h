@@ -17,10 +17,10 @@
 // Made with create() or initWithPeripheralInfo(); held by its central and by the screens that
 // use it. Main thread, except the chunk writes on the "Send Queue" queue.
 
-#include "BleDeviceCommunicateMgr.h"
+#include "ble/BleDeviceCommunicateMgr.h"
 
-#include "bluetooth/BlePeripheral.h"
-#include "foundation/DispatchQueue.h"
+#include "platform/bluetooth/BlePeripheral.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "AppGroupDataWormhole.h"
+#include "core/AppGroupDataWormhole.h"
 
 #include <QVariantList>
 

@@ -7,9 +7,9 @@
 // are listened to and ignored. Ventilation units, detectors, weather and the phone's XMPP
 // name never go through the channel. One process-wide instance; main thread.
 
-#include "QNMultiDelegateObject.h"
+#include "core/QNMultiDelegateObject.h"
 
-#include "foundation/AppGroupMessageChannel.h"
+#include "platform/foundation/AppGroupMessageChannel.h"
 
 #include <QByteArray>
 #include <QList>

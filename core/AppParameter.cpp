@@ -1,12 +1,12 @@
-#include "AppParameter.h"
+#include "core/AppParameter.h"
 
-#include "QNTimer.h"
-#include "QNURLRequest.h"
-#include "XMPPUDIDStore.h"
+#include "core/QNTimer.h"
+#include "core/QNURLRequest.h"
+#include "core/XMPPUDIDStore.h"
 
-#include "foundation/Settings.h"
-#include "foundation/UserDefaults.h"
-#include "foundation/ValueConversion.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValueConversion.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -13,10 +13,10 @@
 // Links that arrive from the server are kept only when they are well-formed http or https
 // URLs. Main thread.
 
-#include "AppVersionInfo.h"
-#include "QNMultiDelegateObject.h"
+#include "core/AppVersionInfo.h"
+#include "core/QNMultiDelegateObject.h"
 
-#include "foundation/URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <QJsonObject>
 #include <QString>

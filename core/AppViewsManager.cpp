@@ -1,7 +1,7 @@
-#include "AppViewsManager.h"
+#include "core/AppViewsManager.h"
 
-#include "ui/UINavigationController.h"
-#include "ui/UIWindow.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 
 using platform::UINavigationController;
 using platform::UIViewController;

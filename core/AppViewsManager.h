@@ -2,7 +2,7 @@
 // Relays the application's background and foreground events to the screens that listen, and
 // finds the screen the user sees, on which other parts present their alerts.
 
-#include "QNMultiDelegateObject.h"
+#include "core/QNMultiDelegateObject.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "NSStringAdditions.h"
+#include "core/NSStringAdditions.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
-#include "NetworkReachability.h"
+#include "core/NetworkReachability.h"
 
-#include "AppParameter.h"
-#include "QNURLRequest.h"
+#include "core/AppParameter.h"
+#include "core/QNURLRequest.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/Settings.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Settings.h"
 
 #include <QStringDecoder>
 

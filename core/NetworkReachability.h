@@ -7,11 +7,11 @@
 // Server state: 0 not yet known, 1 answered, -1 the last probe failed.
 // Everything but the monitor's own blocks runs on the main thread.
 
-#include "QNMultiDelegateObject.h"
-#include "QNTimer.h"
+#include "core/QNMultiDelegateObject.h"
+#include "core/QNTimer.h"
 
-#include "foundation/Reachability.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <cstdint>
 #include <memory>

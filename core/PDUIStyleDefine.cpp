@@ -1,6 +1,6 @@
-#include "PDUIStyleDefine.h"
+#include "core/PDUIStyleDefine.h"
 
-#include "QNColorHelper.h"
+#include "core/QNColorHelper.h"
 
 QColor PDUIStyleDefine::colorFromHexRGB(const QString& text)
 {

@@ -1,8 +1,8 @@
-#include "PDUITextFieldViewController.h"
+#include "core/PDUITextFieldViewController.h"
 
-#include "foundation/DeviceInfo.h"
-#include "ui/UIKeyboard.h"
-#include "ui/UIView.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIView.h"
 
 using namespace platform;
 

@@ -2,10 +2,10 @@
 // The base of form screens (account registration): while the keyboard is up, the whole view
 // moves up by 80 points so that the form stays above it, and comes back when it goes.
 
-#include "foundation/NotificationCenter.h"
-#include "ui/UIControl.h"
-#include "ui/UITextField.h"
-#include "ui/UIViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QList>
 #include <QPointer>

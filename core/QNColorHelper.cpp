@@ -1,6 +1,6 @@
-#include "QNColorHelper.h"
+#include "core/QNColorHelper.h"
 
-#include "NSStringAdditions.h"
+#include "core/NSStringAdditions.h"
 
 QColor QNColorHelper::colorFromHexRGB(const QString& text)
 {

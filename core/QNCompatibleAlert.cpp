@@ -1,4 +1,4 @@
-#include "QNCompatibleAlert.h"
+#include "core/QNCompatibleAlert.h"
 
 using namespace platform;
 

@@ -8,12 +8,12 @@
 // keeps itself alive, so its blocks run even when the caller kept no reference; after a
 // button's block has run, or after closeAlertViewAnimated, only the callers' references count.
 
-#include "ui/NSAttributedString.h"
-#include "ui/UIAlertController.h"
-#include "ui/UILabel.h"
-#include "ui/UITextField.h"
-#include "ui/UIView.h"
-#include "ui/UIViewController.h"
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "QNDateHelper.h"
+#include "core/QNDateHelper.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <QTimeZone>
 

@@ -1,7 +1,7 @@
-#include "QNDevicePlatform.h"
+#include "core/QNDevicePlatform.h"
 
-#include "NSStringAdditions.h"
-#include "UIDeviceHardware.h"
+#include "core/NSStringAdditions.h"
+#include "core/UIDeviceHardware.h"
 
 bool QNDevicePlatform::isDevice_iPhoneX()
 {

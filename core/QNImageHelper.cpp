@@ -1,4 +1,4 @@
-#include "QNImageHelper.h"
+#include "core/QNImageHelper.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "QNLockTimer.h"
+#include "core/QNLockTimer.h"
 
 using platform::RunLoopTimer;
 

@@ -6,7 +6,7 @@
 // lock timer. A completion that captures its owner strongly keeps the owner alive while it is
 // stored. Main thread only.
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "QNMemory.h"
+#include "core/QNMemory.h"
 
 #include <cstdlib>
 #include <limits>

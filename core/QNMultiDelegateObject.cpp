@@ -1,4 +1,4 @@
-#include "QNMultiDelegateObject.h"
+#include "core/QNMultiDelegateObject.h"
 
 using platform::DispatchQueue;
 using platform::DispatchQueuePtr;

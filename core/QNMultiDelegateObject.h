@@ -8,10 +8,10 @@
 //
 // Subscriptions hold listeners weakly; see QNMulticastDelegate for delivery rules.
 
-#include "QNListener.h"
-#include "QNMulticastDelegate.h"
+#include "core/QNListener.h"
+#include "core/QNMulticastDelegate.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "QNMultiDelegateUIView.h"
+#include "core/QNMultiDelegateUIView.h"
 
 using platform::DispatchQueue;
 using platform::DispatchQueuePtr;

@@ -2,10 +2,10 @@
 // A view with the managers' broadcast list and module queue (see QNMultiDelegateObject).
 // The list itself is the shared QNMulticastDelegate; this class only owns it and its queue.
 
-#include "QNListener.h"
-#include "QNMulticastDelegate.h"
+#include "core/QNListener.h"
+#include "core/QNMulticastDelegate.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QRect>
 #include <QString>

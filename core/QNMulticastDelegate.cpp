@@ -1,4 +1,4 @@
-#include "QNMulticastDelegate.h"
+#include "core/QNMulticastDelegate.h"
 
 #include <utility>
 

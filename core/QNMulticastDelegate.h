@@ -12,9 +12,9 @@
 //
 // Create lists with `create` (they hand weak references of themselves to queued changes).
 
-#include "QNListener.h"
+#include "core/QNListener.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "QNStringHelper.h"
+#include "core/QNStringHelper.h"
 
-#include "VextoraSystem.h"
+#include "core/VextoraSystem.h"
 
 QString QNStringHelper::translatHexStringFromCharArray(const void* buffer, uint32_t length)
 {

@@ -1,4 +1,4 @@
-#include "QNTimer.h"
+#include "core/QNTimer.h"
 
 #include <limits>
 

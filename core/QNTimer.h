@@ -9,7 +9,7 @@
 // owner strongly keeps the owner alive while the block is stored; capture a weak reference.
 // Main thread only.
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "QNURLRequest.h"
+#include "core/QNURLRequest.h"
 
 #include <QUrl>
 

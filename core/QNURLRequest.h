@@ -7,7 +7,7 @@
 // characters stay as they are), so a value holding "&", "=", "+" or "#" reaches the server
 // as that very value and can never add or change a parameter.
 
-#include "foundation/URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "UIDeviceHardware.h"
+#include "core/UIDeviceHardware.h"
 
-#include "foundation/DeviceInfo.h"
+#include "platform/foundation/DeviceInfo.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "VXDBaseNavigationController.h"
+#include "core/VXDBaseNavigationController.h"
 
 using namespace platform;
 

@@ -3,8 +3,8 @@
 // from starting at the wrong moment (at the root, during an animated push or pop) and turns
 // it back on once a screen has been shown.
 
-#include "ui/UIGestureRecognizer.h"
-#include "ui/UINavigationController.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UINavigationController.h"
 
 class VXDBaseNavigationController : public platform::UINavigationController,
                                     public platform::UINavigationControllerDelegate,

@@ -1,10 +1,10 @@
-#include "VXDBaseViewController.h"
+#include "core/VXDBaseViewController.h"
 
-#include "QNDevicePlatform.h"
+#include "core/QNDevicePlatform.h"
 
-#include "ui/UIFont.h"
-#include "ui/UIImage.h"
-#include "ui/UINavigationController.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationController.h"
 
 using namespace platform;
 

@@ -8,15 +8,15 @@
 // the automatic subscription sets `notifierArray` after viewDidLoad of this base has run.
 // Notification observers registered through addNotificationObserver go with the screen.
 
-#include "AppViewsManager.h"
-#include "QNMultiDelegateObject.h"
+#include "core/AppViewsManager.h"
+#include "core/QNMultiDelegateObject.h"
 
-#include "foundation/NotificationCenter.h"
-#include "ui/NSLayoutConstraint.h"
-#include "ui/UIButton.h"
-#include "ui/UILabel.h"
-#include "ui/UITextField.h"
-#include "ui/UIViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NSLayoutConstraint.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "VXLinearTaskPerformer.h"
+#include "core/VXLinearTaskPerformer.h"
 
 using platform::RunLoopTimer;
 

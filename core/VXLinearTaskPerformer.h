@@ -4,7 +4,7 @@
 //
 // While scheduled, the run-loop timer holds the performer. Main thread only.
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QVariant>
 

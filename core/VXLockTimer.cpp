@@ -1,4 +1,4 @@
-#include "VXLockTimer.h"
+#include "core/VXLockTimer.h"
 
 using platform::RunLoopTimer;
 using platform::RunLoopTimerPtr;

@@ -8,7 +8,7 @@
 // is being torn down: capture the owner weakly, or have the owner stop (and drop) its lock
 // timers at the start of its own teardown, while it is still whole. Main thread only.
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <cstdint>
 #include <functional>

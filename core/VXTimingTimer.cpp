@@ -1,4 +1,4 @@
-#include "VXTimingTimer.h"
+#include "core/VXTimingTimer.h"
 
 using platform::RunLoopTimer;
 using platform::RunLoopTimerPtr;

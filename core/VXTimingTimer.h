@@ -6,7 +6,7 @@
 // VXLockTimer, a block must be safe to run while its owner is being torn down. Main thread
 // only.
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "VextoraSystem.h"
+#include "core/VextoraSystem.h"
 
-#include "NSStringAdditions.h"
+#include "core/NSStringAdditions.h"
 
-#include "foundation/Localization.h"
-#include "foundation/Paths.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Paths.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "XMPPUDIDStore.h"
+#include "core/XMPPUDIDStore.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 using platform::UserDefaults;
 

@@ -1,14 +1,14 @@
-#include "CityInfo.h"
+#include "weather/CityInfo.h"
 
-#include "AppParameter.h"
-#include "NSStringAdditions.h"
-#include "QNDateHelper.h"
-#include "QNTimer.h"
-#include "WeatherValues.h"
-#include "YahooWeatherData.h"
+#include "core/AppParameter.h"
+#include "core/NSStringAdditions.h"
+#include "core/QNDateHelper.h"
+#include "core/QNTimer.h"
+#include "weather/WeatherValues.h"
+#include "weather/YahooWeatherData.h"
 
-#include "foundation/RunLoop.h"
-#include "foundation/Settings.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -18,10 +18,10 @@
 //
 // Main thread. The timers hold the object weakly: letting go of it stops its questions.
 
-#include "CityWoeID.h"
-#include "WeatherParameters.h"
+#include "weather/CityWoeID.h"
+#include "weather/WeatherParameters.h"
 
-#include "foundation/URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
 #include <QHash>
 #include <QList>

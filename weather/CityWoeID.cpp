@@ -1,6 +1,6 @@
-#include "CityWoeID.h"
+#include "weather/CityWoeID.h"
 
-#include "NSStringAdditions.h"
+#include "core/NSStringAdditions.h"
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;

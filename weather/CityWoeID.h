@@ -12,7 +12,7 @@
 // Records are shared objects (std::shared_ptr): the city database cache hands out its own
 // records, and a copied city shares its station record with the original. Main thread.
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "VXCityList.h"
+#include "weather/VXCityList.h"
 
-#include "VXCityListNew.h"
+#include "weather/VXCityListNew.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QFile>
 #include <QLoggingCategory>

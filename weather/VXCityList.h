@@ -8,7 +8,7 @@
 // The database is opened read only, and every query takes its values as bound parameters.
 // Main thread.
 
-#include "CityWoeID.h"
+#include "weather/CityWoeID.h"
 
 #include <QHash>
 #include <QList>

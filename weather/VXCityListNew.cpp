@@ -1,9 +1,9 @@
-#include "VXCityListNew.h"
+#include "weather/VXCityListNew.h"
 
-#include "WeatherValues.h"
+#include "weather/WeatherValues.h"
 
-#include "foundation/Paths.h"
-#include "foundation/PropertyListFile.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyListFile.h"
 
 #include <QVariantMap>
 

@@ -8,8 +8,8 @@
 // Lookups by id and by WOEID go through indexes built when the list is loaded; they give
 // the same entry a scan in list order would (the first match, letters in order).
 
-#include "CityWoeID.h"
-#include "VXCityList.h"
+#include "weather/CityWoeID.h"
+#include "weather/VXCityList.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "VXWeather.h"
+#include "weather/VXWeather.h"
 
-#include "QNColorHelper.h"
-#include "VextoraSystem.h"
+#include "core/QNColorHelper.h"
+#include "core/VextoraSystem.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "WeatherParameters.h"
+#include "weather/WeatherParameters.h"
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;

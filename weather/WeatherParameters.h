@@ -18,9 +18,9 @@
 // Records are shared objects: a copy made with deepCopyParameters shares the forecast days,
 // the station reading and the history with its source. Main thread.
 
-#include "AQITimeNode.h"
+#include "weather/AQITimeNode.h"
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "WeatherValues.h"
+#include "weather/WeatherValues.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "YahooWeatherData.h"
+#include "weather/YahooWeatherData.h"
 
-#include "QNDateHelper.h"
-#include "VextoraSystem.h"
-#include "WeatherValues.h"
+#include "core/QNDateHelper.h"
+#include "core/VextoraSystem.h"
+#include "weather/WeatherValues.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Localization.h"
-#include "foundation/Paths.h"
-#include "foundation/PropertyListFile.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyListFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

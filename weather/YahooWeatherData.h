@@ -9,7 +9,7 @@
 // The feed parser works on the bytes it is given only: it never touches the network, loads
 // no DTD and refuses documents that declare entities, so no entity is ever expanded.
 
-#include "WeatherParameters.h"
+#include "weather/WeatherParameters.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,12 @@
-#include "XmppCommuController.h"
+#include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
 
-#include "NSStringAdditions.h"
-#include "XMPPUDIDStore.h"
+#include "core/NSStringAdditions.h"
+#include "core/XMPPUDIDStore.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/Settings.h"
-#include "foundation/Uuid.h"
-#include "xmpp/XmppLog.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/xmpp/XmppLog.h"
 
 using namespace platform;
 

@@ -17,23 +17,23 @@
 // atomic, and hand the stanza to the stream, which carries it to the main thread. While the
 // stream is down (or not yet authenticated) they return false and send nothing.
 
-#include "XmppControllerDelegate.h"
+#include "DeviceModule/XMPPCommunicate/XmppControllerDelegate.h"
 
-#include "QNMultiDelegateObject.h"
-#include "QNTimer.h"
-#include "ServerJsonTranslator.h"
+#include "core/QNMultiDelegateObject.h"
+#include "core/QNTimer.h"
+#include "DeviceModule/ServerJsonTranslator.h"
 
-#include "foundation/RunLoop.h"
-#include "xmpp/XmppCapabilities.h"
-#include "xmpp/XmppCapabilitiesStorage.h"
-#include "xmpp/XmppJID.h"
-#include "xmpp/XmppReconnect.h"
-#include "xmpp/XmppRoster.h"
-#include "xmpp/XmppRosterStorage.h"
-#include "xmpp/XmppStream.h"
-#include "xmpp/XmppvCardAvatarModule.h"
-#include "xmpp/XmppvCardStorage.h"
-#include "xmpp/XmppvCardTempModule.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/xmpp/XmppCapabilities.h"
+#include "platform/xmpp/XmppCapabilitiesStorage.h"
+#include "platform/xmpp/XmppJID.h"
+#include "platform/xmpp/XmppReconnect.h"
+#include "platform/xmpp/XmppRoster.h"
+#include "platform/xmpp/XmppRosterStorage.h"
+#include "platform/xmpp/XmppStream.h"
+#include "platform/xmpp/XmppvCardAvatarModule.h"
+#include "platform/xmpp/XmppvCardStorage.h"
+#include "platform/xmpp/XmppvCardTempModule.h"
 
 #include <QJsonObject>
 #include <QList>

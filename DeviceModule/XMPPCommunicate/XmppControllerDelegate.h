@@ -11,10 +11,10 @@
 // Device ids in the events are the user part of the sender's address (24 hex digits for a
 // device, "admin_robot" for the server robot), as the server prepared it (lower case).
 
-#include "QNListener.h"
+#include "core/QNListener.h"
 
-#include "DeviceRecord.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/DeviceRecord.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ApiStub.h"
+#include "devkit/apistub/ApiStub.h"
 
 #include <QFile>
 #include <QHttpServerRequest>

@@ -18,8 +18,8 @@
 //
 // Every value is derived from the device id or serial number (and, for the chart, from the
 // time slot), so the same device always gets the same answers.
-#include "ApiStub.h"
-#include "Endpoints.h"
+#include "devkit/apistub/ApiStub.h"
+#include "devkit/apistub/Endpoints.h"
 
 #include <QDateTime>
 #include <QJsonArray>

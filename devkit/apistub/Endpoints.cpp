@@ -1,4 +1,4 @@
-#include "Endpoints.h"
+#include "devkit/apistub/Endpoints.h"
 
 namespace apistub {
 

@@ -3,8 +3,8 @@
 // first four characters of a serial number. Known types answer {"code": 200, "data": name};
 // unknown ones the error envelope with code 404; a request without "model" code 400.
 // The table holds the bundle's types and a few newer ones the bundle does not list yet.
-#include "ApiStub.h"
-#include "Endpoints.h"
+#include "devkit/apistub/ApiStub.h"
+#include "devkit/apistub/Endpoints.h"
 
 #include <QHash>
 

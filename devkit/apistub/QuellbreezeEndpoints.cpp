@@ -1,8 +1,8 @@
 // "quellbreeze/time": the server time probe (any body will do; this one gives the time).
 // "quellbreeze/OnlineParam": one online parameter by "key", in the envelope
 // {"code": 200, "data": <link>}; an unknown or missing key gives code 404 and no "data".
-#include "ApiStub.h"
-#include "Endpoints.h"
+#include "devkit/apistub/ApiStub.h"
+#include "devkit/apistub/Endpoints.h"
 
 #include <QDateTime>
 #include <QHash>

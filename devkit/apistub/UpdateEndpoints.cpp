@@ -1,8 +1,8 @@
 // "update/check": the application-update check by "package", "version" (the build number)
 // and "channel". A build below the latest one gets the update record, any other request
 // {"hasUpdate": false}.
-#include "ApiStub.h"
-#include "Endpoints.h"
+#include "devkit/apistub/ApiStub.h"
+#include "devkit/apistub/Endpoints.h"
 
 namespace apistub {
 

@@ -17,11 +17,11 @@
 //   - an unknown zip code, city name or WOEID has no data (result 0, an empty station list,
 //     or HTTP 404 for the weather and station questions);
 //   - the AQI questions without a token are refused with HTTP 401.
-#include "ApiStub.h"
-#include "Endpoints.h"
+#include "devkit/apistub/ApiStub.h"
+#include "devkit/apistub/Endpoints.h"
 
-#include "VXCityList.h"
-#include "VXCityListNew.h"
+#include "weather/VXCityList.h"
+#include "weather/VXCityListNew.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -6,8 +6,8 @@
 // DIR holds server.pem and server.key (made by devkit/ca/make-certs). With port 0 (the
 // default) a free port is chosen; once listening, the port is written to the ready file
 // (atomically) and printed on standard output.
-#include "ApiStub.h"
-#include "Endpoints.h"
+#include "devkit/apistub/ApiStub.h"
+#include "devkit/apistub/Endpoints.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

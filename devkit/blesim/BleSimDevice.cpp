@@ -1,12 +1,12 @@
-#include "BleSimDevice.h"
+#include "devkit/blesim/BleSimDevice.h"
 
-#include "ControllerFrame.h"
-#include "VXDevID.h"
-#include "VXDeviceStructs.h"
-#include "VXProductsList.h"
-#include "VXSSIDNode.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDeviceStructs.h"
+#include "DeviceModule/VXProductsList.h"
+#include "DeviceModule/VXSSIDNode.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QJsonArray>
 #include <QUuid>

@@ -4,7 +4,7 @@
 // information, protocol password, Wi-Fi state, Wi-Fi list in fragments, Wi-Fi settings).
 // The description format is in README.md.
 
-#include "bluetooth/BleRadio.h"
+#include "platform/bluetooth/BleRadio.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "BleSimServer.h"
+#include "devkit/blesim/BleSimServer.h"
 
-#include "bluetooth/SimBleProtocol.h"
-#include "bluetooth/SimBleRadio.h"
+#include "platform/bluetooth/SimBleProtocol.h"
+#include "platform/bluetooth/SimBleRadio.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 // (README.md) with any number of phones (clients). Each client scans, connects and talks to
 // the simulated peripherals on its own; a peripheral takes one connection at a time.
 
-#include "BleSimDevice.h"
+#include "devkit/blesim/BleSimDevice.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 // ventilation units near the phone, behind the app's simulated radio (QUELLBREEZE_BLE=sim).
 // See README.md for the device description and the socket protocol.
 
-#include "BleSimServer.h"
+#include "devkit/blesim/BleSimServer.h"
 
-#include "bluetooth/SimBleProtocol.h"
-#include "bluetooth/SimBleRadio.h"
+#include "platform/bluetooth/SimBleProtocol.h"
+#include "platform/bluetooth/SimBleRadio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "DeviceFile.h"
+#include "devkit/devicesim/DeviceFile.h"
 
-#include "VXProductsList.h"
-#include "VextoraSystem.h"
+#include "DeviceModule/VXProductsList.h"
+#include "core/VextoraSystem.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "SimAccount.h"
+#include "devkit/devicesim/SimAccount.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QTextStream>
 

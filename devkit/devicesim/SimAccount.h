@@ -5,10 +5,10 @@
 // pings, and connects again half a second after a disconnection (5 s after the server refused
 // the account).
 
-#include "xmpp/XmppPing.h"
-#include "xmpp/XmppStream.h"
+#include "platform/xmpp/XmppPing.h"
+#include "platform/xmpp/XmppStream.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <functional>
 #include <memory>

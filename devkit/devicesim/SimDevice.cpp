@@ -1,7 +1,7 @@
-#include "SimDevice.h"
+#include "devkit/devicesim/SimDevice.h"
 
-#include "NSStringAdditions.h"
-#include "ServerJsonTranslator.h"
+#include "core/NSStringAdditions.h"
+#include "DeviceModule/ServerJsonTranslator.h"
 
 #include <QJsonDocument>
 #include <QTextStream>

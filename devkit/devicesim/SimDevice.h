@@ -7,8 +7,8 @@
 //   "factoryConfigReq"     a ventilation unit answers "factoryConfigRes" with its air volumes
 // Replies go to the sender's full address. Bodies are framed by the product's codec.
 
-#include "DeviceFile.h"
-#include "SimAccount.h"
+#include "devkit/devicesim/DeviceFile.h"
+#include "devkit/devicesim/SimAccount.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
-#include "SimRobot.h"
+#include "devkit/devicesim/SimRobot.h"
 
-#include "NSStringAdditions.h"
-#include "ServerJsonTranslator.h"
+#include "core/NSStringAdditions.h"
+#include "DeviceModule/ServerJsonTranslator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // {"ver":2,"command":"productInfoRes","details":"<the product keys as JSON text>"}.
 // A serial it does not know gets no answer.
 
-#include "DeviceFile.h"
-#include "SimAccount.h"
+#include "devkit/devicesim/DeviceFile.h"
+#include "devkit/devicesim/SimAccount.h"
 
 #include <QList>
 

@@ -9,12 +9,12 @@
 // two. The accounts' password is the setting "devicesim/password". Once the robot and every
 // device that is on line have logged in for the first time, the number of accounts is written
 // to the ready file (atomically) and "ready" is printed on standard output.
-#include "DeviceFile.h"
-#include "SimDevice.h"
-#include "SimRobot.h"
+#include "devkit/devicesim/DeviceFile.h"
+#include "devkit/devicesim/SimDevice.h"
+#include "devkit/devicesim/SimRobot.h"
 
-#include "foundation/Settings.h"
-#include "xmpp/XmppLog.h"
+#include "platform/foundation/Settings.h"
+#include "platform/xmpp/XmppLog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

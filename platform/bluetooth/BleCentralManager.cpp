@@ -1,6 +1,6 @@
-#include "BleCentralManager.h"
+#include "platform/bluetooth/BleCentralManager.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -8,8 +8,8 @@
 // central ignores scan and connect requests until its radio reports PoweredOn, and it drops
 // its connections and its scan when the radio leaves that state. Main thread only.
 
-#include "BlePeripheral.h"
-#include "BleRadio.h"
+#include "platform/bluetooth/BlePeripheral.h"
+#include "platform/bluetooth/BleRadio.h"
 
 #include <QHash>
 #include <QList>

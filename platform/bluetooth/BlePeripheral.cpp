@@ -1,8 +1,8 @@
-#include "BlePeripheral.h"
+#include "platform/bluetooth/BlePeripheral.h"
 
-#include "BleCentralManager.h"
+#include "platform/bluetooth/BleCentralManager.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QLoggingCategory>
 

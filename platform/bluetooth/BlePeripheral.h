@@ -4,8 +4,8 @@
 // identifier gives the same object for the central's lifetime. Delegate calls arrive on the
 // main queue, never inside the call that caused them. Main thread only, except writeValue.
 
-#include "BleRadio.h"
-#include "BleUUID.h"
+#include "platform/bluetooth/BleRadio.h"
+#include "platform/bluetooth/BleUUID.h"
 
 #include <QByteArray>
 #include <QList>

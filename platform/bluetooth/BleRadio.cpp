@@ -1,7 +1,7 @@
-#include "BleRadio.h"
+#include "platform/bluetooth/BleRadio.h"
 
-#include "QtBleRadio.h"
-#include "SimBleRadio.h"
+#include "platform/bluetooth/QtBleRadio.h"
+#include "platform/bluetooth/SimBleRadio.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 // through the listener, on the main thread, possibly inside the call that caused it (the
 // central defers delivery, so that does no harm).
 
-#include "BleUUID.h"
+#include "platform/bluetooth/BleUUID.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "BleUUID.h"
+#include "platform/bluetooth/BleUUID.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "QtBleRadio.h"
+#include "platform/bluetooth/QtBleRadio.h"
 
 #ifdef QB_HAVE_BLUETOOTH
 

@@ -6,7 +6,7 @@
 
 #ifdef QB_HAVE_BLUETOOTH
 
-#include "BleRadio.h"
+#include "platform/bluetooth/BleRadio.h"
 
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>

@@ -1,4 +1,4 @@
-#include "SimBleProtocol.h"
+#include "platform/bluetooth/SimBleProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

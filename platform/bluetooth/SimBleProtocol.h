@@ -3,7 +3,7 @@
 // simulated radio and by qb-blesim: one JSON object per line, bytes as hex text, UUIDs as
 // text.
 
-#include "BleRadio.h"
+#include "platform/bluetooth/BleRadio.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "SimBleRadio.h"
+#include "platform/bluetooth/SimBleRadio.h"
 
-#include "SimBleProtocol.h"
+#include "platform/bluetooth/SimBleProtocol.h"
 
-#include "foundation/RunLoop.h"
-#include "foundation/Settings.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 // user's runtime folder). While no simulator listens there the radio reports PoweredOff and
 // tries again every second; when the simulator goes away every connection ends.
 
-#include "BleRadio.h"
+#include "platform/bluetooth/BleRadio.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "AppGroupMessageChannel.h"
+#include "platform/foundation/AppGroupMessageChannel.h"
 
-#include "Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QDir>
 #include <QFile>

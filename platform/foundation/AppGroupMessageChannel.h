@@ -11,7 +11,7 @@
 // numbers, dates, lists and maps of them), or, for an object message, the classes the call
 // site allows. Main thread.
 
-#include "KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include <QHash>
 #include <QObject>

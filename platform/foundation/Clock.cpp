@@ -1,7 +1,7 @@
-#include "Clock.h"
+#include "platform/foundation/Clock.h"
 
-#include "DispatchQueue.h"
-#include "RunLoop.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

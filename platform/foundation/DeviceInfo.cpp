@@ -1,4 +1,4 @@
-#include "DeviceInfo.h"
+#include "platform/foundation/DeviceInfo.h"
 
 #include <sys/utsname.h>
 

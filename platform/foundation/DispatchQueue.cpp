@@ -1,6 +1,6 @@
-#include "DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QCoreApplication>
 #include <QThread>

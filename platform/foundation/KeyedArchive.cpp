@@ -1,7 +1,7 @@
-#include "KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Localization.h"
+#include "platform/foundation/Localization.h"
 
-#include "Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // block asynchronously on that queue; one registered without a queue gets it synchronously
 // on the posting thread, before `post` returns.
 
-#include "DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

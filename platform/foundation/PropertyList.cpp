@@ -1,4 +1,4 @@
-#include "PropertyList.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <QDateTime>
 #include <QStringList>

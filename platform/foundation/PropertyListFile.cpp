@@ -1,6 +1,6 @@
-#include "PropertyListFile.h"
+#include "platform/foundation/PropertyListFile.h"
 
-#include "PropertyList.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <QFile>
 #include <QSaveFile>

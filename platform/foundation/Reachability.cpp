@@ -1,4 +1,4 @@
-#include "Reachability.h"
+#include "platform/foundation/Reachability.h"
 
 #include <QLoggingCategory>
 #include <QNetworkInformation>

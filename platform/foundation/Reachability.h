@@ -8,7 +8,7 @@
 // backend is taken to have a path of unknown kind, which is up. Tests give their clients a
 // monitor of their own (a subclass that calls `report`).
 
-#include "DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QString>
 

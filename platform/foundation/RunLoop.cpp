@@ -1,7 +1,7 @@
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
-#include "Clock.h"
-#include "DispatchQueue.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "platform/foundation/Settings.h"
 
-#include "Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "DispatchQueue.h"
-#include "RunLoop.h"
-#include "Settings.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 
 #include <QDateTime>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
-#include "UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "DispatchQueue.h"
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Uuid.h"
+#include "platform/foundation/Uuid.h"
 
 #include <QUuid>
 

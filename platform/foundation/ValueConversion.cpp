@@ -1,4 +1,4 @@
-#include "ValueConversion.h"
+#include "platform/foundation/ValueConversion.h"
 
 #include <cmath>
 #include <limits>

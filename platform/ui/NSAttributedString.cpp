@@ -1,4 +1,4 @@
-#include "NSAttributedString.h"
+#include "platform/ui/NSAttributedString.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // and a baseline offset. A value type; NSMutableAttributedString is the same class, since
 // every value here can be changed.
 
-#include "UIGeometry.h"
+#include "platform/ui/UIGeometry.h"
 
 #include <QColor>
 #include <QFont>

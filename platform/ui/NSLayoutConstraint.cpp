@@ -1,6 +1,6 @@
-#include "NSLayoutConstraint.h"
+#include "platform/ui/NSLayoutConstraint.h"
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
 #include <algorithm>
 #include <optional>

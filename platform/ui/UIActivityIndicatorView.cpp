@@ -1,4 +1,4 @@
-#include "UIActivityIndicatorView.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 
 #include <QPainter>
 

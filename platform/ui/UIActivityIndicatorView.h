@@ -2,9 +2,9 @@
 // The spinning activity sign: twelve spokes fading round, white (20 or 37 points) or grey
 // (20 points). Hidden while stopped unless hidesWhenStopped is off. Turns on run-loop timers.
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

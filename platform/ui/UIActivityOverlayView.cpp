@@ -1,8 +1,8 @@
-#include "UIActivityOverlayView.h"
+#include "platform/ui/UIActivityOverlayView.h"
 
-#include "UIFont.h"
+#include "platform/ui/UIFont.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace platform {
 

@@ -3,9 +3,9 @@
 // a label, either on a dark rounded bezel in the middle (bezel style) or in a light box (plain
 // style). One overlay is up at a time: showing a new one takes the previous one down.
 
-#include "UIActivityIndicatorView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "UIAlertController.h"
+#include "platform/ui/UIAlertController.h"
 
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UIKeyboard.h"
-#include "UIScreen.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIScreen.h"
 
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QDebug>
 

@@ -7,11 +7,11 @@
 // Alerts put two actions side by side (cancel on the left) and stack three or more; action
 // sheets stack theirs with the cancel action apart at the bottom. At most one cancel action.
 
-#include "NSAttributedString.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UITextField.h"
-#include "UIViewController.h"
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewController.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "UIButton.h"
+#include "platform/ui/UIButton.h"
 
-#include "UIFont.h"
-#include "UIImageView.h"
-#include "UILabel.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 
 #include <QPainter>
 

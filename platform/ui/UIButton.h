@@ -5,11 +5,11 @@
 // their image while pressed; system buttons draw their title in the tint colour and fade it
 // while pressed.
 
-#include "NSAttributedString.h"
-#include "UIControl.h"
-#include "UIImage.h"
-#include "UIImageView.h"
-#include "UILabel.h"
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "UIColor.h"
+#include "platform/ui/UIColor.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "UIControl.h"
+#include "platform/ui/UIControl.h"
 
-#include "UIGestureRecognizer.h"
+#include "platform/ui/UIGestureRecognizer.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 // touch-up-outside. A control keeps single-tap recognisers of its ancestors from taking its
 // taps, as on the platform.
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "UIFont.h"
+#include "platform/ui/UIFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

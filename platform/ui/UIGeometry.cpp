@@ -1,4 +1,4 @@
-#include "UIGeometry.h"
+#include "platform/ui/UIGeometry.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "UIGestureRecognizer.h"
+#include "platform/ui/UIGestureRecognizer.h"
 
-#include "UITouchDispatcher.h"
-#include "UIView.h"
+#include "platform/ui/UITouchDispatcher.h"
+#include "platform/ui/UIView.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <QLineF>
 

@@ -15,9 +15,9 @@
 // Times (long-press duration, multiple-tap and swipe limits) run on run-loop timers and
 // Clock::monotonicSeconds(), so the virtual clock drives them in tests.
 
-#include "UIResponder.h"
+#include "platform/ui/UIResponder.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "UIImage.h"
+#include "platform/ui/UIImage.h"
 
-#include "foundation/DeviceInfo.h"
-#include "foundation/Paths.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/Paths.h"
 
 #include <QFileInfo>
 #include <QHash>

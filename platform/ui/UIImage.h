@@ -3,7 +3,7 @@
 // two pixels per point) or an SVG drawing, rendered sharp at whatever size it is drawn.
 // Copies share their data. Images by name come from the bundle (Paths::bundle()).
 
-#include "UIGeometry.h"
+#include "platform/ui/UIGeometry.h"
 
 #include <QColor>
 #include <QImage>

@@ -3,10 +3,10 @@
 // highlighted, or a sequence of images as a frame animation (on run-loop timers). It takes
 // no touches by default.
 
-#include "UIImage.h"
-#include "UIView.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIView.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
-#include "UIKeyboard.h"
+#include "platform/ui/UIKeyboard.h"
 
-#include "UIScreen.h"
-#include "UITextField.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UITextField.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -1,6 +1,6 @@
-#include "UILabel.h"
+#include "platform/ui/UILabel.h"
 
-#include "UIFont.h"
+#include "platform/ui/UIFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -98,7 +98,12 @@ void UILabel::setText(const QString& text)
 
 NSAttributedString UILabel::attributedText() const
 {
-    return m_attributed ? *m_attributed : NSAttributedString(m_text, NSTextAttributes{m_font, m_textColor});
+    if (m_attributed)
+        return *m_attributed;
+    NSTextAttributes attributes;
+    attributes.font = m_font;
+    attributes.foregroundColor = m_textColor;
+    return NSAttributedString(m_text, attributes);
 }
 
 void UILabel::setAttributedText(const NSAttributedString& text)

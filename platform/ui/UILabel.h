@@ -4,8 +4,8 @@
 // many as needed; the last line ends in an ellipsis when the text does not fit). It takes no
 // touches by default.
 
-#include "NSAttributedString.h"
-#include "UIView.h"
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIView.h"
 
 #include <QFont>
 

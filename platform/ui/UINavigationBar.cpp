@@ -1,10 +1,10 @@
-#include "UINavigationBar.h"
+#include "platform/ui/UINavigationBar.h"
 
-#include "UIButton.h"
-#include "UIFont.h"
-#include "UILabel.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UILabel.h"
 
-#include "foundation/DeviceInfo.h"
+#include "platform/foundation/DeviceInfo.h"
 
 #include <QPainter>
 

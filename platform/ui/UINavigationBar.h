@@ -2,9 +2,9 @@
 // The bar at the top of a navigation controller: the visible screen's title and, below the
 // root, a back button. The system's own screens draw their own top bars and hide this one.
 
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
 
 #include <functional>
 

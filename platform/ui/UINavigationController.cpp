@@ -1,9 +1,9 @@
-#include "UINavigationController.h"
+#include "platform/ui/UINavigationController.h"
 
-#include "UINavigationBar.h"
-#include "UIView.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIView.h"
 
-#include "foundation/DeviceInfo.h"
+#include "platform/foundation/DeviceInfo.h"
 
 #include <QDebug>
 

@@ -8,8 +8,8 @@
 // that its delegate (settable, as on the platform) decides. A push or pop during a running
 // transition first brings that transition to its end.
 
-#include "UIGestureRecognizer.h"
-#include "UIViewController.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "UIPageControl.h"
+#include "platform/ui/UIPageControl.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // A row of dots, one per page, the current one highlighted. A tap left or right of the
 // current dot moves one page that way and sends value-changed.
 
-#include "UIControl.h"
+#include "platform/ui/UIControl.h"
 
 namespace platform {
 

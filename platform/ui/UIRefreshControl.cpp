@@ -1,7 +1,7 @@
-#include "UIRefreshControl.h"
+#include "platform/ui/UIRefreshControl.h"
 
-#include "UIFont.h"
-#include "UIScrollView.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIScrollView.h"
 
 #include <QPainter>
 

@@ -4,9 +4,9 @@
 // sign and value-changed is sent; endRefreshing closes it again. beginRefreshing opens it from
 // code (and, when asked, sends value-changed as a pull does).
 
-#include "UIActivityIndicatorView.h"
-#include "UIControl.h"
-#include "UILabel.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UILabel.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "UIResponder.h"
+#include "platform/ui/UIResponder.h"
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
 namespace platform {
 

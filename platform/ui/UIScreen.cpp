@@ -1,6 +1,6 @@
-#include "UIScreen.h"
+#include "platform/ui/UIScreen.h"
 
-#include "foundation/DeviceInfo.h"
+#include "platform/foundation/DeviceInfo.h"
 
 namespace platform {
 

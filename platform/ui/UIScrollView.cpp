@@ -1,9 +1,9 @@
-#include "UIScrollView.h"
+#include "platform/ui/UIScrollView.h"
 
-#include "UIRefreshControl.h"
-#include "UIViewAnimator.h"
+#include "platform/ui/UIRefreshControl.h"
+#include "platform/ui/UIViewAnimator.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <cmath>
 

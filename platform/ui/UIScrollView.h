@@ -9,10 +9,10 @@
 // deceleration and animation milestones. Deceleration and animated offsets run on run-loop
 // timers, so the virtual clock drives them in tests.
 
-#include "UIGestureRecognizer.h"
-#include "UIView.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIView.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <functional>
 #include <memory>

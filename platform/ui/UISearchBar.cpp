@@ -1,6 +1,6 @@
-#include "UISearchBar.h"
+#include "platform/ui/UISearchBar.h"
 
-#include "UIFont.h"
+#include "platform/ui/UIFont.h"
 
 #include <QPainter>
 

@@ -2,9 +2,9 @@
 // A search bar: a rounded search field with a magnifier on a tinted bar, and an optional
 // Cancel button. Its delegate hears about editing, every text change and the buttons.
 
-#include "UIButton.h"
-#include "UIImageView.h"
-#include "UITextField.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UITextField.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "UISlider.h"
+#include "platform/ui/UISlider.h"
 
-#include "UIGestureRecognizer.h"
+#include "platform/ui/UIGestureRecognizer.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,8 +3,8 @@
 // (a touch must begin on the thumb). Sends value-changed while dragging (continuous) or once
 // at the end. The thumb keeps a swipe or pan of a view around it from starting.
 
-#include "UIControl.h"
-#include "UIImage.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIImage.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "UISwitch.h"
+#include "platform/ui/UISwitch.h"
 
-#include "UIColor.h"
+#include "platform/ui/UIColor.h"
 
 #include <QLineF>
 

@@ -2,7 +2,7 @@
 // An on/off switch (51 x 31 points). A tap toggles it, a drag of the thumb sets it by where the
 // thumb ends; either sends value-changed. setOn from code sends nothing.
 
-#include "UIControl.h"
+#include "platform/ui/UIControl.h"
 
 namespace platform {
 

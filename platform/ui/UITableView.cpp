@@ -1,8 +1,8 @@
-#include "UITableView.h"
+#include "platform/ui/UITableView.h"
 
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UIRefreshControl.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIRefreshControl.h"
 
 #include <QDebug>
 #include <QPainter>

@@ -16,10 +16,10 @@
 // Defaults differ from the platform in one point: rows are not editable or movable unless the
 // data source says so (canEditRow / canMoveRow return false by default).
 
-#include "NSIndexPath.h"
-#include "UIScrollView.h"
-#include "UITableViewCell.h"
-#include "UITableViewHeaderFooterView.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITableViewHeaderFooterView.h"
 
 #include <QHash>
 #include <QList>

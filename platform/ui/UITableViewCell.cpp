@@ -1,9 +1,9 @@
-#include "UITableViewCell.h"
+#include "platform/ui/UITableViewCell.h"
 
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UIGestureRecognizer.h"
-#include "UITableView.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UITableView.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,10 +5,10 @@
 // separator line. While the table edits, a delete or insert control shows at the left and a
 // reorder grip at the right; a delete confirmation button slides in on a swipe.
 
-#include "UIButton.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
 
 namespace platform {
 

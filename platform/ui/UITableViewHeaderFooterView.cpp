@@ -1,6 +1,6 @@
-#include "UITableViewHeaderFooterView.h"
+#include "platform/ui/UITableViewHeaderFooterView.h"
 
-#include "UIFont.h"
+#include "platform/ui/UIFont.h"
 
 namespace platform {
 

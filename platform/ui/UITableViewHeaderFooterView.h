@@ -2,8 +2,8 @@
 // The view a table shows for a section title: a label on a light band (plain tables) or grey
 // text above the group (grouped tables).
 
-#include "UILabel.h"
-#include "UIView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
 
 namespace platform {
 

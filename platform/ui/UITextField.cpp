@@ -1,10 +1,10 @@
-#include "UITextField.h"
+#include "platform/ui/UITextField.h"
 
-#include "UIButton.h"
-#include "UIFont.h"
-#include "UIKeyboard.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIKeyboard.h"
 
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QFocusEvent>
 #include <QPainter>

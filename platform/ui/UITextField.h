@@ -10,9 +10,9 @@
 // editing-did-end-on-exit (return). "UITextFieldTextDidChangeNotification" is posted with the
 // field as object after each user change.
 
-#include "NSAttributedString.h"
-#include "UIButton.h"
-#include "UIControl.h"
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIControl.h"
 
 #include <QLineEdit>
 #include <QPointer>

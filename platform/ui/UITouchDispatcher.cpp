@@ -1,8 +1,8 @@
-#include "UITouchDispatcher.h"
+#include "platform/ui/UITouchDispatcher.h"
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "UIGestureRecognizer.h"
-#include "UIResponder.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIResponder.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
-#include "NSLayoutConstraint.h"
-#include "UIGestureRecognizer.h"
-#include "UITouchDispatcher.h"
-#include "UIViewAnimator.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "platform/ui/NSLayoutConstraint.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UITouchDispatcher.h"
+#include "platform/ui/UIViewAnimator.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QEvent>
 #include <QGraphicsEffect>

@@ -23,8 +23,8 @@
 // while the screen shows them moving there; the animations run on run-loop timers, so the
 // virtual clock of the tests drives them.
 
-#include "UIGeometry.h"
-#include "UIResponder.h"
+#include "platform/ui/UIGeometry.h"
+#include "platform/ui/UIResponder.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "UIViewAnimator.h"
+#include "platform/ui/UIViewAnimator.h"
 
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
-#include "foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QColor>
 #include <QPointF>

@@ -4,7 +4,7 @@
 // 60 Hz run-loop timer, with a second timer at the exact end so that advancing a virtual clock
 // by the duration completes the animation.
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
 #include <QVariant>
 

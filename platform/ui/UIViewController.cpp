@@ -1,11 +1,11 @@
-#include "UIViewController.h"
+#include "platform/ui/UIViewController.h"
 
-#include "UINavigationController.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIWindow.h"
 
-#include "foundation/DeviceInfo.h"
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QDebug>
 

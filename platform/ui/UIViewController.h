@@ -21,8 +21,8 @@
 // children's appearance themselves return false from shouldAutomaticallyForwardAppearanceMethods
 // and call beginAppearanceTransition / endAppearanceTransition.
 
-#include "UIGeometry.h"
-#include "UIResponder.h"
+#include "platform/ui/UIGeometry.h"
+#include "platform/ui/UIResponder.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "UIWindow.h"
+#include "platform/ui/UIWindow.h"
 
-#include "UIScreen.h"
-#include "UIViewController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QCoreApplication>
 #include <QEvent>

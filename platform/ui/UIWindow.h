@@ -3,7 +3,7 @@
 // iPhone X), shown as a fixed-size desktop window (QT_SCALE_FACTOR scales it). It holds the
 // root view controller's view; presented screens and alerts are drawn inside it, above.
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
 #include <memory>
 

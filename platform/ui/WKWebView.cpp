@@ -1,6 +1,6 @@
-#include "WKWebView.h"
+#include "platform/ui/WKWebView.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #ifdef QB_HAVE_WEBENGINEWIDGETS
 #include <QWebEngineHistory>

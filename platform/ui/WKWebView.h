@@ -4,7 +4,7 @@
 // and failure before or after the commit. Without Qt WebEngine every load fails with the
 // error "web view unavailable".
 
-#include "UIView.h"
+#include "platform/ui/UIView.h"
 
 #include <QString>
 #include <QUrl>

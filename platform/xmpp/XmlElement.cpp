@@ -1,6 +1,6 @@
-#include "XmlElement.h"
+#include "platform/xmpp/XmlElement.h"
 
-#include "XmlStreamParser.h"
+#include "platform/xmpp/XmlStreamParser.h"
 
 namespace platform {
 

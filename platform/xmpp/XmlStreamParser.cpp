@@ -1,4 +1,4 @@
-#include "XmlStreamParser.h"
+#include "platform/xmpp/XmlStreamParser.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

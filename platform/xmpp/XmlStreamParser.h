@@ -8,7 +8,7 @@
 // entity is ever expanded beyond the five predefined ones and character references, and
 // nothing is loaded from the network.
 
-#include "XmlElement.h"
+#include "platform/xmpp/XmlElement.h"
 
 #include <QByteArray>
 #include <QString>

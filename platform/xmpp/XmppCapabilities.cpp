@@ -1,7 +1,7 @@
-#include "XmppCapabilities.h"
+#include "platform/xmpp/XmppCapabilities.h"
 
-#include "XmppLog.h"
-#include "XmppStream.h"
+#include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppStream.h"
 
 #include <QCryptographicHash>
 

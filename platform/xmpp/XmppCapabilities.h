@@ -6,9 +6,9 @@
 // value. Advertisements without a hash (or with an unsupported one) are fetched only when
 // autoFetchNonHashedCapabilities is on, and never cached by hash.
 
-#include "XmppCapabilitiesStorage.h"
-#include "XmppModule.h"
-#include "XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppCapabilitiesStorage.h"
+#include "platform/xmpp/XmppModule.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
 
 #include <QSet>
 

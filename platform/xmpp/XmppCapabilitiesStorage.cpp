@@ -1,8 +1,8 @@
-#include "XmppCapabilitiesStorage.h"
+#include "platform/xmpp/XmppCapabilitiesStorage.h"
 
-#include "XmppLog.h"
+#include "platform/xmpp/XmppLog.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // address advertises which hash (for the life of the process). One shared instance serves
 // every stream. Thread-safe.
 
-#include "XmlElement.h"
-#include "XmppJID.h"
+#include "platform/xmpp/XmlElement.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "XmppJID.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QHostAddress>
 

@@ -1,6 +1,6 @@
-#include "XmppLog.h"
+#include "platform/xmpp/XmppLog.h"
 
-#include "XmppStanza.h"
+#include "platform/xmpp/XmppStanza.h"
 
 namespace platform {
 

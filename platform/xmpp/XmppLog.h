@@ -6,7 +6,7 @@
 // Secrets never reach the log: SASL payloads (auth, challenge, response, success) and
 // passwords (registration, password fields of data forms) are replaced by "[redacted]".
 
-#include "XmlElement.h"
+#include "platform/xmpp/XmlElement.h"
 
 #include <QLoggingCategory>
 

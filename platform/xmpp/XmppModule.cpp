@@ -1,8 +1,8 @@
-#include "XmppModule.h"
+#include "platform/xmpp/XmppModule.h"
 
-#include "XmppStream.h"
+#include "platform/xmpp/XmppStream.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace platform {
 

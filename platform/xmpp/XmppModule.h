@@ -3,7 +3,7 @@
 // ping). A module is activated on one stream at a time; the stream then hands it every
 // stanza before the stream's delegates see it. All hooks run on the main thread.
 
-#include "XmppStanza.h"
+#include "platform/xmpp/XmppStanza.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 // that no longer exists, when its turn comes is skipped, so that removing a delegate on its
 // own queue stops every call still waiting there.
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <atomic>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "XmppPing.h"
+#include "platform/xmpp/XmppPing.h"
 
-#include "XmppStream.h"
+#include "platform/xmpp/XmppStream.h"
 
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace platform {
 

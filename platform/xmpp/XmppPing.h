@@ -2,7 +2,7 @@
 // XMPP Ping (XEP-0199): answers pings addressed to us and sends pings with a round-trip
 // time for each answer.
 
-#include "XmppModule.h"
+#include "platform/xmpp/XmppModule.h"
 
 #include <functional>
 

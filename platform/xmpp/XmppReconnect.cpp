@@ -1,7 +1,7 @@
-#include "XmppReconnect.h"
+#include "platform/xmpp/XmppReconnect.h"
 
-#include "XmppLog.h"
-#include "XmppStream.h"
+#include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppStream.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,10 +6,10 @@
 // stream, or stop(), ends reconnecting until the stream connects again or manualStart().
 // Authentication after a reconnection is the stream delegate's business.
 
-#include "XmppModule.h"
-#include "XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppModule.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "XmppRoster.h"
+#include "platform/xmpp/XmppRoster.h"
 
-#include "XmppLog.h"
-#include "XmppStream.h"
+#include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppStream.h"
 
 namespace platform {
 

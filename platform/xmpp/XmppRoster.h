@@ -6,9 +6,9 @@
 // or from our domain; any other sender gets "service-unavailable" and changes nothing.
 // Operations may be called from any thread; they are carried out on the main thread.
 
-#include "XmppModule.h"
-#include "XmppMulticastDelegate.h"
-#include "XmppRosterStorage.h"
+#include "platform/xmpp/XmppModule.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppRosterStorage.h"
 
 namespace platform {
 

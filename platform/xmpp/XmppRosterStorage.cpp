@@ -1,9 +1,9 @@
-#include "XmppRosterStorage.h"
+#include "platform/xmpp/XmppRosterStorage.h"
 
-#include "XmlElement.h"
-#include "XmppLog.h"
+#include "platform/xmpp/XmlElement.h"
+#include "platform/xmpp/XmppLog.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,7 +3,7 @@
 // the application's Library folder (Library/XMPPRoster/<hash of the account>.json), written
 // atomically on every change. Safe to use from any thread.
 
-#include "XmppJID.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "XmppScramSha1.h"
+#include "platform/xmpp/XmppScramSha1.h"
 
-#include "XmppJID.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "XmppServerTrust.h"
+#include "platform/xmpp/XmppServerTrust.h"
 
-#include "foundation/Settings.h"
+#include "platform/foundation/Settings.h"
 
 #include <QFileInfo>
 #include <QHostAddress>

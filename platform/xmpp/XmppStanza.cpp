@@ -1,4 +1,4 @@
-#include "XmppStanza.h"
+#include "platform/xmpp/XmppStanza.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

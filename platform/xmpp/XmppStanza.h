@@ -2,8 +2,8 @@
 // The three XMPP stanza kinds as thin views over an element tree, with the accessors that
 // clients read (addresses, type, id, body, error, delayed delivery).
 
-#include "XmlElement.h"
-#include "XmppJID.h"
+#include "platform/xmpp/XmlElement.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
-#include "XmppStream.h"
+#include "platform/xmpp/XmppStream.h"
 
-#include "XmppLog.h"
-#include "XmppModule.h"
-#include "XmppScramSha1.h"
+#include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppModule.h"
+#include "platform/xmpp/XmppScramSha1.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QSslConfiguration>
 

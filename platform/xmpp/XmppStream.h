@@ -11,14 +11,14 @@
 //
 // Hold the stream in a std::shared_ptr (std::make_shared<XmppStream>()).
 
-#include "XmlElement.h"
-#include "XmlStreamParser.h"
-#include "XmppJID.h"
-#include "XmppMulticastDelegate.h"
-#include "XmppServerTrust.h"
-#include "XmppStanza.h"
+#include "platform/xmpp/XmlElement.h"
+#include "platform/xmpp/XmlStreamParser.h"
+#include "platform/xmpp/XmppJID.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppServerTrust.h"
+#include "platform/xmpp/XmppStanza.h"
 
-#include "foundation/RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QPointer>
 #include <QSslSocket>

@@ -1,8 +1,8 @@
-#include "XmppvCardAvatarModule.h"
+#include "platform/xmpp/XmppvCardAvatarModule.h"
 
-#include "XmppStream.h"
+#include "platform/xmpp/XmppStream.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace platform {
 

@@ -4,9 +4,9 @@
 // while our vCard is not known yet); a contact's presence announcing a photo we do not
 // have makes the vCard module fetch that contact's vCard.
 
-#include "XmppModule.h"
-#include "XmppMulticastDelegate.h"
-#include "XmppvCardTempModule.h"
+#include "platform/xmpp/XmppModule.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppvCardTempModule.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "XmppvCardStorage.h"
+#include "platform/xmpp/XmppvCardStorage.h"
 
 #include <QCryptographicHash>
 

@@ -3,8 +3,8 @@
 // with the SHA-1 of each photo for avatar updates (XEP-0153). Kept in memory for the
 // life of the process; one shared instance serves every stream. Thread-safe.
 
-#include "XmlElement.h"
-#include "XmppJID.h"
+#include "platform/xmpp/XmlElement.h"
+#include "platform/xmpp/XmppJID.h"
 
 #include <QHash>
 

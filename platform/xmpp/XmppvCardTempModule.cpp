@@ -1,7 +1,7 @@
-#include "XmppvCardTempModule.h"
+#include "platform/xmpp/XmppvCardTempModule.h"
 
-#include "XmppLog.h"
-#include "XmppStream.h"
+#include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppStream.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 // vCard-temp (XEP-0054): fetches vCards of contacts and of the own account into the
 // vCard store, and publishes the own vCard.
 
-#include "XmppModule.h"
-#include "XmppMulticastDelegate.h"
-#include "XmppvCardStorage.h"
+#include "platform/xmpp/XmppModule.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppvCardStorage.h"
 
 #include <QSet>
 

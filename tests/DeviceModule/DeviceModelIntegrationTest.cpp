@@ -1,15 +1,15 @@
 // The device models and version states against the running API stand-in: what they ask
 // (method, query, body) and how the replies land.
-#include "DeviceModelTestSupport.h"
+#include "tests/DeviceModule/DeviceModelTestSupport.h"
 
-#include "AQITimeNode.h"
-#include "VXCleanerVersionState.h"
-#include "VXVentilationerVersionState.h"
+#include "weather/AQITimeNode.h"
+#include "DeviceModule/VXCleanerVersionState.h"
+#include "DeviceModule/VXVentilationerVersionState.h"
 
-#include "foundation/URLConnection.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "ApiStubFixture.h"
-#include "TestSupport.h"
+#include "tests/support/ApiStubFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

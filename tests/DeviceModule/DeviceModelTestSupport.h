@@ -1,14 +1,14 @@
 #pragma once
 // Recording delegates and identities shared by the purifier and ventilation unit tests.
 
-#include "VXAirVentilationer.h"
-#include "VXDevID.h"
-#include "VXSuperCleaner.h"
+#include "DeviceModule/VXAirVentilationer.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXSuperCleaner.h"
 
-#include "foundation/Settings.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QList>
 #include <QString>

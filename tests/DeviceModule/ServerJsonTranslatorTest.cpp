@@ -1,9 +1,9 @@
-#include "ServerJsonTranslator.h"
+#include "DeviceModule/ServerJsonTranslator.h"
 
-#include "PurifyRealtimeInfo.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The ventilation unit model without a server: where it differs from the purifier (heater
 // and circulation with their own locks, power clearing more, the type's high-speed level,
 // air volumes, the 24-byte control record, the report-only fields) and the air-volume query.
-#include "DeviceModelTestSupport.h"
+#include "tests/DeviceModule/DeviceModelTestSupport.h"
 
-#include "VXVentilationerVersionState.h"
+#include "DeviceModule/VXVentilationerVersionState.h"
 
-#include "foundation/Clock.h"
-#include "foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "VXDevID.h"
-#include "VXDevice.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDevice.h"
 
-#include "foundation/Settings.h"
+#include "platform/foundation/Settings.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Keyed archives of the device identity and the module version records: round trips, keys
 // that are missing, and classes that are refused.
 
-#include "VXCleanerHardwareParameters.h"
-#include "VXDevID.h"
+#include "DeviceModule/VXCleanerHardwareParameters.h"
+#include "DeviceModule/VXDevID.h"
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The dust detector model: calibration tables, AQI smoothing, records from the detector, the
 // bundle's manufacturer and type lists, and the saved record.
-#include "SaveDetectorInfo.h"
-#include "VXDustDetector.h"
+#include "DeviceModule/SaveDetectorInfo.h"
+#include "DeviceModule/VXDustDetector.h"
 
-#include "foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchive.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

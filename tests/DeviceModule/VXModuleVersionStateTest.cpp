@@ -1,10 +1,10 @@
 // Firmware version states: applying the upgrade-progress and latest-version replies.
-#include "DeviceModelTestSupport.h"
+#include "tests/DeviceModule/DeviceModelTestSupport.h"
 
-#include "VXCleanerVersionState.h"
-#include "VXVentilationerVersionState.h"
+#include "DeviceModule/VXCleanerVersionState.h"
+#include "DeviceModule/VXVentilationerVersionState.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <gtest/gtest.h>
 

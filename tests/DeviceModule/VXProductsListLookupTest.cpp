@@ -2,17 +2,17 @@
 // HTTPS: the request it makes, what it learns, what it keeps in the Documents copy, and that
 // the main thread never waits for it.
 
-#include "VXProductsList.h"
+#include "DeviceModule/VXProductsList.h"
 
-#include "AppParameter.h"
+#include "core/AppParameter.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/Paths.h"
-#include "foundation/PropertyListFile.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "ApiStubFixture.h"
-#include "TestSupport.h"
+#include "tests/support/ApiStubFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

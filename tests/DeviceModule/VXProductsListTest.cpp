@@ -1,10 +1,10 @@
-#include "VXProductsList.h"
+#include "DeviceModule/VXProductsList.h"
 
-#include "VXDevID.h"
+#include "DeviceModule/VXDevID.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

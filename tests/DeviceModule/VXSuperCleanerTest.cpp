@@ -1,15 +1,15 @@
 // The purifier model without a server: user setters and their control records, field locks
 // on the virtual clock, live-state and product reports, filter confirmations, and the span
 // and date conversions.
-#include "DeviceModelTestSupport.h"
+#include "tests/DeviceModule/DeviceModelTestSupport.h"
 
-#include "VXCleanerVersionState.h"
-#include "VXLockTimer.h"
+#include "DeviceModule/VXCleanerVersionState.h"
+#include "core/VXLockTimer.h"
 
-#include "foundation/Clock.h"
-#include "foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // reassembly and its acknowledgements, the bounded list buffer, the password result codes,
 // the 5-s confirmation timeout, and the queue held while an answer is awaited.
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "BleDeviceCommunicateMgr.h"
-#include "ControllerFrame.h"
-#include "VXDevID.h"
+#include "ble/BleDeviceCommunicateMgr.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/VXDevID.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <QStringList>
 

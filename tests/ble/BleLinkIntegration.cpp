@@ -3,16 +3,16 @@
 // product information, a Wi-Fi list in fragments, Wi-Fi settings and the password commands.
 // Real I/O: every wait is bounded.
 
-#include "BleSimProcess.h"
-#include "TestSupport.h"
+#include "tests/support/BleSimProcess.h"
+#include "tests/support/TestSupport.h"
 
-#include "ControllerFrame.h"
-#include "VXBleCentralManager.h"
-#include "VXDevID.h"
-#include "VXDevice.h"
-#include "VXSSIDNode.h"
-#include "VXSuperCleaner.h"
-#include "bleRemoteVirtualDevice.h"
+#include "ble/ControllerFrame.h"
+#include "ble/VXBleCentralManager.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDevice.h"
+#include "DeviceModule/VXSSIDNode.h"
+#include "DeviceModule/VXSuperCleaner.h"
+#include "ble/bleRemoteVirtualDevice.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

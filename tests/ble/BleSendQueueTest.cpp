@@ -1,11 +1,11 @@
 // The link's send queue on the virtual clock: order by priority then age, 0.4 s between
 // tasks, 0.2 s looks while paused, replacement by (sender, operation), weak senders.
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "BleSendQueue.h"
+#include "ble/BleSendQueue.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "ControllerFrame.h"
-#include "VXDeviceStructs.h"
-#include "VXSSIDNode.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/VXDeviceStructs.h"
+#include "DeviceModule/VXSSIDNode.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The central manager on an in-process radio and the virtual clock: state codes and the
 // Bluetooth-off alert, acceptance by name, one link per peripheral, the connection check.
 
-#include "FakeBleRadio.h"
-#include "TestSupport.h"
+#include "tests/support/FakeBleRadio.h"
+#include "tests/support/TestSupport.h"
 
-#include "BlePowerOffAlert.h"
-#include "VXBleCentralManager.h"
-#include "bleRemoteVirtualDevice.h"
+#include "ble/BlePowerOffAlert.h"
+#include "ble/VXBleCentralManager.h"
+#include "ble/bleRemoteVirtualDevice.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // discovery and the password confirmation 0.5 s after the link is ready, which password may
 // go out unasked, notification reassembly and chunked writes.
 
-#include "FakeBleRadio.h"
-#include "TestSupport.h"
+#include "tests/support/FakeBleRadio.h"
+#include "tests/support/TestSupport.h"
 
-#include "ControllerFrame.h"
-#include "VXAirVentilationer.h"
-#include "VXBleCentralManager.h"
-#include "VXDevID.h"
-#include "VXDevice.h"
-#include "VXSuperCleaner.h"
-#include "bleRemoteVirtualDevice.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/VXAirVentilationer.h"
+#include "ble/VXBleCentralManager.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDevice.h"
+#include "DeviceModule/VXSuperCleaner.h"
+#include "ble/bleRemoteVirtualDevice.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
 #include <gtest/gtest.h>
 

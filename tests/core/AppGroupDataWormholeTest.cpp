@@ -2,14 +2,14 @@
 // their survival across processes, the change notice another process sees, and decoding
 // with the allowed classes only.
 
-#include "AppGroupDataWormhole.h"
+#include "core/AppGroupDataWormhole.h"
 
-#include "CityWoeID.h"
-#include "WeatherParameters.h"
+#include "weather/CityWoeID.h"
+#include "weather/WeatherParameters.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>

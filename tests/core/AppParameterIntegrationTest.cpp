@@ -1,11 +1,11 @@
 // Online parameters and the update check against the running API stand-in.
-#include "AppParameter.h"
+#include "core/AppParameter.h"
 
-#include "foundation/Clock.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "ApiStubFixture.h"
-#include "TestSupport.h"
+#include "tests/support/ApiStubFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,21 @@
 // The base screens: iPhone X layout adjustment, title font, manager subscriptions, the
 // navigation controller's back gesture, the keyboard-aware form screen, the top screen, and
 // the device model table.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "AppViewsManager.h"
-#include "PDUITextFieldViewController.h"
-#include "QNDevicePlatform.h"
-#include "UIDeviceHardware.h"
-#include "VXDBaseNavigationController.h"
-#include "VXDBaseViewController.h"
+#include "core/AppViewsManager.h"
+#include "core/PDUITextFieldViewController.h"
+#include "core/QNDevicePlatform.h"
+#include "core/UIDeviceHardware.h"
+#include "core/VXDBaseNavigationController.h"
+#include "core/VXDBaseViewController.h"
 
-#include "foundation/Clock.h"
-#include "foundation/DeviceInfo.h"
-#include "ui/UIFont.h"
-#include "ui/UIKeyboard.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIWindow.h"
 
 #include <gtest/gtest.h>
 

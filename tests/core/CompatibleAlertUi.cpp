@@ -1,12 +1,12 @@
 // The alert every screen uses: its button rules, which block a tap runs, closing, styles,
 // labels and text fields, shown in a window and tapped like a user would.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "QNCompatibleAlert.h"
+#include "core/QNCompatibleAlert.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "QNListener.h"
-#include "QNMultiDelegateObject.h"
-#include "QNMultiDelegateUIView.h"
+#include "core/QNListener.h"
+#include "core/QNMultiDelegateObject.h"
+#include "core/QNMultiDelegateUIView.h"
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

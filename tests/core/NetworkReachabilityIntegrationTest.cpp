@@ -1,13 +1,13 @@
 // The reachability manager with a path monitor the test drives and the running API stand-in
 // as the maker's server.
-#include "NetworkReachability.h"
+#include "core/NetworkReachability.h"
 
-#include "foundation/Clock.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "ApiStubFixture.h"
-#include "FakeReachability.h"
-#include "TestSupport.h"
+#include "tests/support/ApiStubFixture.h"
+#include "tests/support/FakeReachability.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

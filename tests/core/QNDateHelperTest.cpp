@@ -1,8 +1,8 @@
-#include "QNDateHelper.h"
+#include "core/QNDateHelper.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "QNImageHelper.h"
+#include "core/QNImageHelper.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "QNURLRequest.h"
+#include "core/QNURLRequest.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "VextoraSystem.h"
+#include "core/VextoraSystem.h"
 
-#include "foundation/Localization.h"
+#include "platform/foundation/Localization.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

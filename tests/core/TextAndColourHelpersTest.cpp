@@ -1,8 +1,8 @@
-#include "NSStringAdditions.h"
-#include "PDUIStyleDefine.h"
-#include "QNColorHelper.h"
+#include "core/NSStringAdditions.h"
+#include "core/PDUIStyleDefine.h"
+#include "core/QNColorHelper.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "QNLockTimer.h"
-#include "QNTimer.h"
-#include "VXLinearTaskPerformer.h"
-#include "VXLockTimer.h"
-#include "VXTimingTimer.h"
+#include "core/QNLockTimer.h"
+#include "core/QNTimer.h"
+#include "core/VXLinearTaskPerformer.h"
+#include "core/VXLockTimer.h"
+#include "core/VXTimingTimer.h"
 
-#include "foundation/Clock.h"
-#include "foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 

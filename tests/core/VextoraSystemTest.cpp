@@ -1,9 +1,9 @@
-#include "QNStringHelper.h"
-#include "VextoraSystem.h"
+#include "core/QNStringHelper.h"
+#include "core/VextoraSystem.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // qb-devicesim refuses a device file it cannot use, naming the problem, before it connects
 // anywhere.
-#include "DeviceSimFixture.h"
-#include "TestSupport.h"
+#include "tests/support/DeviceSimFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // devkit/cloud starts the stand-in cloud, points the application at it through the settings
 // file, runs a command and stops what it started.
-#include "AppParameter.h"
-#include "QNURLRequest.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "XmppCommuController.h"
+#include "core/AppParameter.h"
+#include "core/QNURLRequest.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
 
-#include "foundation/Settings.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // here is a crash of the test program (ctest reports it with the input's name printed just
 // before).
 
-#include "FuzzTargets.h"
+#include "tests/fuzz/FuzzTargets.h"
 
-#include "ControllerFrame.h"
+#include "ble/ControllerFrame.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "FuzzTargets.h"
+#include "tests/fuzz/FuzzTargets.h"
 
-#include "ControllerFrame.h"
-#include "PurifyRealtimeInfo.h"
-#include "ServerJsonTranslator.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "VXDeviceStructs.h"
-#include "VXProductsList.h"
-#include "VXSSIDNode.h"
+#include "ble/ControllerFrame.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/ServerJsonTranslator.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/VXDeviceStructs.h"
+#include "DeviceModule/VXProductsList.h"
+#include "DeviceModule/VXSSIDNode.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // The app-group message channel: files per identifier, object messages with allowed
 // classes, listeners told of writes.
 
-#include "foundation/AppGroupMessageChannel.h"
-#include "foundation/Paths.h"
+#include "platform/foundation/AppGroupMessageChannel.h"
+#include "platform/foundation/Paths.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 

@@ -4,17 +4,17 @@
 // radios on this machine: Qt Bluetooth without an adapter and the simulated radio without
 // a simulator.
 
-#include "FakeBleRadio.h"
-#include "TestSupport.h"
+#include "tests/support/FakeBleRadio.h"
+#include "tests/support/TestSupport.h"
 
-#include "bluetooth/BleCentralManager.h"
-#include "bluetooth/SimBleRadio.h"
+#include "platform/bluetooth/BleCentralManager.h"
+#include "platform/bluetooth/SimBleRadio.h"
 #ifdef QB_HAVE_BLUETOOTH
-#include "bluetooth/QtBleRadio.h"
+#include "platform/bluetooth/QtBleRadio.h"
 #include <QBluetoothLocalDevice>
 #endif
 
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QTemporaryDir>
 

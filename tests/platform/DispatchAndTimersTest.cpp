@@ -1,8 +1,8 @@
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
-#include "foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/KeyedArchive.h"
-#include "foundation/PropertyList.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/PropertyList.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QPoint>

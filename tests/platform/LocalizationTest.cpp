@@ -1,6 +1,6 @@
-#include "foundation/Localization.h"
+#include "platform/foundation/Localization.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "foundation/DispatchQueue.h"
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QThread>
 

@@ -1,9 +1,9 @@
 // Property-list files: XML and binary read through the one conversion, binary input through
 // the structure check, and the atomic XML writer.
 
-#include "foundation/Paths.h"
-#include "foundation/PropertyList.h"
-#include "foundation/PropertyListFile.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/DispatchQueue.h"
-#include "foundation/Reachability.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Reachability.h"
 
-#include "FakeReachability.h"
-#include "TestSupport.h"
+#include "tests/support/FakeReachability.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // URL connections against the running API stand-in over HTTPS.
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "ApiStubFixture.h"
-#include "QNURLRequest.h"
-#include "TestSupport.h"
+#include "tests/support/ApiStubFixture.h"
+#include "core/QNURLRequest.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/DispatchQueue.h"
-#include "foundation/PropertyList.h"
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "foundation/Uuid.h"
+#include "platform/foundation/Uuid.h"
 
 #include <QRegularExpression>
 #include <QSet>

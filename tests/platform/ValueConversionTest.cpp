@@ -1,6 +1,6 @@
-#include "foundation/ValueConversion.h"
+#include "platform/foundation/ValueConversion.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "xmpp/XmlElement.h"
-#include "xmpp/XmppStanza.h"
+#include "platform/xmpp/XmlElement.h"
+#include "platform/xmpp/XmppStanza.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "xmpp/XmlStreamParser.h"
-#include "xmpp/XmppStanza.h"
+#include "platform/xmpp/XmlStreamParser.h"
+#include "platform/xmpp/XmppStanza.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "xmpp/XmppJID.h"
+#include "platform/xmpp/XmppJID.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "xmpp/XmppCapabilities.h"
-#include "xmpp/XmppRoster.h"
-#include "xmpp/XmppRosterStorage.h"
-#include "xmpp/XmppvCardStorage.h"
+#include "platform/xmpp/XmppCapabilities.h"
+#include "platform/xmpp/XmppRoster.h"
+#include "platform/xmpp/XmppRosterStorage.h"
+#include "platform/xmpp/XmppvCardStorage.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "xmpp/XmppScramSha1.h"
+#include "platform/xmpp/XmppScramSha1.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

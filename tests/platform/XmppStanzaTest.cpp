@@ -1,7 +1,7 @@
-#include "xmpp/XmppLog.h"
-#include "xmpp/XmppStanza.h"
+#include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppStanza.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

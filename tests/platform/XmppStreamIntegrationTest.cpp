@@ -1,12 +1,12 @@
-#include "XmppTestClient.h"
+#include "tests/platform/XmppTestClient.h"
 
-#include "ProsodyFixture.h"
-#include "TestSupport.h"
+#include "tests/support/ProsodyFixture.h"
+#include "tests/support/TestSupport.h"
 
-#include "xmpp/XmppLog.h"
+#include "platform/xmpp/XmppLog.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Settings.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
-#include "XmppTestClient.h"
+#include "tests/platform/XmppTestClient.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "xmpp/XmppLog.h"
+#include "platform/xmpp/XmppLog.h"
 
-#include "foundation/DispatchQueue.h"
-#include "foundation/Settings.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Settings.h"
 
 using namespace platform;
 

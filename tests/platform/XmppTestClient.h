@@ -2,13 +2,13 @@
 // A client for the XMPP integration tests: a stream configured from the app's settings and
 // a delegate that records what the stream reports.
 
-#include "xmpp/XmppCapabilities.h"
-#include "xmpp/XmppPing.h"
-#include "xmpp/XmppReconnect.h"
-#include "xmpp/XmppRoster.h"
-#include "xmpp/XmppStream.h"
-#include "xmpp/XmppvCardAvatarModule.h"
-#include "xmpp/XmppvCardTempModule.h"
+#include "platform/xmpp/XmppCapabilities.h"
+#include "platform/xmpp/XmppPing.h"
+#include "platform/xmpp/XmppReconnect.h"
+#include "platform/xmpp/XmppRoster.h"
+#include "platform/xmpp/XmppStream.h"
+#include "platform/xmpp/XmppvCardAvatarModule.h"
+#include "platform/xmpp/XmppvCardTempModule.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "ApiStubFixture.h"
+#include "tests/support/ApiStubFixture.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Settings.h"
+#include "platform/foundation/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "BleSimProcess.h"
+#include "tests/support/BleSimProcess.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Settings.h"
+#include "platform/foundation/Settings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "DeviceSimFixture.h"
+#include "tests/support/DeviceSimFixture.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Paths.h"
+#include "platform/foundation/Paths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

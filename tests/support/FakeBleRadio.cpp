@@ -1,4 +1,4 @@
-#include "FakeBleRadio.h"
+#include "tests/support/FakeBleRadio.h"
 
 using namespace platform;
 

@@ -3,7 +3,7 @@
 // request recorded, events pushed by the test. Installing a FakeBleRadioHub makes every new
 // BleCentralManager of the process use a radio of the hub, until the hub goes away.
 
-#include "bluetooth/BleRadio.h"
+#include "platform/bluetooth/BleRadio.h"
 
 #include <QByteArray>
 #include <QHash>

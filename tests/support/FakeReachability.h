@@ -2,7 +2,7 @@
 // A network path monitor that the test drives: `setPath` changes the path, and the blocks
 // run on the monitor's own queue as they do with the system monitor.
 
-#include "foundation/Reachability.h"
+#include "platform/foundation/Reachability.h"
 
 namespace qbtest {
 

@@ -1,8 +1,8 @@
-#include "ProsodyFixture.h"
+#include "tests/support/ProsodyFixture.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Settings.h"
+#include "platform/foundation/Settings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,11 +1,11 @@
-#include "UiDriver.h"
+#include "tests/support/UiDriver.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
-#include "ui/UIButton.h"
-#include "ui/UILabel.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
 
 #include <QApplication>
 #include <QDir>

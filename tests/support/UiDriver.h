@@ -5,7 +5,7 @@
 // buttons and labels by text, runs animations to their end on the virtual clock, and saves
 // screenshots under qbtest::screenshotDir().
 
-#include "ui/UIView.h"
+#include "platform/ui/UIView.h"
 
 #include <QImage>
 #include <QList>

@@ -1,11 +1,11 @@
 // Alerts and action sheets of the toolkit: drawn in the window, never blocking, buttons
 // found by title, handlers after the alert has gone.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIAlertController.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QStringList>
 #include <QTest>

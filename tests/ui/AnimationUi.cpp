@@ -1,11 +1,11 @@
 // View animations on the virtual clock: model values change at once, the screen follows over
 // the duration, completions report whether the animation ran to its end.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIColor.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Touches and gesture recognisers, driven by synthetic mouse events through the dispatcher.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIButton.h"
-#include "ui/UIGestureRecognizer.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QStringList>
 

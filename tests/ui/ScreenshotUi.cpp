@@ -1,17 +1,17 @@
 // A sample screen rendered offscreen, saved as PNG for a person to look at, and checked at a
 // few points: Chinese and English labels, a table, and an alert over it all.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIAlertController.h"
-#include "ui/UIColor.h"
-#include "ui/UIFont.h"
-#include "ui/UILabel.h"
-#include "ui/UINavigationController.h"
-#include "ui/UISwitch.h"
-#include "ui/UITableView.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QFileInfo>
 #include <QFontInfo>

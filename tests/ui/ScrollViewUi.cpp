@@ -1,12 +1,12 @@
 // Scroll views: dragging, rubber-banding, deceleration, paging and the delegate's milestones.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIButton.h"
-#include "ui/UIColor.h"
-#include "ui/UIScrollView.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QStringList>
 

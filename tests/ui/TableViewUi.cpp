@@ -1,12 +1,12 @@
 // Table views driven by touches: selection, swipe-to-delete, editing, reordering, sections and
 // their index, cell reuse, batch updates and pull-to-refresh.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UIRefreshControl.h"
-#include "ui/UITableView.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIRefreshControl.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QStringList>
 

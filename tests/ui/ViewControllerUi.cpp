@@ -1,11 +1,11 @@
 // View controllers: the life-cycle order through push, pop, present, dismiss and containment,
 // and the navigation controller's edge-swipe back gesture.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/UINavigationController.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QStringList>
 

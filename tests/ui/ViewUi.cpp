@@ -1,16 +1,16 @@
 // Views: geometry and coordinate conversion, autoresizing, layout constraints, layout passes,
 // hit testing and ownership.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "foundation/Clock.h"
-#include "ui/NSLayoutConstraint.h"
-#include "ui/UIColor.h"
-#include "ui/UIImage.h"
-#include "ui/UIImageView.h"
-#include "ui/UILabel.h"
-#include "ui/UIScreen.h"
-#include "ui/UIWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/NSLayoutConstraint.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The web view on Qt WebEngine: a page loads and reports its navigation, history works, a
 // navigation the delegate refuses does not happen, and a failed load is reported.
-#include "TestSupport.h"
-#include "UiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
-#include "ui/UIWindow.h"
-#include "ui/WKWebView.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/WKWebView.h"
 
 #include <QStringList>
 

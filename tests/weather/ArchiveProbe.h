@@ -3,7 +3,7 @@
 // object's class name and its entries by key, object references resolved. Tests use it to
 // check the stored format (keys and entry kinds) rather than only a round trip.
 
-#include "foundation/PropertyListFile.h"
+#include "platform/foundation/PropertyListFile.h"
 
 #include <QVariantList>
 #include <QVariantMap>

@@ -2,8 +2,8 @@
 // list files and the weather condition table with its images. The readers of these files
 // rely on the tables, keys and types checked here.
 
-#include "foundation/Paths.h"
-#include "TestSupport.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QHash>

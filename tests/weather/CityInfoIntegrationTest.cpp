@@ -2,14 +2,14 @@
 // order and spacing of the questions, the AQI sentinel that turns AQI questions off, the
 // stations, failures and safely encoded names.
 
-#include "CityInfo.h"
-#include "VXCityList.h"
+#include "weather/CityInfo.h"
+#include "weather/VXCityList.h"
 
-#include "foundation/Clock.h"
-#include "foundation/URLConnection.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/URLConnection.h"
 
-#include "ApiStubFixture.h"
-#include "TestSupport.h"
+#include "tests/support/ApiStubFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonObject>
 

@@ -2,12 +2,12 @@
 // question URLs and its small converters. Its timing against the API stand-in is in
 // CityInfoIntegrationTest.cpp.
 
-#include "CityInfo.h"
+#include "weather/CityInfo.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Settings.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

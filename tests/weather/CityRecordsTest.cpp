@@ -1,10 +1,10 @@
 // The city and station records: shown names, copies and their keyed archives.
 
-#include "CityWoeID.h"
-#include "WeatherParameters.h"
+#include "weather/CityWoeID.h"
+#include "weather/WeatherParameters.h"
 
-#include "ArchiveProbe.h"
-#include "TestSupport.h"
+#include "tests/weather/ArchiveProbe.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The city database cache and search, the record completion from the database, and the
 // city list files that give the notice-service ids.
 
-#include "VXCityList.h"
-#include "VXCityListNew.h"
+#include "weather/VXCityList.h"
+#include "weather/VXCityListNew.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // Bands of AQI, PM2.5, smell and CO2 values, wind directions and wind levels.
 
-#include "VXWeather.h"
+#include "weather/VXWeather.h"
 
-#include "VextoraSystem.h"
+#include "core/VextoraSystem.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

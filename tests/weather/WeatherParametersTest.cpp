@@ -1,12 +1,12 @@
 // The weather, forecast and station records: copies and their keyed archives, the stored
 // form of the weather cache.
 
-#include "WeatherParameters.h"
+#include "weather/WeatherParameters.h"
 
-#include "AQITimeNode.h"
+#include "weather/AQITimeNode.h"
 
-#include "ArchiveProbe.h"
-#include "TestSupport.h"
+#include "tests/weather/ArchiveProbe.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The weather condition table, the date and time converters of the weather answers, and the
 // weather feed parser.
 
-#include "YahooWeatherData.h"
+#include "weather/YahooWeatherData.h"
 
-#include "foundation/Clock.h"
+#include "platform/foundation/Clock.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,21 +1,21 @@
 // The XMPP client against a real prosody (and the device simulator): accounts, certificates,
 // the stanza log, following and commanding devices, what it ignores, and a server restart.
 // Timers run on the virtual clock; network I/O in real time with bounded waits.
-#include "XmppEventRecorder.h"
+#include "tests/DeviceModule/XMPPCommunicate/XmppEventRecorder.h"
 
-#include "PurifyRealtimeInfo.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "VextoraSystem.h"
-#include "XMPPUDIDStore.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "core/VextoraSystem.h"
+#include "core/XMPPUDIDStore.h"
 
-#include "DeviceSimFixture.h"
-#include "ProsodyFixture.h"
-#include "TestSupport.h"
+#include "tests/support/DeviceSimFixture.h"
+#include "tests/support/ProsodyFixture.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Settings.h"
-#include "foundation/Uuid.h"
-#include "xmpp/XmppLog.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/xmpp/XmppLog.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

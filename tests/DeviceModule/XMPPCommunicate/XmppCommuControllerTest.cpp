@@ -1,17 +1,17 @@
 // The XMPP client without a server: what it makes of the stanzas the library hands it, its
 // timers on the virtual clock, and its refusals while not logged in. The same paths against
 // prosody are in XmppCommuControllerIntegrationTest.cpp.
-#include "XmppEventRecorder.h"
+#include "tests/DeviceModule/XMPPCommunicate/XmppEventRecorder.h"
 
-#include "PurifyRealtimeInfo.h"
-#include "VXCPurifyAndControllerAnd9331Info.h"
-#include "XMPPUDIDStore.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "core/XMPPUDIDStore.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Settings.h"
-#include "xmpp/XmppStanza.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
+#include "platform/xmpp/XmppStanza.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // A listener of every XmppCommuController event; records each as a line of text, in order,
 // and keeps the records that came with them.
 
-#include "XmppCommuController.h"
+#include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
-#include "QuellbreezeAppDelegate.h"
+#include "app/QuellbreezeAppDelegate.h"
 
-#include "NSStringAdditions.h"
-#include "VextoraSystem.h"
+#include "core/NSStringAdditions.h"
+#include "core/VextoraSystem.h"
 
-#include "foundation/Localization.h"
-#include "foundation/Settings.h"
-#include "foundation/UserDefaults.h"
-#include "foundation/ValueConversion.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValueConversion.h"
 
 using platform::UserDefaults;
 

@@ -1,7 +1,7 @@
 #pragma once
 // One point of a device's AQI history, kept oldest first in the device's environment record.
 
-#include "DeviceRecord.h"
+#include "core/RecordField.h"
 
 #include <QDateTime>
 

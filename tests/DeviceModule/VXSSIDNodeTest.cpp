@@ -1,7 +1,6 @@
-#include "ControllerFrame.h"
-#include "VXSSIDNode.h"
+#include "DeviceModule/VXSSIDNode.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 //
 // The wire records are read and written field by field (`fromBytes`, `toBytes`); numbers
 // travel high byte first, so a record read from bytes is in wire order until the swap
-// functions of ControllerFrame.h turn it into host values, and a record built in host values
+// functions below turn it into host values, and a record built in host values
 // is swapped before `toBytes`.
 
 #include <QByteArray>
@@ -58,6 +58,14 @@ struct _nwmodulestate {
 };
 static_assert(sizeof(_nwmodulestate) == 36);
 static_assert(offsetof(_nwmodulestate, ssid) == 4);
+
+// Byte order of the Wi-Fi records, each its own inverse (wire order <-> host).
+// Swaps `internetConnectable` and `wifiState`.
+void SwapWifiStateInfo(_nwmodulestate* state);
+// Swaps `channel` and `security`.
+void SwapSSIDNode(_ssidnode* node);
+// Swaps `channel` and `security` of the leading network record.
+_ssidsettingInfo* SwapSSIDSettingInfo(_ssidsettingInfo* info);
 
 class VXSSIDNode {
 public:

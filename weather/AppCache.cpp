@@ -1,9 +1,9 @@
-#include "AppCache.h"
+#include "weather/AppCache.h"
 
-#include "WeatherValues.h"
+#include "weather/WeatherValues.h"
 
-#include "foundation/Paths.h"
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QDirIterator>

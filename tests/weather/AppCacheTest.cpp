@@ -1,13 +1,13 @@
 // The city weather cache: its stored form, its survival across launches, and the cache sizes
 // and removal.
 
-#include "AppCache.h"
+#include "weather/AppCache.h"
 
-#include "foundation/Clock.h"
-#include "foundation/Paths.h"
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "VXSSIDNode.h"
+#include "DeviceModule/VXSSIDNode.h"
 
-#include "ControllerFrame.h"
-#include "NSStringAdditions.h"
-#include "RecordImage.h"
+#include "DeviceModule/VXDeviceStructs.h"
+#include "core/NSStringAdditions.h"
+#include "DeviceModule/RecordImage.h"
 
 #include <QStringDecoder>
 
@@ -221,5 +221,29 @@ _ssidsettingInfo VXSSIDNode::ssidSettingInfoWithPassword(const QString& password
     info.ssidnode = SerialSSID2String();
     const QByteArray bytes = utf8PrefixAtCharacterBoundary(password, qsizetype(_ssidsettingInfo::kPasswordSize));
     std::memcpy(info.password, bytes.constData(), size_t(bytes.size()));
+    return info;
+}
+
+void SwapWifiStateInfo(_nwmodulestate* state)
+{
+    if (!state)
+        return;
+    state->internetConnectable = int16_t(ByteSwap16(uint16_t(state->internetConnectable)));
+    state->wifiState = int16_t(ByteSwap16(uint16_t(state->wifiState)));
+}
+
+void SwapSSIDNode(_ssidnode* node)
+{
+    if (!node)
+        return;
+    node->channel = decltype(node->channel)(ByteSwap16(uint16_t(node->channel)));
+    node->security = decltype(node->security)(ByteSwap16(uint16_t(node->security)));
+}
+
+_ssidsettingInfo* SwapSSIDSettingInfo(_ssidsettingInfo* info)
+{
+    if (!info)
+        return nullptr;
+    SwapSSIDNode(&info->ssidnode);
     return info;
 }

@@ -7,9 +7,9 @@
 // The in-memory dictionary is filled once, at creation; the registry's background save
 // rewrites the stored form only. One process-wide instance; main thread.
 
-#include "CityInfo.h"
-#include "QNMultiDelegateObject.h"
-#include "WeatherParameters.h"
+#include "weather/CityInfo.h"
+#include "core/QNMultiDelegateObject.h"
+#include "weather/WeatherParameters.h"
 
 #include <QHash>
 #include <QString>
