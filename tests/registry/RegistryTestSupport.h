@@ -1,0 +1,106 @@
+#pragma once
+// Helpers shared by the registry tests: identities, offline settings, and running this test
+// program again as a child process with the same home (the next launch of the application).
+
+#include "DeviceModule/VXDevID.h"
+#include "weather/CityWoeID.h"
+
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/URLConnection.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace registrytest {
+
+inline const QString kPurifierA = QStringLiteral("5a3f0c2e7b9d41e8a6c2f013");
+inline const QString kPurifierSNA = QStringLiteral("100116050001");
+inline const QString kPurifierB = QStringLiteral("5a3f0c2e7b9d41e8a6c2f014");
+inline const QString kPurifierSNB = QStringLiteral("100216050002");
+inline const QString kUnit = QStringLiteral("7c1e4b90d2a84f63b5e0a921");
+inline const QString kUnitSN = QStringLiteral("120116050001");
+
+inline std::shared_ptr<VXDevID> identity(const QString& id, const QString& sn, const QString& name = QStringLiteral("客厅"))
+{
+    auto devID = std::make_shared<VXDevID>();
+    devID->setDevID(id);
+    devID->setDevSN(sn);
+    devID->setDevName(name);
+    return devID;
+}
+
+inline CityWoeIDPtr city(int64_t integerID, const QString& noticeID, const QString& name = QStringLiteral("北京"))
+{
+    auto c = std::make_shared<CityWoeID>();
+    c->setIntegerID(integerID);
+    c->setVXCID(noticeID);
+    c->setName(name);
+    c->setZipcode(QStringLiteral("100000"));
+    c->setWoeid(QString::number(2151330 + integerID));
+    return c;
+}
+
+// No server is reached: the XMPP client has no host, and the API (the fetches every new live
+// device and city starts) is a closed loopback port, so they fail at once.
+inline void useOfflineServices()
+{
+    platform::Settings::write(QStringLiteral("xmpp/host"), QString());
+    platform::Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
+}
+
+inline void letFetchesFail()
+{
+    qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 5000);
+}
+
+struct ChildResult {
+    int exitCode = -1;
+    bool crashed = false;
+    QString output;
+    QStringList lines(const QString& prefix) const
+    {
+        QStringList found;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(prefix))
+                found << line;
+        return found;
+    }
+};
+
+// The environment of a child: this process's own (home, group folder, settings) plus extras.
+inline QProcessEnvironment childEnvironment(const QStringList& extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : extra)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    return env;
+}
+
+// Runs one (usually disabled) test of this program in a child process and waits for it.
+inline ChildResult runChild(const QString& test, const QStringList& extraEnvironment = {}, int timeoutMs = 60000)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(extraEnvironment));
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
+    ChildResult result;
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    result.output = QString::fromLocal8Bit(child.readAll());
+    result.crashed = child.exitStatus() != QProcess::NormalExit;
+    if (!result.crashed)
+        result.exitCode = child.exitCode();
+    return result;
+}
+
+} // namespace registrytest
