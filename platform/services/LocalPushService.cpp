@@ -100,20 +100,24 @@ void LocalPushService::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLines(socket); });
-        QObject::connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        QObject::connect(socket, &QLocalSocket::readChannelFinished, this, [this, socket] {
             readLines(socket);
             // A last line without its newline still counts.
-            const QByteArray rest = socket->readAll();
-            if (!rest.trimmed().isEmpty() && rest.size() <= MaxLineBytes)
-                deliver(rest);
-            socket->deleteLater();
+            if (socket->isOpen() && socket->bytesAvailable() > 0) {
+                const QByteArray rest = socket->readAll();
+                if (!rest.trimmed().isEmpty() && rest.size() <= MaxLineBytes)
+                    deliver(rest);
+            }
         });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         readLines(socket);
     }
 }
 
 void LocalPushService::readLines(QLocalSocket* socket)
 {
+    if (!socket->isOpen())
+        return;
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(MaxLineBytes + 1);
         if (!line.endsWith('\n')) {
