@@ -3,6 +3,7 @@
 // against the notice service stand-in is in NoticeServiceIntegrationTest.cpp.
 
 #include "tests/registry/RegistryTestSupport.h"
+#include "tests/support/FakePushService.h"
 
 #include "registry/RemoteMessageMgr.h"
 #include "registry/RemotePushNoticeCommunicatMgr.h"
@@ -190,6 +191,7 @@ TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)
 {
     VirtualClock clock;
     useOfflineServices();
+    const auto push = qbtest::FakePushService::install();
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
     auto device = identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅&id=x"));
     client->bindDeviceOnServer(device);
@@ -209,8 +211,13 @@ TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)
     EXPECT_FALSE(client->isConnected());
 
     // Push token: without the push service's device id the phone asks for remote
-    // notifications and tries again 10 s later; nothing is sent.
+    // notifications (badge, sound, alert) and tries again every 10 s; nothing is sent.
     client->uploadPushToken();
+    EXPECT_EQ(push->registrations, QList<uint32_t>{7});
+    clock.advance(9.9);
+    EXPECT_EQ(push->registrations.size(), 1);
+    clock.advance(0.1);
+    EXPECT_EQ(push->registrations.size(), 2);
     EXPECT_EQ(platform::URLConnection::activeCount(), 0);
 
     EXPECT_TRUE(RemotePushNoticeCommunicatMgr::isDeviceIDStringInDeviceArray(kPurifierA.toUpper(), {device}));
