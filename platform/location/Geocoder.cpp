@@ -162,11 +162,21 @@ QVariantMap GeocoderGazetteer::addressOf(const GeocoderPlace& place) const
 
 // ---- geocoder -----------------------------------------------------------------------------
 
-Geocoder::Geocoder()
-    : Geocoder(GeocoderGazetteer::bundled(),
-               Settings::value(QStringLiteral("location/geocoderRangeKm"), DefaultRangeKilometres).toDouble() * 1000.0)
+namespace {
+double configuredRangeMetres()
 {
+    bool ok = false;
+    const double km = Settings::value(QStringLiteral("location/geocoderRangeKm"), Geocoder::DefaultRangeKilometres)
+                          .toDouble(&ok);
+    if (!ok || !(km > 0)) {
+        qCWarning(lcGeocoder) << "ignoring the geocoder range" << Settings::value(QStringLiteral("location/geocoderRangeKm"));
+        return Geocoder::DefaultRangeKilometres * 1000.0;
+    }
+    return km * 1000.0;
 }
+} // namespace
+
+Geocoder::Geocoder() : Geocoder(GeocoderGazetteer::bundled(), configuredRangeMetres()) {}
 
 Geocoder::Geocoder(std::shared_ptr<const GeocoderGazetteer> gazetteer, double rangeMetres)
     : m_gazetteer(gazetteer ? std::move(gazetteer) : std::make_shared<const GeocoderGazetteer>(QList<GeocoderPlace>{})),

@@ -101,6 +101,8 @@ TEST(OfflineGeocoder, RangeIsTheDistanceToTheNearestCentre)
     Geocoder configured;
     EXPECT_DOUBLE_EQ(configured.rangeMetres(), 300000.0);
     EXPECT_TRUE(configured.resolve(Location::withCoordinate(30.0, 125.0)).placemarks) << "257 km from 嵊泗";
+    Settings::write(QStringLiteral("location/geocoderRangeKm"), QStringLiteral("far"));
+    EXPECT_DOUBLE_EQ(Geocoder().rangeMetres(), 150000.0) << "an unreadable range keeps the default";
 }
 
 TEST(OfflineGeocoder, GazetteerReadsNumbersOrNumericTextsAndSkipsBrokenEntries)
