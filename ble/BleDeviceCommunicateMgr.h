@@ -63,7 +63,8 @@ public:
     struct WifiState {
         _nwmodulestate state;
     };
-    // ReceiveDeviceWifiListPart: a fragment of the Wi-Fi list was taken.
+    // ReceiveDeviceWifiListPart: a fragment of the Wi-Fi list arrived (progress; also for a
+    // fragment that is not taken).
     struct WifiListPart {
         int32_t index = 0;
         int32_t total = 0;

@@ -5,8 +5,8 @@
 // notifications into controller frames, writes frames in 20-byte chunks, and owns the command
 // layer: it hands that layer every frame and acts on the reports the layer returns, and it
 // writes the frames the layer sends (as its delegate). From the advertised name it builds the
-// device object into which it stores what the device reports. One screen at a time follows it through the
-// message delegate.
+// device object into which it stores what the device reports. One screen at a time follows
+// it through the message delegate.
 //
 // The password the link confirms by itself when the connection is ready is the device
 // identity's, but only when it belongs to this peripheral: learnt from this peripheral's
