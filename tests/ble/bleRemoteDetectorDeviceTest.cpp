@@ -295,8 +295,9 @@ TEST(bleRemoteDetectorDeviceTest, NotificationsAreReassembledIntoFrames)
             w.hub->notify(kId, BleUUID(0xFFE0), BleUUID(0xFFE4), c.chunks[i]);
             w.clock.runPending();
             EXPECT_LE(w.link->receiveBufferLength(), bleRemoteDetectorDevice::kReceiveBufferSize);
-            if (i + 1 < c.chunks.size())
+            if (i + 1 < c.chunks.size()) {
                 EXPECT_TRUE(results.values.isEmpty()) << "taken before the frame was complete, at chunk " << i;
+            }
         }
         EXPECT_EQ(results.values, c.values);
         EXPECT_EQ(w.link->receiveBufferLength(), 0u);
