@@ -2,7 +2,6 @@
 
 #include "platform/xmpp/XmppLog.h"
 #include "platform/xmpp/XmppScramSha1.h"
-#include "platform/xmpp/XmppStream.h"
 
 #include "platform/foundation/DispatchQueue.h"
 

@@ -12,6 +12,7 @@
 #include "platform/xmpp/XmlElement.h"
 #include "platform/xmpp/XmppJID.h"
 #include "platform/xmpp/XmppStanza.h"
+#include "platform/xmpp/XmppTlsSettings.h"
 
 #include <QStringList>
 
@@ -24,7 +25,6 @@
 namespace platform {
 
 class XmppScramSha1;
-enum class XmppStartTLSPolicy;
 
 class XmppNegotiator : public std::enable_shared_from_this<XmppNegotiator> {
 public:

@@ -19,6 +19,7 @@
 #include "platform/xmpp/XmppJID.h"
 #include "platform/xmpp/XmppServerTrust.h"
 #include "platform/xmpp/XmppStanza.h"
+#include "platform/xmpp/XmppTlsSettings.h"
 
 #include "platform/foundation/DispatchQueue.h"
 
@@ -33,22 +34,6 @@ namespace platform {
 
 class XmppModule;
 class XmppStream;
-
-enum class XmppStartTLSPolicy {
-    Allowed,   // TLS only when the server requires it
-    Preferred, // TLS whenever the server offers it
-    Required,  // TLS or no stream at all
-};
-
-// What the stream is about to ask of TLS; delegates may change it before the handshake.
-struct XmppTlsSettings {
-    // The name the server's certificate must carry (the stream's domain by default).
-    QString peerName;
-    // Ask the delegate (xmppStreamDidReceiveTrustCompletionHandler) for the decision. The
-    // certificate must pass verification either way: the delegate can refuse a certificate
-    // that verifies, never accept one that does not.
-    bool manuallyEvaluateTrust = false;
-};
 
 class XmppStreamDelegate {
 public:
