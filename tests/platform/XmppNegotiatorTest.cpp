@@ -350,8 +350,9 @@ TEST(XmppNegotiator, BindsOnlyAnAddressOfTheAccount)
         EXPECT_EQ(n.host.events, c.events);
         const bool ok = c.events.contains("authenticate");
         EXPECT_EQ(n.negotiator->state(), ok ? State::Authenticated : State::Disconnected);
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(n.host.jid.full(), "alice@localhost/phone");
+        }
     }
 
     // A server that asks for a session gets one before the login counts.
