@@ -27,9 +27,11 @@ uint64_t readBigEndian(const uint8_t* p, int size)
     return v;
 }
 
+// Offsets and references take as many bytes as their largest value needs: libplist writes
+// three-byte offsets from 64 KiB of objects on and three-byte references from 64Ki objects.
 bool validSize(uint8_t size)
 {
-    return size == 1 || size == 2 || size == 4 || size == 8;
+    return size >= 1 && size <= 8;
 }
 
 // The layout of one container object: where its references start and how many there are.
