@@ -1,5 +1,7 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/PlistArrayIteration.h"
+
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -34,26 +36,7 @@ thread_local int t_decodeDepth = 0;
 // any record list the system keeps, it bounds the work and memory one file can cause.
 constexpr uint32_t kMaxArchiveObjects = 1000000;
 
-// Calls `visit` with each item of a property-list array in order, until it returns false
-// (which forEachItem then returns). plist_array_get_item walks a parsed array from its
-// start on every call; the iterator does not.
-template <class Fn>
-bool forEachItem(plist_t array, const Fn& visit)
-{
-    plist_array_iter raw = nullptr;
-    plist_array_new_iter(array, &raw);
-    std::unique_ptr<void, decltype(&std::free)> iter(raw, &std::free);
-    if (!iter)
-        return true;
-    for (;;) {
-        plist_t item = nullptr;
-        plist_array_next_item(array, iter.get(), &item);
-        if (!item)
-            return true;
-        if (!visit(item))
-            return false;
-    }
-}
+using platform::plistdetail::forEachItem;
 
 class DepthGuard {
 public:

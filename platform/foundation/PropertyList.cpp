@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/PlistArrayIteration.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -364,13 +366,13 @@ QVariant ToVariant::node(plist_t node, int depth) const
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            QVariant v = this->node(plist_array_get_item(node, i), depth + 1);
+        list.reserve(plist_array_get_size(node));
+        plistdetail::forEachItem(node, [&](plist_t item) {
+            QVariant v = this->node(item, depth + 1);
             if (v.isValid())
                 list.append(v);
-        }
+            return true;
+        });
         return list;
     }
     case PLIST_DICT: {
