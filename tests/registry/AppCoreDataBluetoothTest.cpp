@@ -96,7 +96,7 @@ class AppCoreDataBluetoothTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useOfflineServices();
+        http = useOfflineServices();
         hub->addPeripheral(FakeBleRadioHub::makerDevice(kHere, kNameA));
         hub->addPeripheral(FakeBleRadioHub::makerDevice(kStranger, kNameB));
         auto saved = identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅"));
@@ -124,6 +124,7 @@ protected:
     void settleLink() { clock.advance(1.0); }
 
     VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> http;
     std::shared_ptr<FakeBleRadioHub> hub = FakeBleRadioHub::install();
     Devices devices{hub};
     std::shared_ptr<AppCoreData> core;

@@ -52,7 +52,7 @@ class AppCoreDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useOfflineServices();
+        http = useOfflineServices();
         user = AppUser::sharedAppUser();
         user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅")));
         user->addAttentionCleanerID(identity(kPurifierB, kPurifierSNB, QStringLiteral("卧室")));
@@ -76,6 +76,7 @@ protected:
     }
 
     VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> http;
     std::shared_ptr<AppUser> user;
     std::shared_ptr<AppCoreData> core;
     std::shared_ptr<RegistryRecorder> recorder = std::make_shared<RegistryRecorder>();
@@ -122,7 +123,7 @@ TEST_F(AppCoreDataTest, LiveStateReachesTheFollowedDeviceOfItsKindIgnoringCase)
 TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
 {
     VirtualClock clock;
-    useOfflineServices();
+    const auto http = useOfflineServices();
     // Stored lists may hold a device id twice, with two serials.
     QVariantList stored;
     for (const auto& d : {identity(kPurifierA, kPurifierSNA), identity(kPurifierA.toUpper(), QStringLiteral("100199999999")),

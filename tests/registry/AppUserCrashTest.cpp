@@ -52,7 +52,7 @@ bool isCompleteSet(const QStringList& ids)
 // The child: checks what it loaded, then changes and saves the list until it is killed.
 TEST(AppUserCrashWriter, DISABLED_KeepAddingAndSaving)
 {
-    useOfflineServices();
+    const auto http = useOfflineServices();
     const auto user = AppUser::sharedAppUser();
     const auto& list = user->attentionCleaners();
     QStringList ids;
@@ -100,18 +100,15 @@ TEST(AppUserCrashWriter, DISABLED_KeepAddingAndSaving)
 
 TEST(AppUserCrash, KilledAtRandomMomentsTheNextStartAlwaysLoadsACompleteSavedList)
 {
-    useOfflineServices();
+    const auto http = useOfflineServices();
     QRandomGenerator random(20260601);
     int lastAcknowledged = 0;
     const int rounds = 14;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        QProcess child;
-        child.setProcessEnvironment(childEnvironment());
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=AppUserCrashWriter.DISABLED_KeepAddingAndSaving")});
+        const std::unique_ptr<QProcess> writer =
+            qbtest::startChildTest(QStringLiteral("AppUserCrashWriter.DISABLED_KeepAddingAndSaving"));
+        QProcess& child = *writer;
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray out;
         ASSERT_TRUE(qbtest::waitUntil([&] {

@@ -35,13 +35,14 @@ namespace {
 
 class AppUserTest : public ::testing::Test {
 protected:
-    void SetUp() override { useOfflineServices(); }
+    void SetUp() override { http = useOfflineServices(); }
     void TearDown() override { letFetchesFail(); }
 
     // Lets the queued saves run.
     void save() { clock.runPending(); }
 
     VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> http;
 };
 
 QVariantList storedList(const char* key)
@@ -75,7 +76,7 @@ QString groupFile(const char* identifier)
 // Run by the restart test in a child process: the next launch, listing the purifiers loaded.
 TEST(AppUserNextLaunch, DISABLED_PrintPurifiers)
 {
-    useOfflineServices();
+    const auto http = useOfflineServices();
     for (const auto& d : AppUser::sharedAppUser()->attentionCleaners())
         printf("PURIFIER %s %s %lld %s\n", qPrintable(d->devID()), qPrintable(d->devSN()), static_cast<long long>(d->tag()),
                d->devName().toUtf8().constData());

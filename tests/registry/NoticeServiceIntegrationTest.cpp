@@ -205,8 +205,7 @@ TEST(NoticeServiceIntegration, NoticesSurviveARestartAndExpireAfterSevenDaysWith
 {
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
-    useOfflineServices();
-    platform::Settings::write(QStringLiteral("api/baseURL"), stub.baseURL());
+    platform::Settings::write(QStringLiteral("xmpp/host"), QString());
     stub.addNotice(kAccount, noticeJson(17, kStart.addDays(-6), 0, 1, kPurifierA));
     stub.addNotice(kAccount, noticeJson(18, kStart.addDays(-1), 1, 3, kCityX));
     stub.addNotice(kAccount, noticeJson(19, kStart.addDays(-6), 1, 4, kCityY));

@@ -44,7 +44,7 @@ int socketMode(const QString& path)
 
 TEST(PushServiceIntegration, APayloadSentWithQbPushBecomesAStoredNotice)
 {
-    useOfflineServices();
+    platform::Settings::write(QStringLiteral("xmpp/host"), QString());
     auto service = std::make_shared<platform::LocalPushService>();
     auto receiver = std::make_shared<PushReceiver>();
     service->setDelegate(receiver);

@@ -8,10 +8,12 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLConnection.h"
 
+#include "tests/support/ChildTest.h"
+#include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QProcess>
+#include "platform/foundation/Clock.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -47,22 +49,26 @@ inline CityWoeIDPtr city(int64_t integerID, const QString& noticeID, const QStri
     return c;
 }
 
-// No server is reached: the XMPP client has no host, and the API (the fetches every new live
-// device and city starts) is a closed loopback port, so they fail at once.
-inline void useOfflineServices()
+// No server is reached: the XMPP client has no host, and the HTTP fetches that every new
+// live device and city starts are answered in-process (unanswered ones fail as a closed port
+// would). Keep the returned transport for the test's duration.
+inline std::shared_ptr<qbtest::FakeUrlTransport> useOfflineServices()
 {
     platform::Settings::write(QStringLiteral("xmpp/host"), QString());
-    platform::Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
+    return qbtest::FakeUrlTransport::install();
 }
 
+// Lets the fetches of new live objects end (they fail at once) before a test looks.
 inline void letFetchesFail()
 {
-    qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 5000);
+    if (auto* clock = platform::VirtualClock::instance())
+        clock->runUntilIdle();
+    else
+        qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 5000);
 }
 
 struct ChildResult {
     int exitCode = -1;
-    bool crashed = false;
     QString output;
     QStringList lines(const QString& prefix) const
     {
@@ -74,7 +80,7 @@ struct ChildResult {
     }
 };
 
-// The environment of a child: this process's own (home, group folder, settings) plus extras.
+// This process's environment (home, group folder, settings) plus extras, for a child.
 inline QProcessEnvironment childEnvironment(const QStringList& extra = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,21 +92,12 @@ inline QProcessEnvironment childEnvironment(const QStringList& extra = {})
 // Runs one (usually disabled) test of this program in a child process and waits for it.
 inline ChildResult runChild(const QString& test, const QStringList& extraEnvironment = {}, int timeoutMs = 60000)
 {
-    QProcess child;
-    child.setProcessEnvironment(childEnvironment(extraEnvironment));
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
-    ChildResult result;
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    result.output = QString::fromLocal8Bit(child.readAll());
-    result.crashed = child.exitStatus() != QProcess::NormalExit;
-    if (!result.crashed)
-        result.exitCode = child.exitCode();
-    return result;
+    qbtest::ChildTestOptions options;
+    options.environment = childEnvironment(extraEnvironment);
+    options.timeoutMs = timeoutMs;
+    options.mergeErrors = true;
+    const qbtest::ChildTestResult child = qbtest::runChildTest(test, options);
+    return ChildResult{child.exitCode, child.output};
 }
 
 } // namespace registrytest

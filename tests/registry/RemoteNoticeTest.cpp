@@ -52,7 +52,7 @@ QStringList ids(const QHash<QString, RemoteMessagePtr>& notices)
 TEST(RemoteMessageMgr, ExpiredNoticesAreDroppedAtLoadAndUnreadOnesReportedOnceSignedIn)
 {
     VirtualClock clock;
-    useOfflineServices();
+    const auto http = useOfflineServices();
     const QDateTime now = platform::Clock::now();
     storeDirectly({
         notice(QStringLiteral("1"), now.addDays(-8), false),   // expired, unread: reported
@@ -82,7 +82,7 @@ TEST(RemoteMessageMgr, ExpiredNoticesAreDroppedAtLoadAndUnreadOnesReportedOnceSi
 TEST(RemoteMessageMgr, ReadMarksAreStickyAndDeletingAnUnreadNoticeReportsItRead)
 {
     VirtualClock clock;
-    useOfflineServices();
+    const auto http = useOfflineServices();
     const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
     EXPECT_TRUE(store->savedMessages().isEmpty());
@@ -134,7 +134,7 @@ TEST(RemoteMessageMgr, ReadMarksAreStickyAndDeletingAnUnreadNoticeReportsItRead)
 TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
 {
     VirtualClock clock;
-    useOfflineServices();
+    const auto http = useOfflineServices();
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
     const QVariantMap alert{{QStringLiteral("title"), QStringLiteral("滤网提醒")},
                             {QStringLiteral("subtitle"), QStringLiteral("客厅")},
@@ -190,7 +190,7 @@ TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
 TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)
 {
     VirtualClock clock;
-    useOfflineServices();
+    const auto http = useOfflineServices();
     const auto push = qbtest::FakePushService::install();
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
     auto device = identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅&id=x"));
