@@ -218,6 +218,11 @@ public:
     // Copies the followed device saved with the link's identifier into it: 0, or 1 for none.
     int64_t updateBleDeviceInfoFromLocalSavedDevice(const std::shared_ptr<bleRemoteVirtualDevice>& link);
     void DisconnectPurifyBleWithBleSN(const QString& bleSN);
+    // The central's dust-detector links (a list the central never fills): connect the one at
+    // the index (recording it as a detector) or with the identifier; disconnect those with it.
+    std::shared_ptr<bleRemoteDetectorDevice> getAndConnectDetectorOfIndex(int64_t index);
+    std::shared_ptr<bleRemoteDetectorDevice> getAndConnectDetectorWithBleSN(const QString& bleSN);
+    void DisconnectDetectorBleWithBleSN(const QString& bleSN);
     void VXBleCentralStateChange() override;
 
     // ---- dust detectors -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "registry/AppUser.h"
 
+#include "ble/bleRemoteDetectorDevice.h"
 #include "ble/bleRemoteVirtualDevice.h"
 #include "core/NSStringAdditions.h"
 #include "DeviceModule/VXDevice.h"
@@ -371,5 +372,59 @@ void AppCoreData::DisconnectPurifyBleWithBleSN(const QString& bleSN)
         m_vxBleCentral->disconnectPeripheral(link->activePeripheral());
     } else {
         clearAndReScannerBLEWithAlert(false);
+    }
+}
+
+// ---- dust-detector links ---------------------------------------------------------------------------
+
+std::shared_ptr<bleRemoteDetectorDevice> AppCoreData::getAndConnectDetectorOfIndex(int64_t index)
+{
+    if (!m_vxBleCentral)
+        return nullptr;
+    const auto links = m_vxBleCentral->bleRemoteDetectorDeviceArray();
+    if (index < 0 || index >= links.size() || !links.at(index))
+        return nullptr;
+    const auto link = links.at(index);
+    const auto& peripheral = link->activePeripheral();
+    if (peripheral && peripheral->state() == BlePeripheralState::Disconnected) {
+        link->setConnectState(1);
+        m_vxBleCentral->connectPeripheral(peripheral);
+        AppUser::sharedAppUser()->SaveSNForLastConnectedDDSN(link->uuidString());
+    }
+    AddDetectorSN(link->uuidString(), link->nameString());
+    return link;
+}
+
+std::shared_ptr<bleRemoteDetectorDevice> AppCoreData::getAndConnectDetectorWithBleSN(const QString& bleSN)
+{
+    if (!m_vxBleCentral)
+        return nullptr;
+    for (const auto& link : m_vxBleCentral->bleRemoteDetectorDeviceArray()) {
+        if (!link || !isEqualIgnoreCaseToString(link->uuidString(), bleSN))
+            continue;
+        const auto& peripheral = link->activePeripheral();
+        if (peripheral && peripheral->state() == BlePeripheralState::Disconnected) {
+            link->setConnectState(1);
+            m_vxBleCentral->connectPeripheral(peripheral);
+            AppUser::sharedAppUser()->SaveSNForLastConnectedDDSN(link->uuidString());
+        }
+        return link;
+    }
+    return nullptr;
+}
+
+void AppCoreData::DisconnectDetectorBleWithBleSN(const QString& bleSN)
+{
+    if (!m_vxBleCentral)
+        return;
+    for (const auto& link : m_vxBleCentral->bleRemoteDetectorDeviceArray()) {
+        if (!link || !isEqualIgnoreCaseToString(link->uuidString(), bleSN))
+            continue;
+        const auto& peripheral = link->activePeripheral();
+        if (peripheral && peripheral->state() == BlePeripheralState::Connected) {
+            m_vxBleCentral->disconnectPeripheral(peripheral);
+            link->setConnectState(0);
+            AppUser::sharedAppUser()->SaveSNForLastConnectedDDSN(QStringLiteral(""));
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include "registry/AppUser.h"
 
 #include "ble/ControllerFrame.h"
+#include "ble/bleRemoteDetectorDevice.h"
 #include "ble/bleRemoteVirtualDevice.h"
 #include "DeviceModule/VXDevice.h"
 
@@ -301,4 +302,32 @@ TEST_F(AppCoreDataBluetoothTest, DisconnectingAndTheStateBroadcast)
     EXPECT_EQ(hub->count(QStringLiteral("cancel ") + kHere), 1);
     core->DisconnectPurifyBleWithBleSN(QStringLiteral("BBBBBBBB-0000-0000-0000-0000000000FF")); // nothing
     EXPECT_EQ(core->vxBleCentral(), central);
+}
+
+TEST_F(AppCoreDataBluetoothTest, DetectorLinksComeOnlyFromTheCentralsDetectorList)
+{
+    // The central never fills its detector list: nothing is found.
+    EXPECT_FALSE(core->getAndConnectDetectorOfIndex(0));
+    EXPECT_FALSE(core->getAndConnectDetectorWithBleSN(kStranger));
+    EXPECT_FALSE(core->getPeripheralAndConnectWithBleSN(kStranger));
+    EXPECT_TRUE(core->getVXDetectorListArray().isEmpty());
+
+    // A link put there: found by index or identifier, connected, remembered, disconnected.
+    auto detector = bleRemoteDetectorDevice::create();
+    detector->setActivePeripheral(link(kStranger)->activePeripheral());
+    core->vxBleCentral()->setBleRemoteDetectorDeviceArray({detector});
+    EXPECT_FALSE(core->getAndConnectDetectorOfIndex(-1));
+    EXPECT_FALSE(core->getAndConnectDetectorOfIndex(1));
+    EXPECT_EQ(core->getAndConnectDetectorOfIndex(0), detector);
+    EXPECT_EQ(detector->connectState(), 1);
+    EXPECT_EQ(hub->count(QStringLiteral("connect ") + kStranger), 1);
+    EXPECT_EQ(AppUser::sharedAppUser()->GetLastConnectedDetectorSN(), kStranger);
+    settleLink();
+    EXPECT_EQ(core->getAndConnectDetectorWithBleSN(kStranger.toLower()), detector);
+    EXPECT_EQ(hub->count(QStringLiteral("connect ") + kStranger), 1) << "already connected";
+
+    core->DisconnectDetectorBleWithBleSN(kStranger.toLower());
+    EXPECT_EQ(hub->count(QStringLiteral("cancel ") + kStranger), 1);
+    EXPECT_EQ(detector->connectState(), 0);
+    EXPECT_EQ(AppUser::sharedAppUser()->GetLastConnectedDetectorSN(), QStringLiteral(""));
 }
