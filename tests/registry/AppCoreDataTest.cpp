@@ -10,6 +10,8 @@
 #include "registry/AppUser.h"
 #include "registry/RemoteMessageMgr.h"
 
+#include "weather/AppCache.h"
+
 #include "core/XMPPUDIDStore.h"
 #include "DeviceModule/PurifyRealtimeInfo.h"
 #include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
@@ -300,4 +302,82 @@ TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
     EXPECT_FALSE(reg->ServerRemoveDeviceID(QString()));
     EXPECT_FALSE(reg->ServerRegistDeviceID(kPurifierA));
     EXPECT_FALSE(core->isConnectedVextoraServer());
+}
+
+namespace {
+
+struct CityRecorder : AppCoreDataCityInfoListener {
+    void AttentionCityInfoChanged(const std::shared_ptr<CityInfo>& city) override { cities << city; }
+    QList<std::shared_ptr<CityInfo>> cities;
+};
+
+} // namespace
+
+TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
+{
+    VirtualClock clock;
+    const auto http = useOfflineServices();
+    // Last launch's weather of Beijing.
+    auto weather = std::make_shared<WeatherParameters>();
+    weather->setTemperatureNow(21.5f);
+    UserDefaults::standard().setObject(QVariantMap{{QStringLiteral("110000"), platform::KeyedArchiver::archivedDataWithRootObject(weather)}},
+                                       QString::fromLatin1(AppCache::CityWeatherCacheKey));
+    UserDefaults::standard().setObject(
+        QVariantList{platform::KeyedArchiver::archivedDataWithRootObject(city(110000, QStringLiteral("101010100")))},
+        QString::fromLatin1(AppUser::UserCityDefault));
+    const auto core = AppCoreData::sharedAppCoreData();
+    const auto beijing = core->allCities().value(110000);
+    ASSERT_TRUE(beijing);
+    EXPECT_FLOAT_EQ(beijing->Weather()->temperatureNow(), 21.5f);
+    EXPECT_EQ(std::dynamic_pointer_cast<AppCoreData>(beijing->delegate()), core);
+    // The same city asked for again is the same live object; a new one is made and kept.
+    EXPECT_EQ(core->getVXDCityByCityID(city(110000, {})), beijing);
+    const auto shanghai = core->getVXDCityByCityID(city(310000, QStringLiteral("101020100")));
+    EXPECT_EQ(core->allCities().value(310000), shanghai);
+    EXPECT_FLOAT_EQ(shanghai->Weather()->temperatureNow(), 0.0f);
+
+    const auto recorder = std::make_shared<CityRecorder>();
+    core->addDelegateInMainQueue(recorder);
+    clock.runPending();
+    core->RefreshDataOfCity(shanghai);
+    clock.runPending();
+    EXPECT_EQ(recorder->cities, QList<std::shared_ptr<CityInfo>>{shanghai});
+
+    // The background save writes every city that has weather.
+    shanghai->Weather()->setTemperatureNow(30.0f);
+    core->SaveCityWeatherCache();
+    EXPECT_EQ(UserDefaults::standard().dictionaryForKey(QString::fromLatin1(AppCache::CityWeatherCacheKey)).size(), 2);
+    letFetchesFail();
+}
+
+TEST_F(AppCoreDataTest, TheDetectorOperationsOfThisSystemFindNothing)
+{
+    EXPECT_EQ(core->QueryIntervalSecond(), 6);
+    core->setQueryIntervalSecond(0);
+    core->setQueryIntervalSecond(-3);
+    EXPECT_EQ(core->QueryIntervalSecond(), 6);
+    core->setQueryIntervalSecond(2);
+    EXPECT_EQ(core->QueryIntervalSecond(), 2);
+    core->AddDetectorSN(QStringLiteral("DD-1"), QStringLiteral("检测仪"));
+    EXPECT_TRUE(core->getVXDetectorListArray().isEmpty());
+    EXPECT_FALSE(core->getPeripheralAndConnectWithBleSN(QStringLiteral("DD-1")));
+    core->StartScrollQueryDustDetectorInfo();
+    core->StopQueryDustDetectorInfo();
+
+    // Readings move between two detectors of the same serial only.
+    auto source = std::make_shared<VXDustDetector>();
+    source->setSNString(QStringLiteral("dd-1"));
+    const VXDetectorVariableInfo reading = *VXDetectorVariableInfo::fromBytes(QByteArray::fromHex("0102030401000000"));
+    source->updateDetectorVariableInfo(&reading);
+    auto same = std::make_shared<VXDustDetector>();
+    same->setSNString(QStringLiteral("DD-1"));
+    auto other = std::make_shared<VXDustDetector>();
+    other->setSNString(QStringLiteral("DD-2"));
+    core->updateInfoFormSourceVXdetector(source, same);
+    core->updateInfoFormSourceVXdetector(source, other);
+    core->updateInfoFormSourceVXdetector(nullptr, other);
+    ASSERT_NE(source->dustValue(), 0u);
+    EXPECT_EQ(same->workState(), source->workState());
+    EXPECT_EQ(same->dustValue(), source->dustValue());
+    EXPECT_EQ(other->dustValue(), 0u);
 }

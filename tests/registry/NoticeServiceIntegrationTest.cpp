@@ -16,6 +16,7 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/ApplicationBadge.h"
 
 #include "tests/support/ApiStubFixture.h"
 
@@ -73,6 +74,11 @@ QStringList sentAt(VirtualClock& clock, const ApiStubFixture& stub, double secon
     return userRequests(stub).mid(before.size());
 }
 
+struct NoticeListener : RemotePushNoticeCommunicatMgrDelegate {
+    void downloadNewNoticeFinished(const QHash<QString, RemoteMessagePtr>& notices) override { lists << notices.size(); }
+    QList<qsizetype> lists;
+};
+
 QJsonObject noticeJson(int id, const QDateTime& created, int mark, int type, const QString& forward)
 {
     return QJsonObject{
@@ -108,6 +114,9 @@ TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTime
                        QString::fromLatin1(AppUser::UserCityDefault));
     AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    const auto listener = std::make_shared<NoticeListener>();
+    client->addDelegateInMainQueue(listener);
+    stub.addNotice(kAccount, noticeJson(5, kStart.addSecs(-3600), 0, 1, kFollowedB));
 
     // No XMPP account yet: the sign-in is tried again every 10 s, asking nothing meanwhile.
     client->autoLoginRemoteAlertServer();
@@ -128,6 +137,10 @@ TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTime
     // 2 s later: the push token and the notice list; 1 s after the token, the device list.
     EXPECT_EQ(sentAt(clock, stub, 2.0), (QStringList{"push_token", "get_notice"}));
     EXPECT_EQ(sentAt(clock, stub, 1.0), QStringList{"get_subscribed_device"});
+    // The notice list was stored and announced.
+    EXPECT_EQ(listener->lists, QList<qsizetype>{1});
+    EXPECT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->numberOfMessagesNotRead(), 1u);
+    EXPECT_EQ(platform::ApplicationBadge::applicationIconBadgeNumber(), 1);
     // 0.2 s later the city list, and the device sync starts (its first request 1 s later).
     EXPECT_EQ(sentAt(clock, stub, 0.2), QStringList{"get_subscribed_city"});
     // Unsubscriptions first, one request every 3 s; B matches b ignoring case.
