@@ -57,68 +57,59 @@ constexpr double kArrowRight = 16;
 
 CollapseClickCell::CollapseClickCell(const QRectF& frame) : UIView(frame) {}
 
+// The header as its layout file would lay it out for the template width; the pieces follow the
+// section's width through their autoresizing, like views loaded from a layout file.
 void CollapseClickCell::setupLayout()
 {
     setClipsToBounds(true);
     setBackgroundColor(UIColor::clearColor());
+    const double w = frameWidth();
 
-    auto* titleView = new UIView();
+    auto* titleView = new UIView(QRectF(0, 0, w, kHeaderHeight));
     titleView->setUserInteractionEnabled(false);
+    titleView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(titleView);
     m_titleView = titleView;
 
-    auto* icon = new UIImageView();
+    auto* icon = new UIImageView(QRectF(kIconLeft, (kHeaderHeight - kIconSize) / 2, kIconSize, kIconSize));
     icon->setContentMode(UIViewContentMode::ScaleAspectFit);
     titleView->addSubview(icon);
     m_imageView = icon;
 
-    auto* title = new UILabel();
+    const double arrowCentreX = w - kArrowRight - kArrowWidth / 2;
+    const double numberRight = arrowCentreX - kArrowWidth / 2 - 10;
+    auto* title = new UILabel(QRectF(kTitleLeft, 0, std::max(0.0, numberRight - kNumberWidth - kTitleLeft - 4), kHeaderHeight));
     title->setFont(UIFont::systemFontOfSize(16));
     title->setTextAlignment(NSTextAlignment::Left);
+    title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     titleView->addSubview(title);
     m_titleLabel = title;
 
-    auto* number = new UILabel();
+    auto* number = new UILabel(QRectF(numberRight - kNumberWidth, 0, kNumberWidth, kHeaderHeight));
     number->setFont(UIFont::systemFontOfSize(15));
     number->setTextAlignment(NSTextAlignment::Right);
     number->setTextColor(UIColor::whiteColor());
+    number->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     titleView->addSubview(number);
     m_sonsNumberLabel = number;
 
-    auto* arrow = new CollapseClickArrow(QRectF(0, 0, kArrowWidth, kArrowHeight));
+    auto* arrow = new CollapseClickArrow(
+        QRectF(arrowCentreX - kArrowWidth / 2, (kHeaderHeight - kArrowHeight) / 2, kArrowWidth, kArrowHeight));
+    arrow->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     titleView->addSubview(arrow);
     m_titleArrow = arrow;
 
-    auto* button = new UIButton();
+    auto* button = new UIButton(QRectF(0, 0, w, kHeaderHeight));
     button->setBackgroundColor(UIColor::clearColor());
+    button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(button);
     m_titleButton = button;
 
-    auto* content = new UIView(QRectF(0, kHeaderHeight + 1, 0, 0));
+    // Placed and sized by the list: its height is the content's, whatever the section's.
+    auto* content = new UIView(QRectF(0, kHeaderHeight + 1, w, 0));
     content->setBackgroundColor(UIColor::clearColor());
     addSubview(content);
     m_contentView = content;
-}
-
-void CollapseClickCell::layoutSubviews()
-{
-    UIView::layoutSubviews();
-    const double w = bounds().width();
-    const QRectF header(0, 0, w, kHeaderHeight);
-    if (m_titleView)
-        m_titleView->setFrame(header);
-    if (m_titleButton)
-        m_titleButton->setFrame(header);
-    if (m_imageView)
-        m_imageView->setFrame(QRectF(kIconLeft, (kHeaderHeight - kIconSize) / 2, kIconSize, kIconSize));
-    const double arrowCentreX = w - kArrowRight - kArrowWidth / 2;
-    if (m_titleArrow)
-        m_titleArrow->setCenter(QPointF(arrowCentreX, kHeaderHeight / 2));
-    const double numberRight = arrowCentreX - kArrowWidth / 2 - 10;
-    if (m_sonsNumberLabel)
-        m_sonsNumberLabel->setFrame(QRectF(numberRight - kNumberWidth, 0, kNumberWidth, kHeaderHeight));
-    if (m_titleLabel)
-        m_titleLabel->setFrame(QRectF(kTitleLeft, 0, std::max(0.0, numberRight - kNumberWidth - kTitleLeft - 4), kHeaderHeight));
 }
 
 CollapseClickCell* CollapseClickCell::newCollapseClickCellWithTitle(const QString& title, int32_t index, UIView* content)

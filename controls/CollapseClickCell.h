@@ -55,8 +55,6 @@ public:
 
     static constexpr double kHeaderHeight = 50;
 
-    void layoutSubviews() override;
-
 private:
     void setupLayout();
 

@@ -15,7 +15,6 @@ XLCycleScrollView::XLCycleScrollView(const QRectF& frame) : UIView(frame)
     const QRectF b = bounds();
 
     auto* scroll = new UIScrollView(b);
-    scroll->setDelegate(this);
     scroll->setContentSize(QSizeF(b.width() * 3, b.height()));
     scroll->setShowsHorizontalScrollIndicator(false);
     scroll->setContentOffset(QPointF(b.width(), 0));
@@ -42,6 +41,8 @@ XLCycleScrollView::XLCycleScrollView(const QRectF& frame) : UIView(frame)
     m_pageControlLabel = label;
 
     m_curPage = 0;
+    // Listening only now: the first offset above is no page turn.
+    scroll->setDelegate(this);
 }
 
 XLCycleScrollView::~XLCycleScrollView()

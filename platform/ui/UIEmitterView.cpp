@@ -55,15 +55,21 @@ void UIEmitterView::didMoveToWindow()
     updateTimer();
 }
 
-void UIEmitterView::setVisible(bool visible)
+void UIEmitterView::showEvent(QShowEvent* event)
 {
-    UIView::setVisible(visible);
+    UIView::showEvent(event);
+    updateTimer();
+}
+
+void UIEmitterView::hideEvent(QHideEvent* event)
+{
+    UIView::hideEvent(event);
     updateTimer();
 }
 
 void UIEmitterView::updateTimer()
 {
-    const bool run = window() && !isHidden();
+    const bool run = window() && isVisible();
     if (run && !m_timer) {
         m_lastTick = Clock::monotonicSeconds();
         QPointer<UIEmitterView> self(this);

@@ -1,7 +1,7 @@
 #pragma once
 // A particle emitter layer as a view: cells describe particles (birth rate, life time, speed,
 // direction, acceleration, colour and image) that the emitter gives off from its shape and
-// moves on a 60 Hz run-loop timer while the view is in a window and shown, so the virtual
+// moves on a 60 Hz run-loop timer while the view is in a window and visible, so the virtual
 // clock of the tests drives it. Particles are drawn centred on their position at their
 // image's size, tinted by the cell colour, blended normally or added (additive render mode).
 // Randomness comes from a seeded generator, so a run is repeatable. It takes no touches.
@@ -73,10 +73,12 @@ public:
     bool isRunning() const { return bool(m_timer); }
 
     void didMoveToWindow() override;
-    void setVisible(bool visible) override;
 
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
+    // Shown and hidden with any of its superviews, too.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Particle {
