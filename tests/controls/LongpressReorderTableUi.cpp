@@ -104,6 +104,8 @@ TEST(LongpressReorderTableUi, DraggingReportsEveryNeighbourAndNoEnd)
     UiDriver::wait(0.6);
     UiDriver::move(s.table, s.row(1));
     EXPECT_EQ(s.rows.log, (QStringList{"0: 3 4", "0: 2 3", "0: 1 2"}));
+    UiDriver::finishAnimations();
+    UiDriver::saveScreenshot(&s.window, QStringLiteral("controls-longpress-reorder-table"));
     UiDriver::release(s.table, s.row(1));
     UiDriver::finishAnimations();
     EXPECT_EQ(s.rows.log.size(), 3);

@@ -139,6 +139,14 @@ TEST(SmallViewsUi, TheImageAndTitleGoOnAButtonInOneCall)
     EXPECT_EQ(button->titleEdgeInsets(), UIEdgeInsets(0, -20, 0, 0));
     button->layoutIfNeeded();
     EXPECT_NEAR(button->titleLabel()->frameX(), button->imageView()->frame().right() - 20, 1e-6);
+    button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
+    button->setContentEdgeInsets(UIEdgeInsets(0, 16, 0, 0));
+    UIButtonImageWithLabel::setImage(button, UIImage::imageWithColor(UIColor::colorWithHex(0x058ff9), QSizeF(30, 30)),
+                                     QStringLiteral("HomeWiFi-5G"), UIControlStateNormal);
+    button->setTitleColor(UIColor::darkGrayColor(), UIControlStateNormal);
+    button->setBackgroundColor(UIColor::colorWithHex(0xf2f5f8));
+    const QImage image = UiDriver::grab(button);
+    image.scaled(image.size() * 2).save(QDir(qbtest::screenshotDir()).filePath(QStringLiteral("controls-image-with-label.png")));
 }
 
 // ---- OrlFireView ------------------------------------------------------------------------------
