@@ -407,42 +407,41 @@ std::optional<int64_t> ServerJsonTranslator::deviceTypeJudgeByCmdName(const QStr
     return VXProductsList::sharedVXProductsList()->devicetypeRetrieveByDeviceSN(it->toString());
 }
 
-// ---- decoders ------------------------------------------------------------------------------
+// ---- decoding ------------------------------------------------------------------------------
 
-void ServerJsonTranslator::translatJsonString(const QString& body, const platform::XmppJID& fromJID)
+std::optional<ServerJsonTranslator::Message> ServerJsonTranslator::decode(const QString& body,
+                                                                          const platform::XmppJID& fromJID) const
 {
     if (body.isEmpty())
-        return;
+        return std::nullopt;
     if (body.at(0) == QLatin1Char('{'))
-        translatV2JsonString(body, fromJID);
-    else
-        translatV1JsonString(body, fromJID);
+        return decodeV2JsonString(body, fromJID);
+    return decodeV1JsonString(body, fromJID);
 }
 
-void ServerJsonTranslator::translatV1JsonString(const QString& body, const platform::XmppJID& fromJID)
+std::optional<ServerJsonTranslator::Message> ServerJsonTranslator::decodeV1JsonString(const QString& body,
+                                                                                      const platform::XmppJID& fromJID) const
 {
     const qsizetype colon = body.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return;
+        return std::nullopt;
     if (!is(body.left(colon), kCommandPrefix))
-        return;
+        return std::nullopt;
     const QString rest = body.mid(colon + 1);
     const qsizetype split = rest.indexOf(QLatin1String(":{"));
-    if (split < 0) {
-        translatJsonResultOfCommandV1(rest, QString(), fromJID);
-        return;
-    }
-    translatJsonResultOfCommandV1(rest.left(split), rest.mid(split + 1), fromJID);
+    if (split < 0)
+        return decodeJsonResultOfCommandV1(rest, QString(), fromJID);
+    return decodeJsonResultOfCommandV1(rest.left(split), rest.mid(split + 1), fromJID);
 }
 
-void ServerJsonTranslator::translatJsonResultOfCommandV1(const QString& command, const QString& jsonData,
-                                                         const platform::XmppJID& fromJID)
+std::optional<ServerJsonTranslator::Message> ServerJsonTranslator::decodeJsonResultOfCommandV1(
+    const QString& command, const QString& jsonData, const platform::XmppJID& fromJID) const
 {
     if (jsonData.isNull())
-        return;
+        return std::nullopt;
     const auto details = parseObject(jsonData);
     if (!details)
-        return;
+        return std::nullopt;
 
     int32_t result = 0;
     std::optional<QJsonObject> param;
@@ -455,7 +454,7 @@ void ServerJsonTranslator::translatJsonResultOfCommandV1(const QString& command,
         if (resultMember != details->constEnd())
             envelopeResult = intValue(*resultMember);
         if (!envelopeResult)
-            return;
+            return std::nullopt;
         if (*envelopeResult == 1) {
             result = 1;
             const QJsonValue body = details->value(QStringLiteral("body"));
@@ -463,137 +462,206 @@ void ServerJsonTranslator::translatJsonResultOfCommandV1(const QString& command,
                 param = parseObject(body.toString());
         }
     }
-    translatJsonCommandReceiveResultWithParam(command, result, param, fromJID);
+    return decodeJsonCommandReceiveResultWithParam(command, result, param, fromJID);
+}
+
+std::optional<ServerJsonTranslator::Message> ServerJsonTranslator::decodeJsonCommandReceiveResultWithParam(
+    const QString& command, int32_t result, const std::optional<QJsonObject>& param, const platform::XmppJID& fromJID) const
+{
+    int64_t type = deviceTypeJudgeByJID(fromJID);
+    if (type == 0 && param) {
+        const auto byCommand = deviceTypeJudgeByCmdName(command, *param);
+        if (!byCommand)
+            return std::nullopt;
+        type = *byCommand;
+    }
+    const DeviceClass kind = classOfType(type);
+    if (kind == DeviceClass::None)
+        return std::nullopt;
+
+    if (kind == DeviceClass::Purifier) {
+        if (result != 1) {
+            if (is(command, kCleanerState))
+                return RealtimeInformation{nullptr, result};
+            if (is(command, kProductInfoRes))
+                return ProductionInformation{nullptr, result};
+            if (is(command, kDebugInfoRes))
+                return DebugInformation{std::nullopt, result};
+            return std::nullopt;
+        }
+        if (!param)
+            return std::nullopt;
+        if (is(command, kCleanerState)) {
+            if (auto r = purifyRealtime(*param, Form::Command))
+                return RealtimeInformation{r, 1};
+        } else if (is(command, kProductInfoRes)) {
+            if (auto r = purifyProduct(*param))
+                return ProductionInformation{r, 1};
+        }
+        return std::nullopt;
+    }
+
+    if (result != 1) {
+        if (is(command, kCleanerState))
+            return RealtimeInformation{nullptr, result};
+        if (is(command, kProductInfoRes))
+            return ProductionInformation{nullptr, result};
+        if (is(command, kFactoryConfigRes))
+            return VentilationFactoryConfigInformation{nullptr, result};
+        return std::nullopt;
+    }
+    if (!param)
+        return std::nullopt;
+    if (is(command, kCleanerState)) {
+        if (auto r = ventilationRealtime(*param, Form::Command))
+            return RealtimeInformation{r, 1};
+    } else if (is(command, kProductInfoRes)) {
+        if (auto r = ventilationProduct(*param))
+            return ProductionInformation{r, 1};
+    } else if (is(command, kFactoryConfigRes)) {
+        if (auto r = ventilationFactoryConfig(*param))
+            return VentilationFactoryConfigInformation{r, 1};
+    }
+    return std::nullopt;
+}
+
+std::optional<ServerJsonTranslator::Message> ServerJsonTranslator::decodeV2JsonString(const QString& body,
+                                                                                      const platform::XmppJID& fromJID) const
+{
+    const auto message = parseObject(body);
+    if (!message)
+        return std::nullopt;
+    const auto ver = message->constFind(QStringLiteral("ver"));
+    if (ver == message->constEnd())
+        return std::nullopt;
+    const auto version = intValue(*ver);
+    if (!version || *version < 2)
+        return std::nullopt;
+    const QJsonValue command = message->value(QStringLiteral("command"));
+    if (!command.isString())
+        return std::nullopt;
+    const QJsonValue detailsText = message->value(QStringLiteral("details"));
+    if (!detailsText.isString())
+        return std::nullopt;
+    const auto details = parseObject(detailsText.toString());
+    if (!details)
+        return std::nullopt;
+    return decodeJsonCommandWithDetailDic(command.toString(), *details, fromJID);
+}
+
+std::optional<ServerJsonTranslator::Message> ServerJsonTranslator::decodeJsonCommandWithDetailDic(
+    const QString& command, const QJsonObject& details, const platform::XmppJID& fromJID) const
+{
+    int64_t type = deviceTypeJudgeByJID(fromJID);
+    if (type == 0) {
+        const auto byCommand = deviceTypeJudgeByCmdName(command, details);
+        if (!byCommand)
+            return std::nullopt;
+        type = *byCommand;
+    }
+    const DeviceClass kind = classOfType(type);
+    if (kind == DeviceClass::None)
+        return std::nullopt;
+
+    if (kind == DeviceClass::Purifier) {
+        if (is(command, kProductInfoRes)) {
+            if (auto r = purifyProduct(details))
+                return ProductionInformation{r, 1};
+        } else if (is(command, kCleanerState)) {
+            if (auto r = purifyRealtime(details, Form::Json))
+                return RealtimeInformation{r, 1};
+        } else if (is(command, kDebugInfoRes)) {
+            if (auto id = deviceIdBytes(details, "productId")) {
+                _purifydebuginfo record;
+                std::memcpy(record.ProductID, id->data(), id->size());
+                return DebugInformation{record, 1};
+            }
+        } else if (is(command, kFactoryConfigRes)) {
+            if (auto id = deviceIdBytes(details, "productID")) {
+                _productManufcconfig record;
+                std::memcpy(record.ProductID, id->data(), id->size());
+                return FactoryConfigInformation{record, 1};
+            }
+        }
+        return std::nullopt;
+    }
+
+    if (is(command, kProductInfoRes)) {
+        if (auto r = ventilationProduct(details))
+            return ProductionInformation{r, 1};
+    } else if (is(command, kCleanerState)) {
+        if (auto r = ventilationRealtime(details, Form::Json))
+            return RealtimeInformation{r, 1};
+    }
+    return std::nullopt;
+}
+
+// ---- dispatch ------------------------------------------------------------------------------
+
+void ServerJsonTranslator::dispatch(const Message& message, const platform::XmppJID& fromJID,
+                                    ServerJsonTranslatorDelegate& delegate)
+{
+    struct Visitor {
+        const platform::XmppJID& from;
+        ServerJsonTranslatorDelegate& delegate;
+
+        void operator()(const RealtimeInformation& m) const { delegate.getRealtimeInformation(m.info, m.result, from); }
+        void operator()(const ProductionInformation& m) const { delegate.getProductionInformation(m.info, m.result, from); }
+        void operator()(const VentilationFactoryConfigInformation& m) const
+        {
+            delegate.getVentilationfactoryConfigInformation(m.info, m.result, from);
+        }
+        void operator()(const DebugInformation& m) const
+        {
+            delegate.getDebugInformation(m.info ? &*m.info : nullptr, m.result, from);
+        }
+        void operator()(const FactoryConfigInformation& m) const
+        {
+            delegate.getfactoryConfigInformation(m.info ? &*m.info : nullptr, m.result, from);
+        }
+    };
+    std::visit(Visitor{fromJID, delegate}, message);
+}
+
+void ServerJsonTranslator::deliver(const std::optional<Message>& message, const platform::XmppJID& fromJID)
+{
+    // The delegate may drop this translator; keep it for the call.
+    if (const auto delegate = m_delegate; message && delegate)
+        dispatch(*message, fromJID, *delegate);
+}
+
+// ---- the decoding steps with the delegate ----------------------------------------------------
+
+void ServerJsonTranslator::translatJsonString(const QString& body, const platform::XmppJID& fromJID)
+{
+    deliver(decode(body, fromJID), fromJID);
+}
+
+void ServerJsonTranslator::translatV1JsonString(const QString& body, const platform::XmppJID& fromJID)
+{
+    deliver(decodeV1JsonString(body, fromJID), fromJID);
+}
+
+void ServerJsonTranslator::translatJsonResultOfCommandV1(const QString& command, const QString& jsonData,
+                                                         const platform::XmppJID& fromJID)
+{
+    deliver(decodeJsonResultOfCommandV1(command, jsonData, fromJID), fromJID);
 }
 
 void ServerJsonTranslator::translatJsonCommandReceiveResultWithParam(const QString& command, int32_t result,
                                                                      const std::optional<QJsonObject>& param,
                                                                      const platform::XmppJID& fromJID)
 {
-    int64_t type = deviceTypeJudgeByJID(fromJID);
-    if (type == 0 && param) {
-        const auto byCommand = deviceTypeJudgeByCmdName(command, *param);
-        if (!byCommand)
-            return;
-        type = *byCommand;
-    }
-    const DeviceClass kind = classOfType(type);
-    if (kind == DeviceClass::None || !m_delegate)
-        return;
-    // The delegate may drop this translator; keep it for the call.
-    const auto delegate = m_delegate;
-
-    if (kind == DeviceClass::Purifier) {
-        if (result != 1) {
-            if (is(command, kCleanerState))
-                delegate->getRealtimeInformation(nullptr, result, fromJID);
-            else if (is(command, kProductInfoRes))
-                delegate->getProductionInformation(nullptr, result, fromJID);
-            else if (is(command, kDebugInfoRes))
-                delegate->getDebugInformation(nullptr, result, fromJID);
-            return;
-        }
-        if (!param)
-            return;
-        if (is(command, kCleanerState)) {
-            if (auto r = purifyRealtime(*param, Form::Command))
-                delegate->getRealtimeInformation(r, 1, fromJID);
-        } else if (is(command, kProductInfoRes)) {
-            if (auto r = purifyProduct(*param))
-                delegate->getProductionInformation(r, 1, fromJID);
-        }
-        return;
-    }
-
-    if (result != 1) {
-        if (is(command, kCleanerState))
-            delegate->getRealtimeInformation(nullptr, result, fromJID);
-        else if (is(command, kProductInfoRes))
-            delegate->getProductionInformation(nullptr, result, fromJID);
-        else if (is(command, kFactoryConfigRes))
-            delegate->getVentilationfactoryConfigInformation(nullptr, result, fromJID);
-        return;
-    }
-    if (!param)
-        return;
-    if (is(command, kCleanerState)) {
-        if (auto r = ventilationRealtime(*param, Form::Command))
-            delegate->getRealtimeInformation(r, 1, fromJID);
-    } else if (is(command, kProductInfoRes)) {
-        if (auto r = ventilationProduct(*param))
-            delegate->getProductionInformation(r, 1, fromJID);
-    } else if (is(command, kFactoryConfigRes)) {
-        if (auto r = ventilationFactoryConfig(*param))
-            delegate->getVentilationfactoryConfigInformation(r, 1, fromJID);
-    }
+    deliver(decodeJsonCommandReceiveResultWithParam(command, result, param, fromJID), fromJID);
 }
 
 void ServerJsonTranslator::translatV2JsonString(const QString& body, const platform::XmppJID& fromJID)
 {
-    const auto message = parseObject(body);
-    if (!message)
-        return;
-    const auto ver = message->constFind(QStringLiteral("ver"));
-    if (ver == message->constEnd())
-        return;
-    const auto version = intValue(*ver);
-    if (!version || *version < 2)
-        return;
-    const QJsonValue command = message->value(QStringLiteral("command"));
-    if (!command.isString())
-        return;
-    const QJsonValue detailsText = message->value(QStringLiteral("details"));
-    if (!detailsText.isString())
-        return;
-    const auto details = parseObject(detailsText.toString());
-    if (!details)
-        return;
-    translatJsonCommandWithDetailDic(command.toString(), *details, fromJID);
+    deliver(decodeV2JsonString(body, fromJID), fromJID);
 }
 
 void ServerJsonTranslator::translatJsonCommandWithDetailDic(const QString& command, const QJsonObject& details,
                                                             const platform::XmppJID& fromJID)
 {
-    int64_t type = deviceTypeJudgeByJID(fromJID);
-    if (type == 0) {
-        const auto byCommand = deviceTypeJudgeByCmdName(command, details);
-        if (!byCommand)
-            return;
-        type = *byCommand;
-    }
-    const DeviceClass kind = classOfType(type);
-    if (kind == DeviceClass::None || !m_delegate)
-        return;
-    const auto delegate = m_delegate;
-
-    if (kind == DeviceClass::Purifier) {
-        if (is(command, kProductInfoRes)) {
-            if (auto r = purifyProduct(details))
-                delegate->getProductionInformation(r, 1, fromJID);
-        } else if (is(command, kCleanerState)) {
-            if (auto r = purifyRealtime(details, Form::Json))
-                delegate->getRealtimeInformation(r, 1, fromJID);
-        } else if (is(command, kDebugInfoRes)) {
-            if (auto id = deviceIdBytes(details, "productId")) {
-                auto record = std::make_unique<_purifydebuginfo>();
-                std::memcpy(record->ProductID, id->data(), id->size());
-                delegate->getDebugInformation(record.get(), 1, fromJID);
-            }
-        } else if (is(command, kFactoryConfigRes)) {
-            if (auto id = deviceIdBytes(details, "productID")) {
-                auto record = std::make_unique<_productManufcconfig>();
-                std::memcpy(record->ProductID, id->data(), id->size());
-                delegate->getfactoryConfigInformation(record.get(), 1, fromJID);
-            }
-        }
-        return;
-    }
-
-    if (is(command, kProductInfoRes)) {
-        if (auto r = ventilationProduct(details))
-            delegate->getProductionInformation(r, 1, fromJID);
-    } else if (is(command, kCleanerState)) {
-        if (auto r = ventilationRealtime(details, Form::Json))
-            delegate->getRealtimeInformation(r, 1, fromJID);
-    }
+    deliver(decodeJsonCommandWithDetailDic(command, details, fromJID), fromJID);
 }

@@ -54,6 +54,7 @@ QString encoded(const QString& value)
 
 VXDeviceModel::VXDeviceModel(RequestTags tags) : m_tags(tags)
 {
+    setDeviceState(-1); // offline until the device reports
 }
 
 VXDeviceModel::~VXDeviceModel() = default;
@@ -65,7 +66,7 @@ void VXDeviceModel::setUpFromIdentity(const std::shared_ptr<VXDevID>& identity)
     m_DeviceID = identity; // a followed device shares the very record of the user's list
     if (identity) {
         m_tag = identity->tag();
-        m_Name = identity->devName();
+        VXDevice::setName(identity->devName());
         m_lastAQIType = identity->AQIListType();
         m_AQILineType = identity->AQILineType();
     }
@@ -78,7 +79,7 @@ void VXDeviceModel::setUpFromBluetooth(const QString& peripheralID, const QStrin
     m_DeviceID = std::make_shared<VXDevID>();
     m_DeviceID->setDevBleUUID(peripheralID);
     m_DeviceID->setDevBleName(advertisedName); // derives the type number
-    m_Name = peripheralID;                      // the link sets the advertised name later
+    VXDevice::setName(peripheralID);             // the link sets the advertised name later
     m_lastAQIType = 0;
     m_AQILineType = 1;
     commonSetUp();
@@ -103,7 +104,7 @@ void VXDeviceModel::commonSetUp()
     m_LocationCity.reset();
     m_filterDisplayFlag = -1;
     m_hadGetRealtimeInfo = false;
-    m_DeviceState = -1;
+    setDeviceState(-1);
 
     ReloadDeviceParamFromNetWorkServer();
 }
@@ -158,26 +159,14 @@ bool VXDeviceModel::isFilterLocked(int filter) const
 void VXDeviceModel::setBleSNString(const QString& text)
 {
     if (!text.isNull())
-        m_BleSNString = text;
+        VXDevice::setBleSNString(text);
 }
 
 void VXDeviceModel::setName(const QString& name)
 {
-    m_Name = name;
+    VXDevice::setName(name);
     if (m_DeviceID)
         m_DeviceID->setDevName(name);
-}
-
-QList<std::shared_ptr<VXSSIDNode>> VXDeviceModel::wifilist() const
-{
-    std::lock_guard lock(m_wifilistMutex);
-    return m_wifilist;
-}
-
-void VXDeviceModel::setWifilist(const QList<std::shared_ptr<VXSSIDNode>>& list)
-{
-    std::lock_guard lock(m_wifilistMutex);
-    m_wifilist = list;
 }
 
 // ---- user setters ---------------------------------------------------------------------------
@@ -246,7 +235,7 @@ void VXDeviceModel::applyReportedControls(const ReportedState& state)
 {
     if (!isLocked(m_powerLock)) {
         m_PowerState = state.PowerState;
-        m_DeviceState = m_PowerState == 1 ? 1 : 0;
+        setDeviceState(m_PowerState == 1 ? 1 : 0);
     }
     if (!isLocked(m_childLockLock))
         m_LockState = state.LockState;

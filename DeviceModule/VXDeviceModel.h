@@ -25,7 +25,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class QJsonObject;
 class VXDevID;
@@ -43,20 +42,11 @@ public:
     VXDeviceModel(const VXDeviceModel&) = delete;
     VXDeviceModel& operator=(const VXDeviceModel&) = delete;
 
-    // ---- identity and the base device's fields (stored here) -----------------------------
-    int32_t DeviceState() const override { return m_DeviceState; }
-    void setDeviceState(int32_t state) override { m_DeviceState = state; }
-    std::shared_ptr<VXDevID> DeviceID() const override { return m_DeviceID; }
-    QString BleSNString() const override { return m_BleSNString; }
+    // ---- the base device's fields -------------------------------------------------------------
     // Ignores none.
     void setBleSNString(const QString& text) override;
-    QString Name() const override { return m_Name; }
     // Also the identity's devName.
     void setName(const QString& name) override;
-    std::shared_ptr<VXSSIDNode> CurrentSSID() const override { return m_CurrentSSID; }
-    void setCurrentSSID(const std::shared_ptr<VXSSIDNode>& node) override { m_CurrentSSID = node; }
-    QList<std::shared_ptr<VXSSIDNode>> wifilist() const override;
-    void setWifilist(const QList<std::shared_ptr<VXSSIDNode>>& list) override;
 
     // ---- state ---------------------------------------------------------------------------
     const WeatherParametersPtr& EnvironmentAir() const { return m_EnvironmentAir; }
@@ -229,7 +219,6 @@ protected:
     // The environment record, made again should someone have set none.
     const WeatherParametersPtr& environment();
 
-    std::shared_ptr<VXDevID> m_DeviceID;
     std::shared_ptr<VXLockTimer> m_powerLock;
     std::shared_ptr<VXLockTimer> m_runModeLock;
     std::shared_ptr<VXLockTimer> m_childLockLock;
@@ -244,12 +233,6 @@ private:
     void handleHistoryReply(const QJsonObject& reply);
 
     RequestTags m_tags;
-    int32_t m_DeviceState = -1;
-    QString m_BleSNString;
-    QString m_Name;
-    std::shared_ptr<VXSSIDNode> m_CurrentSSID;
-    mutable std::mutex m_wifilistMutex;
-    QList<std::shared_ptr<VXSSIDNode>> m_wifilist;
 
     WeatherParametersPtr m_EnvironmentAir;
     CityInfoPtr m_LocationCity;

@@ -1,5 +1,7 @@
 #include "DeviceModule/VXDustDetector.h"
 
+#include "DeviceModule/ConnectedDetectorStore.h"
+
 #include "core/VextoraSystem.h"
 
 #include <QTimeZone>
@@ -210,6 +212,12 @@ std::shared_ptr<SaveDetectorInfo> VXDustDetector::getSaveInfo() const
     info->setDetectorSN(m_SNString);
     info->setIsDefaultSelected(m_isDefaultSelected);
     return info;
+}
+
+void VXDustDetector::saveToConnectedList() const
+{
+    if (auto store = ConnectedDetectorStore::shared())
+        store->SaveDetectorInfo(getSaveInfo(), m_SNString);
 }
 
 void VXDustDetector::setSNString(const QString& sn)

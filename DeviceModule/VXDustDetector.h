@@ -96,6 +96,9 @@ public:
     void updateDetectorFromDetectror(const std::shared_ptr<VXDustDetector>& other);
     // The record the connected-detector list keeps (type 0 when there is no type object).
     std::shared_ptr<SaveDetectorInfo> getSaveInfo() const;
+    // Stores getSaveInfo() in the user's connected-detector list under the serial number;
+    // nothing while no list is installed (ConnectedDetectorStore).
+    void saveToConnectedList() const;
 
     const QString& SNString() const { return m_SNString; }
     // Ignores none.

@@ -4,7 +4,6 @@
 #include "DeviceModule/VXDevID.h"
 #include "DeviceModule/VXDeviceStructs.h"
 #include "core/VXLockTimer.h"
-#include "DeviceModule/VXSSIDNode.h"
 
 #include "platform/foundation/DispatchQueue.h"
 
@@ -66,14 +65,6 @@ uint32_t readU32BE(const uint8_t* p)
 // ---- delegate defaults: an operation the link does not override is not answered ------------
 
 BleCommunicateMgrDelegate::~BleCommunicateMgrDelegate() = default;
-void BleCommunicateMgrDelegate::UpdateDeviceWifiState(const _nwmodulestate&) {}
-void BleCommunicateMgrDelegate::UpdateDeviceWifiListStream(const uint8_t*, uint32_t) {}
-void BleCommunicateMgrDelegate::ReceiveDeviceWifiListPart(int32_t, int32_t) {}
-void BleCommunicateMgrDelegate::receiveCleanerProductInfo(const _purifyproductinfo&) {}
-void BleCommunicateMgrDelegate::receiveVentilationProductInfo(const _ventilationproductinfo&) {}
-void BleCommunicateMgrDelegate::receiveDeviceIsBusy() {}
-void BleCommunicateMgrDelegate::receiveSetPasword(const QString&, int32_t) {}
-void BleCommunicateMgrDelegate::receiveSetProtocolPasword(const QString&, int32_t) {}
 void BleCommunicateMgrDelegate::ConfirmPasswordTimeout() {}
 
 // ---- creation and state ------------------------------------------------------------------------
@@ -302,17 +293,19 @@ void BleDeviceCommunicateMgr::CleanAllTaskWaitTobeDone()
 
 // ---- receiving ---------------------------------------------------------------------------------
 
-void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* data, uint32_t length)
+BleDeviceCommunicateMgr::DeviceReports BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* data,
+                                                                                                uint32_t length)
 {
+    DeviceReports reports;
     ControllerFrame* frame = UnpackControllerFrame(data, length);
     if (!frame)
-        return;
+        return reports;
     if (mDeviceTypeClass == 0) {
         BleSafeFree(frame->payload);
         BleSafeFree(frame);
-        return;
+        return reports;
     }
-    // Keep this object whole while delegates run: one of them may drop the link.
+    // Keep this object whole while it answers: the link it writes through may let go of it.
     const auto self = shared_from_this();
     // The frame ends the wait for an answer. The queue is released before the frame is
     // handled, so that a command sent in answer to it (0x0601 runs at once on an idle
@@ -320,7 +313,6 @@ void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* d
     linearSendQueue->setIsQueueRunPause(false);
     const uint8_t* payload = frame->payload;
     const uint32_t n = payload ? frame->payloadLength : 0;
-    auto d = m_delegate.lock();
 
     switch (frame->command) {
     case kDevRunningState:
@@ -330,34 +322,30 @@ void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* d
         if (n >= _nwmodulestate::kSize) {
             if (auto state = _nwmodulestate::fromBytes(payload, n)) {
                 SwapWifiStateInfo(&*state);
-                if (d)
-                    d->UpdateDeviceWifiState(*state);
+                reports.push_back(WifiState{*state});
             }
             Queue_SendtoControllerGetWifiState();
         }
         break;
     case kDevWifiList:
-        onWifiListFragment(frame->fragmentIndex, frame->fragmentCount, payload, n);
+        onWifiListFragment(frame->fragmentIndex, frame->fragmentCount, payload, n, reports);
         break;
     case kDevProductInfo:
         if (n >= 64) {
             if (mDeviceTypeClass == kClassVentilation) {
                 if (auto info = _ventilationproductinfo::fromBytes(payload, n)) {
                     SwapVentilationProductInfo(&*info);
-                    if (d)
-                        d->receiveVentilationProductInfo(*info);
+                    reports.push_back(VentilationProductInfo{*info});
                 }
             } else if (auto info = _purifyproductinfo::fromBytes(payload, n)) {
                 SwapPurifyProductInfo(&*info);
-                if (d)
-                    d->receiveCleanerProductInfo(*info);
+                reports.push_back(CleanerProductInfo{*info});
             }
             Queue_SendtoControllerGetProductInfo();
         }
         break;
     case kDevBusy:
-        if (d)
-            d->receiveDeviceIsBusy();
+        reports.push_back(DeviceIsBusy{});
         Queue_SendtoControllerGetSystemBusy();
         break;
     case kDevCheckPasswordResult:
@@ -366,8 +354,7 @@ void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* d
             sendtoControllerGetCheckPasswordRest();
             mBleIsConnected = true;
             isReceivePasswordCheckRest = true;
-            if (d)
-                d->receiveSetProtocolPasword(mlastPasswordCache, result);
+            reports.push_back(ProtocolPasswordResult{mlastPasswordCache, result});
         }
         break;
     case kDevChangePasswordResult:
@@ -376,8 +363,7 @@ void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* d
             sendtoControllerGetChangePasswordRest();
             if (result == 0)
                 result = 3;
-            if (d)
-                d->receiveSetProtocolPasword(mlastPasswordCache, result);
+            reports.push_back(ProtocolPasswordResult{mlastPasswordCache, result});
         }
         break;
     case kDevCleanPasswordResult:
@@ -386,8 +372,7 @@ void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* d
             sendtoControllerGetCleanPasswordRest();
             if (result == 0)
                 result = 4;
-            if (d)
-                d->receiveSetProtocolPasword(mlastPasswordCache, result);
+            reports.push_back(ProtocolPasswordResult{mlastPasswordCache, result});
         }
         break;
     default:
@@ -395,15 +380,15 @@ void BleDeviceCommunicateMgr::OnReceiveDataFromNetmodController(const uint8_t* d
     }
     BleSafeFree(frame->payload);
     BleSafeFree(frame);
+    return reports;
 }
 
 void BleDeviceCommunicateMgr::onWifiListFragment(uint16_t index, uint16_t count, const uint8_t* payload,
-                                                 uint32_t length)
+                                                 uint32_t length, DeviceReports& reports)
 {
     uint16_t status = 1;
     if (length > 0) {
-        if (auto d = m_delegate.lock())
-            d->ReceiveDeviceWifiListPart(index, count);
+        reports.push_back(WifiListPart{index, count});
         if (index == 1) {
             mWifiListCacheBuf.fill('\0');
             mWifiListCacheBufIndex = 0;
@@ -430,8 +415,8 @@ void BleDeviceCommunicateMgr::onWifiListFragment(uint16_t index, uint16_t count,
                 // The complete list goes to the link on this (the main) thread: the link
                 // reports it to screens, which live there.
                 if (complete)
-                    OnReceiveCompleteWifilistString(reinterpret_cast<const uint8_t*>(mWifiListCacheBuf.constData()),
-                                                    mWifiListCacheBufIndex);
+                    reports.push_back(OnReceiveCompleteWifilistString(
+                        reinterpret_cast<const uint8_t*>(mWifiListCacheBuf.constData()), mWifiListCacheBufIndex));
                 status = 0;
             }
         } else {
@@ -443,10 +428,10 @@ void BleDeviceCommunicateMgr::onWifiListFragment(uint16_t index, uint16_t count,
     Queue_SendtoControllerGetWifiList(ByteSwap16(status));
 }
 
-void BleDeviceCommunicateMgr::OnReceiveCompleteWifilistString(const uint8_t* stream, uint32_t length)
+BleDeviceCommunicateMgr::DeviceReport BleDeviceCommunicateMgr::OnReceiveCompleteWifilistString(const uint8_t* stream,
+                                                                                             uint32_t length)
 {
-    if (auto d = m_delegate.lock())
-        d->UpdateDeviceWifiListStream(stream, length);
+    return WifiListStream{QByteArray(reinterpret_cast<const char*>(stream), qsizetype(length))};
 }
 
 // ---- passwords -----------------------------------------------------------------------------------
@@ -520,13 +505,13 @@ int32_t BleDeviceCommunicateMgr::checkBLEPasswordVaildState()
     return 1;
 }
 
-void BleDeviceCommunicateMgr::OnReceivePasswordChannelData(const QByteArray& data)
+std::optional<BleDeviceCommunicateMgr::DeviceReport> BleDeviceCommunicateMgr::OnReceivePasswordChannelData(
+    const QByteArray& data)
 {
     if (mlastPasswordCache.isNull() || data.isEmpty())
-        return;
+        return std::nullopt;
     const uint8_t result = uint8_t(data.at(0));
     if (result > 3)
-        return;
-    if (auto d = m_delegate.lock())
-        d->receiveSetPasword(mlastPasswordCache, result);
+        return std::nullopt;
+    return PasswordChannelResult{mlastPasswordCache, result};
 }

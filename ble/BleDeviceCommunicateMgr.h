@@ -3,12 +3,20 @@
 // Bluetooth link. It builds the phone's commands (0x0601-0x060F) and sends them through its
 // send queue or at once, answers the device's frames (0x0501-0x0508), reassembles the
 // device's Wi-Fi list from fragments and runs the protocol password (confirm, set, change,
-// clear). The link (bleRemoteVirtualDevice) is its delegate: it writes the frames this layer
-// builds and hands over every complete frame the device sent.
+// clear).
+//
+// The link (bleRemoteVirtualDevice) owns it and hands it every complete frame the device
+// sent; the layer answers the frame and returns what the device reported as values, which the
+// link acts on. The delegate (the link, held weakly) carries only what this layer starts by
+// itself: the frames it writes, the password confirmations it asks for and the timeout of an
+// unanswered confirmation.
 //
 // Make it with std::make_shared (its queued commands name it as their sender). Main thread.
 
 #include "ble/BleSendQueue.h"
+
+#include "DeviceModule/VXDeviceStructs.h"
+#include "DeviceModule/VXSSIDNode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,15 +24,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
 
 class VXLockTimer;
-struct _nwmodulestate;
-struct _purifyproductinfo;
-struct _ventilationproductinfo;
-struct _ssidsettingInfo;
 
-// The link's side. The first four operations are required; the others are optional and are
-// called only on delegates that override them.
+// The link's side: what the command layer asks of it. Every operation but the timeout is
+// required.
 class BleCommunicateMgrDelegate {
 public:
     virtual ~BleCommunicateMgrDelegate();
@@ -34,18 +41,7 @@ public:
     virtual void SendPasswordChannelData(const QByteArray& data) = 0;
     virtual void BleConfirmPassword(const QString& password) = 0;
     virtual void BleConfirmProtocolPassword(const QString& password) = 0;
-
-    // The device's Wi-Fi state, in host order.
-    virtual void UpdateDeviceWifiState(const _nwmodulestate& state);
-    // A complete Wi-Fi list stream (wire order, whole or partial 36-byte records).
-    virtual void UpdateDeviceWifiListStream(const uint8_t* stream, uint32_t length);
-    virtual void ReceiveDeviceWifiListPart(int32_t index, int32_t total);
-    // Product information in host order.
-    virtual void receiveCleanerProductInfo(const _purifyproductinfo& info);
-    virtual void receiveVentilationProductInfo(const _ventilationproductinfo& info);
-    virtual void receiveDeviceIsBusy();
-    virtual void receiveSetPasword(const QString& password, int32_t result);
-    virtual void receiveSetProtocolPasword(const QString& password, int32_t result);
+    // A password confirmation stayed unanswered for 5 s.
     virtual void ConfirmPasswordTimeout();
 };
 
@@ -59,6 +55,52 @@ public:
     static constexpr uint32_t kQueueHoldSeconds = 3;
     static constexpr uint32_t kPasswordAnswerSeconds = 5;
     static constexpr double kWifiListAckDelaySeconds = 0.2;
+
+    // ---- what the device reported ---------------------------------------------------------
+    // Each kind goes to the link operation of the same name.
+
+    // UpdateDeviceWifiState: the device's Wi-Fi state, in host order.
+    struct WifiState {
+        _nwmodulestate state;
+    };
+    // ReceiveDeviceWifiListPart: a fragment of the Wi-Fi list arrived (progress; also for a
+    // fragment that is not taken).
+    struct WifiListPart {
+        int32_t index = 0;
+        int32_t total = 0;
+    };
+    // UpdateDeviceWifiListStream: the complete Wi-Fi list (wire order, whole or partial
+    // 36-byte records).
+    struct WifiListStream {
+        QByteArray stream;
+    };
+    // receiveCleanerProductInfo / receiveVentilationProductInfo: product information in host
+    // order.
+    struct CleanerProductInfo {
+        _purifyproductinfo info;
+    };
+    struct VentilationProductInfo {
+        _ventilationproductinfo info;
+    };
+    // receiveDeviceIsBusy.
+    struct DeviceIsBusy {};
+    // receiveSetProtocolPasword: the result of a protocol password command (0 confirmed,
+    // 1 wrong, 2 no password set, 3 set or changed, 4 cleared, or another code of the device)
+    // with the password of the last password command.
+    struct ProtocolPasswordResult {
+        QString password;
+        int32_t result = 0;
+    };
+    // receiveSetPasword: an answer on the legacy password channel (0-3).
+    struct PasswordChannelResult {
+        QString password;
+        int32_t result = 0;
+    };
+    using DeviceReport = std::variant<WifiState, WifiListPart, WifiListStream, CleanerProductInfo,
+                                      VentilationProductInfo, DeviceIsBusy, ProtocolPasswordResult,
+                                      PasswordChannelResult>;
+    // In the order the link is to hear them.
+    using DeviceReports = std::vector<DeviceReport>;
 
     BleDeviceCommunicateMgr();
     ~BleDeviceCommunicateMgr();
@@ -115,9 +157,12 @@ public:
     // Drops every task waiting in the send queue.
     void CleanAllTaskWaitTobeDone();
 
-    // A complete frame from the device.
-    void OnReceiveDataFromNetmodController(const uint8_t* data, uint32_t length);
-    void OnReceiveCompleteWifilistString(const uint8_t* stream, uint32_t length);
+    // A complete frame from the device: answered here (acknowledgements, password state,
+    // Wi-Fi list reassembly, the held queue released), and what it reported returned. Nothing
+    // for a frame that does not parse, of an unknown command or of a device of unknown class.
+    DeviceReports OnReceiveDataFromNetmodController(const uint8_t* data, uint32_t length);
+    // The report of a complete Wi-Fi list stream.
+    static DeviceReport OnReceiveCompleteWifilistString(const uint8_t* stream, uint32_t length);
 
     // Passwords: six characters; the first six bytes of their UTF-8 form are sent.
     void ConfirmBLEProtocolPassword(const QString& password);
@@ -126,7 +171,9 @@ public:
     int32_t SendtoControllerChangeProtocolPassword(const QString& oldPassword, const QString& newPassword);
     int32_t SendtoControllerCleanProtocolPassword(const QString& password);
     int32_t checkBLEPasswordVaildState();
-    void OnReceivePasswordChannelData(const QByteArray& data);
+    // Bytes of the legacy password channel: a PasswordChannelResult when a password was
+    // remembered and the first byte is 0-3, otherwise nothing.
+    std::optional<DeviceReport> OnReceivePasswordChannelData(const QByteArray& data);
 
     // The password of the last password command.
     const QString& lastPassword() const { return mlastPasswordCache; }
@@ -136,7 +183,8 @@ private:
     bool sendFrame(uint32_t command, const QByteArray& payload, bool holdQueue);
     template <auto Method>
     void queue(const QVariant& param, int32_t priority);
-    void onWifiListFragment(uint16_t index, uint16_t count, const uint8_t* payload, uint32_t length);
+    void onWifiListFragment(uint16_t index, uint16_t count, const uint8_t* payload, uint32_t length,
+                            DeviceReports& reports);
 
     int64_t mDeviceTypeClass = 0;
     uint16_t mBleSendStartNumber = 0x00C9;

@@ -365,14 +365,16 @@ void bleRemoteVirtualDevice::receiveData(const QByteArray& chunk)
         const uint8_t* b = receiveBuffer.data();
         const uint32_t payload = uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | uint32_t(b[19]);
         const uint32_t frameLength = payload + kControllerFrameHeaderSize;
-        // The command layer may drop this link (through its delegates): collect nothing more
-        // before it returns, and keep the link whole meanwhile.
+        // The frame's reports may drop this link (through the message delegate): collect
+        // nothing more before they are handled, and keep the link whole meanwhile.
         const auto self = shared_from_this();
         std::array<uint8_t, kReceiveBufferSize> frame;
         std::memcpy(frame.data(), b, frameLength);
         m_receiveBufferPos = 0;
         isVXBleDeviceCmdStream = false;
-        mBleCommuCtrl->OnReceiveDataFromNetmodController(frame.data(), frameLength);
+        const auto commandLayer = mBleCommuCtrl;
+        for (const auto& report : commandLayer->OnReceiveDataFromNetmodController(frame.data(), frameLength))
+            dispatchDeviceReport(report);
         return;
     }
     m_receiveBufferPos = 0;
@@ -381,7 +383,8 @@ void bleRemoteVirtualDevice::receiveData(const QByteArray& chunk)
 
 void bleRemoteVirtualDevice::receivePwdChannelData(const QByteArray& data)
 {
-    mBleCommuCtrl->OnReceivePasswordChannelData(data);
+    if (const auto report = mBleCommuCtrl->OnReceivePasswordChannelData(data))
+        dispatchDeviceReport(*report);
 }
 
 // ---- sending -------------------------------------------------------------------------------------
@@ -518,7 +521,29 @@ void bleRemoteVirtualDevice::SendtoDelegateSystemBusy()
         d->bleRemoteDeviceIsBusy();
 }
 
-// ---- command layer delegate ----------------------------------------------------------------------
+// ---- what the device reported ----------------------------------------------------------------------
+
+void bleRemoteVirtualDevice::dispatchDeviceReport(const BleDeviceCommunicateMgr::DeviceReport& report)
+{
+    using Mgr = BleDeviceCommunicateMgr;
+    struct Visitor {
+        bleRemoteVirtualDevice& link;
+
+        void operator()(const Mgr::WifiState& r) const { link.UpdateDeviceWifiState(r.state); }
+        void operator()(const Mgr::WifiListPart& r) const { link.ReceiveDeviceWifiListPart(r.index, r.total); }
+        void operator()(const Mgr::WifiListStream& r) const
+        {
+            link.UpdateDeviceWifiListStream(reinterpret_cast<const uint8_t*>(r.stream.constData()),
+                                            uint32_t(r.stream.size()));
+        }
+        void operator()(const Mgr::CleanerProductInfo& r) const { link.receiveCleanerProductInfo(r.info); }
+        void operator()(const Mgr::VentilationProductInfo& r) const { link.receiveVentilationProductInfo(r.info); }
+        void operator()(const Mgr::DeviceIsBusy&) const { link.receiveDeviceIsBusy(); }
+        void operator()(const Mgr::ProtocolPasswordResult& r) const { link.receiveSetProtocolPasword(r.password, r.result); }
+        void operator()(const Mgr::PasswordChannelResult& r) const { link.receiveSetPasword(r.password, r.result); }
+    };
+    std::visit(Visitor{*this}, report);
+}
 
 void bleRemoteVirtualDevice::UpdateDeviceWifiState(const _nwmodulestate& state)
 {
@@ -558,6 +583,32 @@ void bleRemoteVirtualDevice::receiveDeviceIsBusy()
     SendtoDelegateSystemBusy();
 }
 
+void bleRemoteVirtualDevice::receiveSetProtocolPasword(const QString& password, int32_t result)
+{
+    const auto self = shared_from_this();
+    if (result != 1)
+        storeOwnPassword(result == 2 || result == 4 ? VXDevID::defaultBlePassword() : password);
+    if (auto central = m_superCentra.lock())
+        central->stopCheckConnectRestTimer();
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDeviceProtocolPasword(password, result);
+}
+
+void bleRemoteVirtualDevice::receiveSetPasword(const QString& password, int32_t result)
+{
+    const auto self = shared_from_this();
+    if (result != 1) {
+        storeOwnPassword(password);
+        FinishConnected();
+    }
+    if (auto central = m_superCentra.lock())
+        central->stopCheckConnectRestTimer();
+    if (auto d = m_delegateMsg.lock())
+        d->bleRemoteDevicePasword(password, result);
+}
+
+// ---- what the command layer asks of the link -------------------------------------------------------
+
 void bleRemoteVirtualDevice::BleConfirmProtocolPassword(const QString& password)
 {
     if (isConnected()) {
@@ -587,17 +638,6 @@ void bleRemoteVirtualDevice::ConfirmPasswordTimeout()
     central->connectPeripheral(peripheral);
 }
 
-void bleRemoteVirtualDevice::receiveSetProtocolPasword(const QString& password, int32_t result)
-{
-    const auto self = shared_from_this();
-    if (result != 1)
-        storeOwnPassword(result == 2 || result == 4 ? VXDevID::defaultBlePassword() : password);
-    if (auto central = m_superCentra.lock())
-        central->stopCheckConnectRestTimer();
-    if (auto d = m_delegateMsg.lock())
-        d->bleRemoteDeviceProtocolPasword(password, result);
-}
-
 void bleRemoteVirtualDevice::BleConfirmPassword(const QString& password)
 {
     if (isConnected()) {
@@ -623,18 +663,8 @@ void bleRemoteVirtualDevice::SendPasswordChannelData(const QByteArray& data)
         writeValueSafe(m_activePeripheral, m_PasswordSendCharateristic, data);
         return;
     }
-    mBleCommuCtrl->OnReceivePasswordChannelData(QByteArray(1, char(1)));
+    // No channel to write to: answered at once as a wrong password.
+    if (const auto report = mBleCommuCtrl->OnReceivePasswordChannelData(QByteArray(1, char(1))))
+        dispatchDeviceReport(*report);
 }
 
-void bleRemoteVirtualDevice::receiveSetPasword(const QString& password, int32_t result)
-{
-    const auto self = shared_from_this();
-    if (result != 1) {
-        storeOwnPassword(password);
-        FinishConnected();
-    }
-    if (auto central = m_superCentra.lock())
-        central->stopCheckConnectRestTimer();
-    if (auto d = m_delegateMsg.lock())
-        d->bleRemoteDevicePasword(password, result);
-}

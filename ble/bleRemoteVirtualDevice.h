@@ -3,9 +3,10 @@
 // It owns the platform peripheral, finds the device's services (FFE0 receive, FFE5 send, FFC0
 // password channel) and characteristics (FFE4, FFE9, FFC1, FFC2), reassembles the 20-byte
 // notifications into controller frames, writes frames in 20-byte chunks, and owns the command
-// layer, whose delegate it is. From the advertised name it builds the device object into
-// which it stores what the device reports. One screen at a time follows it through the
-// message delegate.
+// layer: it hands that layer every frame and acts on the reports the layer returns, and it
+// writes the frames the layer sends (as its delegate). From the advertised name it builds the
+// device object into which it stores what the device reports. One screen at a time follows
+// it through the message delegate.
 //
 // The password the link confirms by itself when the connection is ready is the device
 // identity's, but only when it belongs to this peripheral: learnt from this peripheral's
@@ -161,20 +162,25 @@ public:
     void SendtoDelegateSettingReturn();
     void SendtoDelegateSystemBusy();
 
-    // ---- command layer delegate -----------------------------------------------------------------
+    // ---- what the command layer asks of the link ----------------------------------------------
     int32_t BleSendRowData(const uint8_t* data, uint32_t length) override;
     void SendPasswordChannelData(const QByteArray& data) override;
     void BleConfirmPassword(const QString& password) override;
     void BleConfirmProtocolPassword(const QString& password) override;
-    void UpdateDeviceWifiState(const _nwmodulestate& state) override;
-    void UpdateDeviceWifiListStream(const uint8_t* stream, uint32_t length) override;
-    void ReceiveDeviceWifiListPart(int32_t index, int32_t total) override;
-    void receiveCleanerProductInfo(const _purifyproductinfo& info) override;
-    void receiveVentilationProductInfo(const _ventilationproductinfo& info) override;
-    void receiveDeviceIsBusy() override;
-    void receiveSetPasword(const QString& password, int32_t result) override;
-    void receiveSetProtocolPasword(const QString& password, int32_t result) override;
     void ConfirmPasswordTimeout() override;
+
+    // ---- what the device reported ----------------------------------------------------------------
+    // The command layer returns each device frame's reports as values; the link hands each to
+    // the operation of its kind below, in order.
+    void dispatchDeviceReport(const BleDeviceCommunicateMgr::DeviceReport& report);
+    void UpdateDeviceWifiState(const _nwmodulestate& state);
+    void UpdateDeviceWifiListStream(const uint8_t* stream, uint32_t length);
+    void ReceiveDeviceWifiListPart(int32_t index, int32_t total);
+    void receiveCleanerProductInfo(const _purifyproductinfo& info);
+    void receiveVentilationProductInfo(const _ventilationproductinfo& info);
+    void receiveDeviceIsBusy();
+    void receiveSetPasword(const QString& password, int32_t result);
+    void receiveSetProtocolPasword(const QString& password, int32_t result);
 
 private:
     struct Private {};

@@ -2,9 +2,15 @@
 // Base of the long-lived managers: a broadcast list of listeners (`multiDelegate`) and a
 // private serial queue, the module queue, on which that list changes.
 //
-// A manager announces an event by broadcasting a listener operation:
+// A manager announces an event by broadcasting a listener operation, as AppViewsManager does
+// when the application goes to the background:
 //
-//     multiDelegate()->invoke(&XmppCommuControllerListener::xmppLoginStateChanged, isLogin);
+//     multiDelegate()->invoke(&AppViewsManagerListener::AppDidEnterBackground);
+//
+// and a listener (an object held in a std::shared_ptr whose class derives from that
+// interface) subscribes on the queue it wants its calls on:
+//
+//     AppViewsManager::sharedAppViewsManager()->addDelegateInMainQueue(listener);
 //
 // Subscriptions hold listeners weakly; see QNMulticastDelegate for delivery rules.
 

@@ -55,9 +55,10 @@ public:
     // Broadcasts `operation` with the arguments to every listener that implements it, that
     // is, derives from `Listener`. Returns at once; each delivery runs later on its entry's
     // queue with a copy of the arguments (shared_ptr arguments keep their objects alive until
-    // delivered):
+    // delivered). NetworkReachability, a QNMultiDelegateObject, reports a change so:
     //
-    //     multiDelegate()->invoke(&NetworkReachabilityListener::reachabilityChanged, status);
+    //     multiDelegate()->invoke(&NetworkReachabilityListener::reachableStateChangedNetWork, networkState,
+    //                             serverState);
     //
     // The argument types are the operation's own parameter types, checked by the compiler,
     // so a broadcast can never carry an argument its listeners cannot take: the run-time

@@ -115,6 +115,10 @@ public:
     void connectionDidFinishLoading(platform::URLConnection& connection) override;
     void connectionDidFailWithError(platform::URLConnection& connection, const platform::URLError& error) override;
 
+protected:
+    // For a fetcher that finds its city itself (the located city): the city from now on.
+    void setCityID(const CityWoeIDPtr& city) { mCityID = city; }
+
 private:
     void startAfterRandomDelay();
     void send(RequestTag tag, const QUrl& url);

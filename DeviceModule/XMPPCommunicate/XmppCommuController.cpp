@@ -52,11 +52,9 @@ bool XmppCommuController::initXMPPCommunicate()
 {
     if (isControllerInited_ || xmppStream())
         uninitXMPPCommunicate();
+    // The codec only decodes: what it makes of a chat body comes back as a value, which this
+    // client dispatches (xmppStreamDidReceiveMessage). It holds no reference to the client.
     mServerJsonTranslator = std::make_shared<ServerJsonTranslator>();
-    // The codec is owned here and never outlives this client: a non-owning reference to it
-    // keeps the two from holding each other alive.
-    mServerJsonTranslator->setDelegate(
-        std::shared_ptr<ServerJsonTranslatorDelegate>(std::shared_ptr<void>(), static_cast<ServerJsonTranslatorDelegate*>(this)));
     // Every stanza sent and received goes to the log, with the SASL exchange and passwords
     // redacted by the library.
     XmppLog::setStanzaLoggingEnabled(true);
@@ -603,8 +601,10 @@ void XmppCommuController::xmppStreamDidReceiveMessage(XmppStream&, const XmppMes
     // Stored and delivered later: no longer current.
     if (message.firstChild(QStringLiteral("delay")) || message.wasDelayed())
         return;
-    if (mServerJsonTranslator)
-        mServerJsonTranslator->translatJsonString(message.body(), message.from());
+    if (!mServerJsonTranslator)
+        return;
+    if (const auto decoded = mServerJsonTranslator->decode(message.body(), message.from()))
+        ServerJsonTranslator::dispatch(*decoded, message.from(), *this);
 }
 
 void XmppCommuController::xmppStreamDidReceivePresence(XmppStream& sender, const XmppPresence& presence)
@@ -628,7 +628,7 @@ void XmppCommuController::xmppStreamDidDisconnectWithError(XmppStream&, const QS
         qCCritical(lcXmppCommu) << "Unable to connect to server. Check xmppStream.hostName";
 }
 
-// ---- codec delegate -----------------------------------------------------------------------
+// ---- decoded messages ---------------------------------------------------------------------
 
 void XmppCommuController::getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
                                                    const XmppJID& fromJID)

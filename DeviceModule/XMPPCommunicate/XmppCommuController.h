@@ -2,8 +2,9 @@
 // The phone's XMPP client and its only path of remote control. One process-wide instance
 // connects to the maker's XMPP server over TLS, obtains an account of its own (registering
 // one in band the first time), follows devices as roster contacts, learns their online state
-// from presence, sends device commands as chat messages built by ServerJsonTranslator and
-// hands every incoming chat body to it. Events go to the listeners of XmppControllerDelegate.h.
+// from presence, sends device commands as chat messages built by ServerJsonTranslator, and
+// has every incoming chat body decoded by it into a value that it then dispatches. Events go
+// to the listeners of XmppControllerDelegate.h.
 //
 // Settings:
 //   "xmpp/host", "xmpp/port"    the server (default the maker's host, port 5222); the address
@@ -184,7 +185,9 @@ public:
     void xmppStreamDidReceivePresence(platform::XmppStream& sender, const platform::XmppPresence& presence) override;
     void xmppStreamDidDisconnectWithError(platform::XmppStream& sender, const QString& error) override;
 
-    // ---- codec delegate -------------------------------------------------------------------------
+    // ---- decoded messages (main thread) ----------------------------------------------------------
+    // Each chat body is decoded by the codec into a value that lands on the operation of its
+    // kind; the first three broadcast it with the sender's user part as the device id.
     void getProductionInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,
                                   const platform::XmppJID& fromJID) override;
     void getRealtimeInformation(const std::shared_ptr<DeviceRecord>& info, int32_t result,

@@ -154,14 +154,6 @@ QList<BleCharacteristicInfo> BleSimDevice::characteristics(const BleUUID& servic
     return {};
 }
 
-bool BleSimDevice::hasCharacteristic(const BleUUID& service, const BleUUID& characteristic) const
-{
-    for (const auto& c : characteristics(service))
-        if (c.uuid == characteristic)
-            return true;
-    return false;
-}
-
 void BleSimDevice::connected(Notify notify)
 {
     m_notify = std::move(notify);
@@ -177,11 +169,6 @@ void BleSimDevice::disconnected()
     m_rx.clear();
     m_fragments.clear();
     m_linkToken.reset();
-}
-
-QByteArray BleSimDevice::read(const BleUUID&, const BleUUID&) const
-{
-    return {};
 }
 
 void BleSimDevice::write(const BleUUID& service, const BleUUID& characteristic, const QByteArray& value)

@@ -4,7 +4,7 @@
 // information, protocol password, Wi-Fi state, Wi-Fi list in fragments, Wi-Fi settings).
 // The description format is in README.md.
 
-#include "platform/bluetooth/BleRadio.h"
+#include "devkit/blesim/BleSimPeripheral.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,33 +15,20 @@
 #include <functional>
 #include <memory>
 
-class BleSimDevice {
+class BleSimDevice : public BleSimPeripheral {
 public:
-    using Notify = std::function<void(const platform::BleUUID& service, const platform::BleUUID& characteristic,
-                                      const QByteArray& value)>;
-
     // A device from its description; none, with a message, for a description it cannot use.
     static std::unique_ptr<BleSimDevice> fromJson(const QJsonObject& description, QString* error);
-    ~BleSimDevice();
+    ~BleSimDevice() override;
 
-    const QString& identifier() const { return m_identifier; }
-    const QString& name() const { return m_name; } // null: advertises no name
-    bool advertises() const { return m_advertise; }
     bool isVentilation() const { return m_ventilation; }
-    QList<platform::BleUUID> advertisedServices() const;
-    QList<platform::BleUUID> services() const;
-    // Empty for a service it does not have.
-    QList<platform::BleCharacteristicInfo> characteristics(const platform::BleUUID& service) const;
-    bool hasCharacteristic(const platform::BleUUID& service, const platform::BleUUID& characteristic) const;
+    QList<platform::BleUUID> advertisedServices() const override;
+    QList<platform::BleUUID> services() const override;
+    QList<platform::BleCharacteristicInfo> characteristics(const platform::BleUUID& service) const override;
 
-    // The link's notifications go through `notify` until it ends.
-    void connected(Notify notify);
-    void disconnected();
-    void write(const platform::BleUUID& service, const platform::BleUUID& characteristic, const QByteArray& value);
-    QByteArray read(const platform::BleUUID& service, const platform::BleUUID& characteristic) const;
-
-    // Commands received and sent ("rx 0x0607", "tx 0x0504 1/1"), for the log.
-    std::function<void(const QString&)> log;
+    void connected(Notify notify) override;
+    void disconnected() override;
+    void write(const platform::BleUUID& service, const platform::BleUUID& characteristic, const QByteArray& value) override;
 
 private:
     BleSimDevice() = default;
@@ -61,9 +48,6 @@ private:
     void joinNetwork(const QByteArray& ssid, const QByteArray& password);
     QByteArray productInfoPayload() const;
 
-    QString m_identifier;
-    QString m_name;
-    bool m_advertise = true;
     bool m_ventilation = false;
 
     // Controller state.

@@ -30,7 +30,7 @@ QJsonObject errorEvent(const char* name, const QString& id, int code, const QStr
 }
 } // namespace
 
-BleSimServer::BleSimServer(std::vector<std::unique_ptr<BleSimDevice>> devices, BleManagerState radioState, bool verbose)
+BleSimServer::BleSimServer(std::vector<std::unique_ptr<BleSimPeripheral>> devices, BleManagerState radioState, bool verbose)
     : m_devices(std::move(devices)), m_radioState(radioState), m_verbose(verbose)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -107,7 +107,7 @@ void BleSimServer::send(Session& session, const QJsonObject& message)
         session.socket->write(encodeLine(message));
 }
 
-BleSimDevice* BleSimServer::device(const QString& id) const
+BleSimPeripheral* BleSimServer::device(const QString& id) const
 {
     for (const auto& d : m_devices)
         if (d->identifier().compare(id, Qt::CaseInsensitive) == 0)
@@ -115,7 +115,7 @@ BleSimDevice* BleSimServer::device(const QString& id) const
     return nullptr;
 }
 
-BleSimServer::Session* BleSimServer::ownerOf(const BleSimDevice* device)
+BleSimServer::Session* BleSimServer::ownerOf(const BleSimPeripheral* device)
 {
     QLocalSocket* socket = m_connections.value(device);
     auto it = m_sessions.find(socket);
@@ -144,7 +144,7 @@ void BleSimServer::advertiseTo(Session& session)
     }
 }
 
-void BleSimServer::disconnectDevice(BleSimDevice* device, Session* session, bool report)
+void BleSimServer::disconnectDevice(BleSimPeripheral* device, Session* session, bool report)
 {
     m_connections.remove(device);
     device->disconnected();
@@ -163,7 +163,7 @@ void BleSimServer::handle(Session& session, const QJsonObject& m)
     const QString id = m.value(k("id")).toString().toUpper();
     const BleUUID service = BleUUID::fromString(m.value(k("service")).toString());
     const BleUUID characteristic = BleUUID::fromString(m.value(k("characteristic")).toString());
-    BleSimDevice* d = id.isEmpty() ? nullptr : device(id);
+    BleSimPeripheral* d = id.isEmpty() ? nullptr : device(id);
     const bool mine = d && m_connections.value(d) == session.socket;
 
     if (op == QLatin1String("hello")) {

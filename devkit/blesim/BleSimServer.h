@@ -3,7 +3,7 @@
 // (README.md) with any number of phones (clients). Each client scans, connects and talks to
 // the simulated peripherals on its own; a peripheral takes one connection at a time.
 
-#include "devkit/blesim/BleSimDevice.h"
+#include "devkit/blesim/BleSimPeripheral.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -19,7 +19,7 @@ class QLocalSocket;
 
 class BleSimServer : public QObject {
 public:
-    BleSimServer(std::vector<std::unique_ptr<BleSimDevice>> devices, platform::BleManagerState radioState,
+    BleSimServer(std::vector<std::unique_ptr<BleSimPeripheral>> devices, platform::BleManagerState radioState,
                  bool verbose);
     ~BleSimServer() override;
 
@@ -43,15 +43,15 @@ private:
     void handle(Session& session, const QJsonObject& message);
     void send(Session& session, const QJsonObject& message);
     void advertiseTo(Session& session);
-    BleSimDevice* device(const QString& id) const;
-    Session* ownerOf(const BleSimDevice* device);
-    void disconnectDevice(BleSimDevice* device, Session* session, bool report);
+    BleSimPeripheral* device(const QString& id) const;
+    Session* ownerOf(const BleSimPeripheral* device);
+    void disconnectDevice(BleSimPeripheral* device, Session* session, bool report);
 
     QLocalServer m_server;
-    std::vector<std::unique_ptr<BleSimDevice>> m_devices;
+    std::vector<std::unique_ptr<BleSimPeripheral>> m_devices;
     platform::BleManagerState m_radioState;
     bool m_verbose;
     QHash<QLocalSocket*, Session> m_sessions;
-    QHash<const BleSimDevice*, QLocalSocket*> m_connections; // device -> the client holding it
+    QHash<const BleSimPeripheral*, QLocalSocket*> m_connections; // device -> the client holding it
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
-// qb-blesim: the devkit's Bluetooth peripheral simulator. It stands for the purifiers and
-// ventilation units near the phone, behind the app's simulated radio (QUELLBREEZE_BLE=sim).
+// qb-blesim: the devkit's Bluetooth peripheral simulator. It stands for the purifiers,
+// ventilation units and dust detectors near the phone, behind the app's simulated radio
+// (QUELLBREEZE_BLE=sim).
 // See README.md for the device description and the socket protocol.
 
 #include "devkit/blesim/BleSimServer.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("qb-blesim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated Bluetooth purifiers and ventilation units."));
+    parser.setApplicationDescription(QStringLiteral("Simulated Bluetooth purifiers, ventilation units and dust detectors."));
     parser.addHelpOption();
     QCommandLineOption devicesOption(QStringLiteral("devices"), QStringLiteral("Device description (JSON)."),
                                      QStringLiteral("file"));
@@ -48,10 +49,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const QJsonObject root = doc.object();
-    std::vector<std::unique_ptr<BleSimDevice>> devices;
+    std::vector<std::unique_ptr<BleSimPeripheral>> devices;
     for (const auto& v : root.value(QStringLiteral("devices")).toArray()) {
         QString error;
-        auto device = BleSimDevice::fromJson(v.toObject(), &error);
+        auto device = BleSimPeripheral::fromJson(v.toObject(), &error);
         if (!device) {
             err << "qb-blesim: " << error << Qt::endl;
             return 2;

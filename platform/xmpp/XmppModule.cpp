@@ -1,5 +1,6 @@
 #include "platform/xmpp/XmppModule.h"
 
+#include "platform/xmpp/XmppMainThread.h"
 #include "platform/xmpp/XmppStream.h"
 
 #include "platform/foundation/DispatchQueue.h"
@@ -54,15 +55,7 @@ std::shared_ptr<XmppStream> XmppModule::xmppStream() const
 
 void XmppModule::runOnMain(std::function<void()> task)
 {
-    if (DispatchQueue::isMainThread()) {
-        task();
-        return;
-    }
-    std::weak_ptr<XmppModule> weak = weak_from_this();
-    DispatchQueue::main()->async([weak, task = std::move(task)] {
-        if (auto self = weak.lock())
-            task();
-    });
+    XmppMainThread::run(weak_from_this(), std::move(task));
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/xmpp/XmppReconnect.h"
 
 #include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppMainThread.h"
 #include "platform/xmpp/XmppStream.h"
 
 #include <algorithm>
@@ -40,30 +41,21 @@ void XmppReconnect::stop()
     runOnMain([this] {
         m_engaged = false;
         m_attempts = 0;
-        if (m_timer) {
-            m_timer->invalidate();
-            m_timer.reset();
-        }
+        XmppMainThread::cancelTimer(m_timer);
     });
 }
 
 void XmppReconnect::willDeactivate()
 {
     m_engaged = false;
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
+    XmppMainThread::cancelTimer(m_timer);
 }
 
 void XmppReconnect::streamDidConnect()
 {
     m_engaged = true;
     m_attempts = 0;
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
+    XmppMainThread::cancelTimer(m_timer);
 }
 
 void XmppReconnect::streamDidDisconnect(const QString& error, bool byClient)
@@ -71,10 +63,7 @@ void XmppReconnect::streamDidDisconnect(const QString& error, bool byClient)
     if (byClient) {
         m_engaged = false;
         m_attempts = 0;
-        if (m_timer) {
-            m_timer->invalidate();
-            m_timer.reset();
-        }
+        XmppMainThread::cancelTimer(m_timer);
         return;
     }
     if (!m_engaged || !m_autoReconnect)

@@ -1,58 +1,23 @@
 #include "platform/xmpp/XmppStream.h"
 
+#include "platform/xmpp/XmppIQTracker.h"
 #include "platform/xmpp/XmppLog.h"
+#include "platform/xmpp/XmppMainThread.h"
 #include "platform/xmpp/XmppModule.h"
-#include "platform/xmpp/XmppScramSha1.h"
+#include "platform/xmpp/XmppMulticastDelegate.h"
+#include "platform/xmpp/XmppNegotiator.h"
+#include "platform/xmpp/XmppTransport.h"
 
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
-#include <QSslConfiguration>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-const QString kScram = QStringLiteral("SCRAM-SHA-1");
-const QString kPlain = QStringLiteral("PLAIN");
-const QByteArray kStreamClose = QByteArrayLiteral("</stream:stream>");
-
-QByteArray decodeSasl(const XmlElement& e, bool* ok)
-{
-    const QString text = e.text().trimmed();
-    *ok = true;
-    if (text.isEmpty() || text == QLatin1String("="))
-        return {};
-    auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    *ok = static_cast<bool>(result);
-    return result.decoded;
-}
-
-XmlElement saslElement(const QString& name, const QByteArray& payload = {})
-{
-    XmlElement e(name, XmppNs::kSasl);
-    if (!payload.isEmpty())
-        e.setText(QString::fromLatin1(payload.toBase64()));
-    return e;
-}
-
-XmlElement localFailure(const QString& condition, const QString& text)
-{
-    XmlElement failure(QStringLiteral("failure"), XmppNs::kSasl);
-    failure.addChild(XmlElement(condition, XmppNs::kSasl));
-    failure.addChild(XmlElement::withText(QStringLiteral("text"), text, XmppNs::kSasl));
-    return failure;
-}
-
-void cancelTimer(RunLoopTimerPtr& timer)
-{
-    if (!timer)
-        return;
-    RunLoopTimerPtr t = std::move(timer);
-    if (DispatchQueue::isMainThread())
-        t->invalidate();
-    else
-        DispatchQueue::main()->async([t] { t->invalidate(); });
-}
+using State = XmppNegotiator::State;
 
 void setError(QString* out, const QString& message)
 {
@@ -68,192 +33,229 @@ void XmppStreamDelegate::xmppStreamDidReceiveTrustCompletionHandler(XmppStream&,
     DispatchQueue::global()->async([trust, completionHandler] { completionHandler(trust->evaluate()); });
 }
 
-XmppStream::XmppStream() = default;
-
-XmppStream::~XmppStream()
-{
-    cancelTimer(m_connectTimer);
-    for (auto& entry : m_pendingIQs)
-        cancelTimer(entry.second.timer);
-    if (m_socket) {
-        QSslSocket* socket = m_socket;
-        m_socket = nullptr;
-        QObject::disconnect(socket, nullptr, nullptr, nullptr);
-        if (DispatchQueue::isMainThread()) {
-            socket->abort();
-            delete socket;
-        } else {
-            socket->deleteLater();
-        }
+// The stream's own work: configuration, routing of what the transport reads, the outcomes
+// of the negotiation, modules and delegates.
+struct XmppStream::Private final : XmppTransport::Listener, XmppNegotiator::Host {
+    explicit Private(XmppStream& owner)
+        : q(owner),
+          transport(std::make_shared<XmppTransport>(*this)),
+          negotiator(std::make_shared<XmppNegotiator>(*this)),
+          iqs(std::make_shared<XmppIQTracker>())
+    {
     }
-}
+    ~Private() override { XmppMainThread::cancelTimer(connectTimer); }
 
-void XmppStream::runOnMain(std::function<void()> task)
-{
-    if (DispatchQueue::isMainThread()) {
-        task();
-        return;
+    State state() const { return negotiator->state(); }
+    QString streamDomain() const;
+    void closeWithError(const QString& error, bool byClient = false);
+    void sendTrackedIQ(XmppIQ iq, IQHandler handler, double timeout);
+    void handleStanza(const XmlElement& element);
+    void handleIQ(const XmppIQ& iq);
+    void startHandshake(const XmppTlsSettings& settings);
+    std::vector<std::shared_ptr<XmppModule>> activeModules() const;
+
+    template <class F>
+    void notifyDelegates(F call)
+    {
+        std::weak_ptr<XmppStream> weak = q.weak_from_this();
+        delegates.invoke([weak, call](XmppStreamDelegate& d) {
+            if (auto self = weak.lock())
+                call(d, *self);
+        });
     }
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    DispatchQueue::main()->async([weak, task = std::move(task)] {
-        if (auto self = weak.lock())
-            task();
-    });
-}
 
-template <class F>
-void XmppStream::notifyDelegates(F call)
-{
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    m_delegates.invoke([weak, call](XmppStreamDelegate& d) {
-        if (auto self = weak.lock())
-            call(d, *self);
-    });
-}
+    // XmppTransport::Listener
+    void transportDidConnect() override;
+    void transportDidReceiveElement(const XmlElement& element) override;
+    void transportDidSecure() override;
+    void transportDidFail(const QString& error) override { closeWithError(error); }
+
+    // XmppNegotiator::Host
+    XmppJID negotiatorJID() const override { return q.myJID(); }
+    void negotiatorSetBoundJID(const XmppJID& jid) override { q.setMyJID(jid); }
+    XmppStartTLSPolicy negotiatorTLSPolicy() const override { return q.startTLSPolicy(); }
+    bool negotiatorIsSecure() const override { return transport->isSecure(); }
+    void negotiatorOpenStream() override;
+    void negotiatorWrite(const XmlElement& element) override { transport->writeElement(element); }
+    void negotiatorStartTLS() override;
+    void negotiatorSendIQ(const XmppIQ& iq, IQHandler handler) override { sendTrackedIQ(iq, std::move(handler), kTimeoutNone); }
+    void negotiatorClose(const QString& error) override { closeWithError(error); }
+    void negotiatorDidConnect() override;
+    void negotiatorDidRegister() override;
+    void negotiatorDidNotRegister(const XmlElement& error) override;
+    void negotiatorDidAuthenticate() override;
+    void negotiatorDidNotAuthenticate(const XmlElement& error) override;
+
+    XmppStream& q;
+
+    // Configuration (mutex: read from any thread).
+    mutable std::mutex configMutex;
+    QString hostName;
+    uint16_t hostPort = kDefaultPort;
+    QString domain;
+    XmppJID myJID;
+    XmppStartTLSPolicy tlsPolicy = XmppStartTLSPolicy::Required;
+    bool backgrounding = false;
+
+    // Main thread.
+    std::shared_ptr<XmppTransport> transport;
+    std::shared_ptr<XmppNegotiator> negotiator;
+    std::shared_ptr<XmppIQTracker> iqs;
+    RunLoopTimerPtr connectTimer;
+    std::vector<std::weak_ptr<XmppModule>> modules;
+
+    XmppMulticastDelegate<XmppStreamDelegate> delegates;
+};
+
+XmppStream::XmppStream() : d(std::make_unique<Private>(*this)) {}
+
+XmppStream::~XmppStream() = default;
 
 void XmppStream::addDelegate(const std::weak_ptr<XmppStreamDelegate>& delegate, const DispatchQueuePtr& queue)
 {
-    m_delegates.add(delegate, queue);
+    d->delegates.add(delegate, queue);
 }
 
 void XmppStream::removeDelegate(const XmppStreamDelegate* delegate)
 {
-    m_delegates.remove(delegate);
+    d->delegates.remove(delegate);
 }
 
 // ---- configuration ------------------------------------------------------------------
 
 QString XmppStream::hostName() const
 {
-    std::lock_guard lock(m_configMutex);
-    return m_hostName;
+    std::lock_guard lock(d->configMutex);
+    return d->hostName;
 }
 
 void XmppStream::setHostName(const QString& host)
 {
-    std::lock_guard lock(m_configMutex);
-    m_hostName = host;
+    std::lock_guard lock(d->configMutex);
+    d->hostName = host;
 }
 
 uint16_t XmppStream::hostPort() const
 {
-    std::lock_guard lock(m_configMutex);
-    return m_hostPort;
+    std::lock_guard lock(d->configMutex);
+    return d->hostPort;
 }
 
 void XmppStream::setHostPort(uint16_t port)
 {
-    std::lock_guard lock(m_configMutex);
-    m_hostPort = port;
+    std::lock_guard lock(d->configMutex);
+    d->hostPort = port;
 }
 
 QString XmppStream::domain() const
 {
-    std::lock_guard lock(m_configMutex);
-    return m_domain.isEmpty() ? m_hostName : m_domain;
+    std::lock_guard lock(d->configMutex);
+    return d->domain.isEmpty() ? d->hostName : d->domain;
 }
 
 void XmppStream::setDomain(const QString& domain)
 {
-    std::lock_guard lock(m_configMutex);
-    m_domain = domain;
+    std::lock_guard lock(d->configMutex);
+    d->domain = domain;
 }
 
 XmppStartTLSPolicy XmppStream::startTLSPolicy() const
 {
-    std::lock_guard lock(m_configMutex);
-    return m_tlsPolicy;
+    std::lock_guard lock(d->configMutex);
+    return d->tlsPolicy;
 }
 
 void XmppStream::setStartTLSPolicy(XmppStartTLSPolicy policy)
 {
-    std::lock_guard lock(m_configMutex);
-    m_tlsPolicy = policy;
+    std::lock_guard lock(d->configMutex);
+    d->tlsPolicy = policy;
+}
+
+bool XmppStream::enableBackgroundingOnSocket() const
+{
+    std::lock_guard lock(d->configMutex);
+    return d->backgrounding;
+}
+
+void XmppStream::setEnableBackgroundingOnSocket(bool enable)
+{
+    std::lock_guard lock(d->configMutex);
+    d->backgrounding = enable;
 }
 
 XmppJID XmppStream::myJID() const
 {
-    std::lock_guard lock(m_configMutex);
-    return m_myJID;
+    std::lock_guard lock(d->configMutex);
+    return d->myJID;
 }
 
 void XmppStream::setMyJID(const XmppJID& jid)
 {
-    std::lock_guard lock(m_configMutex);
-    m_myJID = jid;
+    std::lock_guard lock(d->configMutex);
+    d->myJID = jid;
 }
 
-QString XmppStream::streamDomain() const
+QString XmppStream::Private::streamDomain() const
 {
-    XmppJID me = myJID();
+    XmppJID me = q.myJID();
     if (me.isValid())
         return me.domain();
-    XmppJID d = XmppJID::jidWithUser({}, domain(), {});
-    return d.isValid() ? d.domain() : QString();
+    XmppJID dom = XmppJID::jidWithUser({}, q.domain(), {});
+    return dom.isValid() ? dom.domain() : QString();
 }
 
 // ---- state --------------------------------------------------------------------------
 
-void XmppStream::setState(State state)
-{
-    m_state.store(state);
-}
-
 bool XmppStream::isDisconnected() const
 {
-    return state() == State::Disconnected;
+    return d->state() == State::Disconnected;
 }
 
 bool XmppStream::isConnecting() const
 {
-    State s = state();
+    const State s = d->state();
     return s == State::Connecting || s == State::Opening || s == State::StartTLS || s == State::Securing;
 }
 
 bool XmppStream::isConnected() const
 {
-    State s = state();
+    const State s = d->state();
     return s == State::Connected || s == State::Registering || s == State::Authenticating || s == State::Binding
         || s == State::Authenticated;
 }
 
 bool XmppStream::isAuthenticating() const
 {
-    State s = state();
+    const State s = d->state();
     return s == State::Authenticating || s == State::Binding;
 }
 
 bool XmppStream::isAuthenticated() const
 {
-    return state() == State::Authenticated;
+    return d->state() == State::Authenticated;
 }
 
 bool XmppStream::isSecure() const
 {
-    return m_secure.load();
+    return d->transport->isSecure();
 }
 
 XmlElement XmppStream::streamFeatures() const
 {
-    return m_features;
+    return d->negotiator->features();
 }
 
 bool XmppStream::supportsInBandRegistration() const
 {
-    return m_features.firstChild(QStringLiteral("register"), XmppNs::kRegisterFeature) != nullptr;
+    return d->negotiator->supportsInBandRegistration();
 }
 
 QStringList XmppStream::supportedAuthenticationMechanisms() const
 {
-    QStringList out;
-    if (const XmlElement* mechanisms = m_features.firstChild(QStringLiteral("mechanisms"), XmppNs::kSasl)) {
-        for (const XmlElement* m : mechanisms->childrenNamed(QStringLiteral("mechanism")))
-            out << m->stringValue().trimmed();
-    }
-    return out;
+    return d->negotiator->supportedAuthenticationMechanisms();
 }
 
-// ---- connecting ---------------------------------------------------------------------
+// ---- connecting and closing ---------------------------------------------------------
 
 bool XmppStream::connectWithTimeout(double timeout, QString* error)
 {
@@ -264,7 +266,7 @@ bool XmppStream::connectWithTimeout(double timeout, QString* error)
         setError(error, err);
         return ok;
     }
-    if (state() != State::Disconnected) {
+    if (d->state() != State::Disconnected) {
         setError(error, QStringLiteral("Attempting to connect while already connected or connecting."));
         return false;
     }
@@ -278,127 +280,42 @@ bool XmppStream::connectWithTimeout(double timeout, QString* error)
         setError(error, QStringLiteral("No port is set."));
         return false;
     }
-    if (streamDomain().isEmpty()) {
+    if (d->streamDomain().isEmpty()) {
         setError(error, QStringLiteral("No valid domain to open the stream for."));
         return false;
     }
 
-    ++m_generation;
-    m_parser.reset();
-    ++m_parserEpoch;
-    m_features = {};
-    m_streamID.clear();
-    m_secure = false;
-
-    m_socket = new QSslSocket();
-    QSslSocket* socket = m_socket;
-    QObject::connect(socket, &QSslSocket::connected, socket, [this] { onSocketConnected(); });
-    QObject::connect(socket, &QSslSocket::readyRead, socket, [this] { onSocketReadyRead(); });
-    QObject::connect(socket, &QSslSocket::encrypted, socket, [this] { onSocketEncrypted(); });
-    QObject::connect(socket, &QSslSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError) { onSocketError(); });
-    QObject::connect(socket, &QSslSocket::disconnected, socket, [this] { onSocketDisconnected(); });
-
-    setState(State::Connecting);
+    d->negotiator->start();
     qCInfo(lcXmpp).noquote() << "connecting to" << host << port;
     if (timeout > 0) {
         std::weak_ptr<XmppStream> weak = weak_from_this();
-        const uint64_t generation = m_generation;
-        m_connectTimer = RunLoopTimer::schedule(timeout, false, [weak, generation] {
+        const uint64_t connection = d->negotiator->connection();
+        d->connectTimer = RunLoopTimer::schedule(timeout, false, [weak, connection] {
             auto self = weak.lock();
-            if (self && self->m_generation == generation && self->isConnecting())
-                self->closeWithError(QStringLiteral("The connection timed out."));
+            if (self && self->d->negotiator->connection() == connection && self->isConnecting())
+                self->d->closeWithError(QStringLiteral("The connection timed out."));
         });
     }
-    socket->connectToHost(host, port);
+    d->transport->connectToHost(host, port);
     return true;
 }
 
 void XmppStream::disconnect()
 {
-    runOnMain([this] {
-        if (state() != State::Disconnected)
-            closeWithError({}, true);
+    XmppMainThread::run(weak_from_this(), [this] {
+        if (d->state() != State::Disconnected)
+            d->closeWithError({}, true);
     });
 }
 
-void XmppStream::onSocketConnected()
-{
-    if (state() != State::Connecting)
-        return;
-    setState(State::Opening);
-    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamSocketDidConnect(s); });
-    sendStreamHeader();
-}
-
-void XmppStream::onSocketReadyRead()
-{
-    if (!m_socket || state() == State::Disconnected)
-        return;
-    // Until the certificate is accepted, nothing from the server is looked at.
-    if (state() == State::Securing)
-        return;
-    const QByteArray data = m_socket->readAll();
-    if (data.isEmpty())
-        return;
-    m_parser.feed(data);
-    processParserEvents();
-}
-
-void XmppStream::onSocketError()
-{
-    if (state() == State::Disconnected || !m_socket)
-        return;
-    QString message = m_socket->errorString();
-    if (message.isEmpty())
-        message = QStringLiteral("Socket error.");
-    closeWithError(message);
-}
-
-void XmppStream::onSocketDisconnected()
+void XmppStream::Private::closeWithError(const QString& error, bool byClient)
 {
     if (state() == State::Disconnected)
         return;
-    closeWithError(QStringLiteral("The connection was closed."));
-}
-
-void XmppStream::closeWithError(const QString& error, bool byClient)
-{
-    const State previous = state();
-    if (previous == State::Disconnected)
-        return;
-    ++m_generation;
-    setState(State::Disconnected);
-    m_secure = false;
-    cancelTimer(m_connectTimer);
-    m_scram.reset();
-    m_trust.reset();
-    m_features = {};
-
-    if (QSslSocket* socket = m_socket) {
-        m_socket = nullptr;
-        QObject::disconnect(socket, nullptr, nullptr, nullptr);
-        const bool streamOpen = previous != State::Connecting && previous != State::Securing;
-        if (streamOpen && socket->state() == QAbstractSocket::ConnectedState) {
-            XmppLog::logText(true, QString::fromLatin1(kStreamClose));
-            socket->write(kStreamClose);
-            // Let the closing tag and anything before it go out, then let the socket go.
-            QPointer<QSslSocket> guard(socket);
-            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromHost();
-            RunLoopTimer::schedule(3.0, false, [guard] {
-                if (guard) {
-                    guard->abort();
-                    guard->deleteLater();
-                }
-            });
-        } else {
-            socket->abort();
-            socket->deleteLater();
-        }
-    }
-    m_parser.reset();
-    ++m_parserEpoch;
-    failAllPendingIQs();
+    negotiator->reset();
+    XmppMainThread::cancelTimer(connectTimer);
+    transport->close();
+    iqs->failAll();
 
     if (error.isNull())
         qCInfo(lcXmpp) << "disconnected";
@@ -409,199 +326,22 @@ void XmppStream::closeWithError(const QString& error, bool byClient)
     notifyDelegates([error](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidDisconnectWithError(s, error); });
 }
 
-// ---- writing ------------------------------------------------------------------------
+// ---- the transport's reports --------------------------------------------------------
 
-void XmppStream::sendStreamHeader()
+void XmppStream::Private::transportDidConnect()
 {
-    QString header = QStringLiteral("<?xml version='1.0'?><stream:stream to=\"%1\"").arg(XmlElement::escapeAttribute(streamDomain()));
-    const XmppJID me = myJID();
-    if (m_secure && me.isValid() && !me.user().isEmpty())
-        header += QStringLiteral(" from=\"%1\"").arg(XmlElement::escapeAttribute(me.bare()));
-    header += QStringLiteral(" version=\"1.0\" xml:lang=\"en\" xmlns=\"jabber:client\" "
-                             "xmlns:stream=\"http://etherx.jabber.org/streams\">");
-    XmppLog::logText(true, header);
-    writeRaw(header.toUtf8());
-}
-
-void XmppStream::restartStream()
-{
-    m_parser.reset();
-    ++m_parserEpoch;
-    m_features = {};
-    sendStreamHeader();
-}
-
-void XmppStream::writeElement(const XmlElement& element)
-{
-    XmppLog::logElement(true, element);
-    writeRaw(element.toXml(XmppNs::kClient));
-}
-
-void XmppStream::writeRaw(const QByteArray& data)
-{
-    if (m_socket && state() != State::Disconnected)
-        m_socket->write(data);
-}
-
-void XmppStream::sendElement(const XmlElement& element)
-{
-    XmlElement copy = element;
-    if (copy.isNull())
+    if (state() != State::Connecting)
         return;
-    runOnMain([this, copy]() mutable {
-        const State s = state();
-        const bool isIQ = copy.name() == QLatin1String("iq");
-        const bool allowed = s == State::Authenticated || (isIQ && (s == State::Connected || s == State::Registering));
-        if (!allowed) {
-            qCWarning(lcXmpp).noquote() << "not sent, the stream is not ready for it:" << copy.name();
-            return;
-        }
-        if (copy.name() == QLatin1String("presence") && !copy.hasAttribute(QStringLiteral("type"))) {
-            XmppPresence presence(copy);
-            for (const auto& module : activeModules())
-                module->willSendPresence(presence);
-            writeElement(presence);
-            return;
-        }
-        writeElement(copy);
-    });
+    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamSocketDidConnect(s); });
+    negotiator->socketDidConnect();
 }
 
-void XmppStream::sendIQ(const XmppIQ& iq, IQHandler handler, double timeout)
-{
-    XmppIQ copy = iq;
-    if (copy.elementID().isEmpty())
-        copy.setElementID(XmppStanza::generateID());
-    runOnMain([this, copy, handler = std::move(handler), timeout]() mutable {
-        const State s = state();
-        const bool allowed = s == State::Authenticated || s == State::Connected || s == State::Registering
-            || (s == State::Binding && copy.firstChild(QStringLiteral("bind"), XmppNs::kBind))
-            || (s == State::Binding && copy.firstChild(QStringLiteral("session"), XmppNs::kSession));
-        if (!allowed || !copy.requiresResponse()) {
-            if (handler)
-                DispatchQueue::main()->async([handler] { handler(std::nullopt); });
-            return;
-        }
-        const QString id = copy.elementID();
-        PendingIQ pending;
-        pending.to = copy.toStr();
-        pending.handler = std::move(handler);
-        if (timeout > 0) {
-            std::weak_ptr<XmppStream> weak = weak_from_this();
-            pending.timer = RunLoopTimer::schedule(timeout, false, [weak, id] {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                auto it = self->m_pendingIQs.find(id);
-                if (it == self->m_pendingIQs.end())
-                    return;
-                IQHandler h = std::move(it->second.handler);
-                self->m_pendingIQs.erase(it);
-                if (h)
-                    h(std::nullopt);
-            });
-        }
-        auto old = m_pendingIQs.find(id);
-        if (old != m_pendingIQs.end()) {
-            cancelTimer(old->second.timer);
-            m_pendingIQs.erase(old);
-        }
-        m_pendingIQs.emplace(id, std::move(pending));
-        writeElement(copy);
-    });
-}
-
-bool XmppStream::replyComesFrom(const QString& expectedTo, const QString& from) const
-{
-    auto same = [](const QString& a, const QString& b) {
-        const XmppJID ja = XmppJID::jidWithString(a);
-        const XmppJID jb = XmppJID::jidWithString(b);
-        return ja.isValid() && jb.isValid() ? ja == jb : a == b;
-    };
-    const XmppJID me = myJID();
-    const QString domainName = streamDomain();
-    if (expectedTo.isEmpty() || (me.isValid() && same(expectedTo, me.bare()))) {
-        // A request to our own account is answered by the server on its behalf.
-        return from.isEmpty() || (me.isValid() && same(from, me.bare())) || same(from, domainName);
-    }
-    return same(expectedTo, from);
-}
-
-bool XmppStream::takePendingIQ(const XmppIQ& iq)
-{
-    if (!iq.isResultIQ() && !iq.isErrorIQ())
-        return false;
-    auto it = m_pendingIQs.find(iq.elementID());
-    if (it == m_pendingIQs.end())
-        return false;
-    if (!replyComesFrom(it->second.to, iq.fromStr())) {
-        qCWarning(lcXmpp).noquote() << "ignored a reply to" << iq.elementID() << "from" << iq.fromStr()
-                                    << "instead of" << (it->second.to.isEmpty() ? QStringLiteral("the server") : it->second.to);
-        return false;
-    }
-    PendingIQ pending = std::move(it->second);
-    m_pendingIQs.erase(it);
-    cancelTimer(pending.timer);
-    if (pending.handler)
-        pending.handler(iq);
-    return true;
-}
-
-void XmppStream::failAllPendingIQs()
-{
-    std::map<QString, PendingIQ> pending;
-    pending.swap(m_pendingIQs);
-    for (auto& entry : pending) {
-        cancelTimer(entry.second.timer);
-        if (entry.second.handler) {
-            IQHandler h = std::move(entry.second.handler);
-            DispatchQueue::main()->async([h] { h(std::nullopt); });
-        }
-    }
-}
-
-// ---- reading ------------------------------------------------------------------------
-
-void XmppStream::processParserEvents()
-{
-    const uint64_t generation = m_generation;
-    const uint64_t epoch = m_parserEpoch;
-    std::vector<XmlStreamParser::Event> events = m_parser.takeEvents();
-    for (XmlStreamParser::Event& event : events) {
-        // A restart or a close makes whatever followed in this batch meaningless.
-        if (generation != m_generation || epoch != m_parserEpoch || state() == State::Disconnected)
-            return;
-        switch (event.kind) {
-        case XmlStreamParser::Event::StreamStart:
-            XmppLog::logText(false, event.element.toString());
-            handleStreamStart(event.element);
-            break;
-        case XmlStreamParser::Event::Element:
-            XmppLog::logElement(false, event.element);
-            handleElement(event.element);
-            break;
-        case XmlStreamParser::Event::StreamEnd:
-            XmppLog::logText(false, QString::fromLatin1(kStreamClose));
-            closeWithError(QStringLiteral("The server closed the stream."));
-            return;
-        case XmlStreamParser::Event::Error:
-            closeWithError(QStringLiteral("Invalid XML from the server: %1").arg(event.error));
-            return;
-        }
-    }
-}
-
-void XmppStream::handleStreamStart(const XmlElement& header)
-{
-    m_streamID = header.attribute(QStringLiteral("id"));
-}
-
-void XmppStream::handleElement(const XmlElement& element)
+void XmppStream::Private::transportDidReceiveElement(const XmlElement& element)
 {
     const QString& ns = element.xmlns();
     if (ns == XmppNs::kStream) {
         if (element.name() == QLatin1String("features")) {
-            handleFeatures(element);
+            negotiator->handleFeatures(element);
         } else if (element.name() == QLatin1String("error")) {
             QString condition;
             for (const XmlElement& c : element.children()) {
@@ -614,160 +354,114 @@ void XmppStream::handleElement(const XmlElement& element)
         return;
     }
     if (ns == XmppNs::kTls) {
-        handleTlsElement(element);
+        negotiator->handleTlsElement(element);
         return;
     }
     if (ns == XmppNs::kSasl) {
-        handleSaslElement(element);
+        negotiator->handleSaslElement(element);
         return;
     }
     if (ns == XmppNs::kClient)
         handleStanza(element);
 }
 
-void XmppStream::handleFeatures(const XmlElement& features)
+void XmppStream::Private::transportDidSecure()
 {
-    m_features = features;
-    if (state() == State::Opening) {
-        const XmlElement* starttls = features.firstChild(QStringLiteral("starttls"), XmppNs::kTls);
-        if (!m_secure) {
-            const XmppStartTLSPolicy policy = startTLSPolicy();
-            const bool serverRequires = starttls && starttls->firstChild(QStringLiteral("required"));
-            if (starttls && (policy != XmppStartTLSPolicy::Allowed || serverRequires)) {
-                startTLS();
-                return;
-            }
-            if (policy == XmppStartTLSPolicy::Required) {
-                closeWithError(QStringLiteral("The server does not offer STARTTLS, which this client requires."));
-                return;
-            }
-        }
-        negotiationDone();
-    } else if (state() == State::Binding) {
-        bindResource();
-    }
+    if (state() != State::Securing)
+        return;
+    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidSecure(s); });
+    negotiator->tlsDidSecure();
 }
 
-void XmppStream::negotiationDone()
+// ---- what the negotiation asks for and reports --------------------------------------
+
+void XmppStream::Private::negotiatorOpenStream()
 {
-    cancelTimer(m_connectTimer);
-    setState(State::Connected);
-    qCInfo(lcXmpp) << "stream open" << (m_secure ? "(TLS)" : "(no TLS)");
-    for (const auto& module : activeModules())
-        module->streamDidConnect();
-    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidConnect(s); });
+    // Once the connection is secure the stream names the account it opens for.
+    const XmppJID me = q.myJID();
+    const bool named = transport->isSecure() && me.isValid() && !me.user().isEmpty();
+    transport->openStream(streamDomain(), named ? me.bare() : QString());
 }
 
-// ---- TLS ----------------------------------------------------------------------------
-
-void XmppStream::startTLS()
+void XmppStream::Private::negotiatorStartTLS()
 {
-    setState(State::StartTLS);
-    writeElement(XmlElement(QStringLiteral("starttls"), XmppNs::kTls));
-}
-
-void XmppStream::handleTlsElement(const XmlElement& element)
-{
-    if (state() != State::StartTLS)
-        return;
-    if (element.name() == QLatin1String("failure")) {
-        closeWithError(QStringLiteral("The server refused to start TLS."));
-        return;
-    }
-    if (element.name() != QLatin1String("proceed"))
-        return;
-    setState(State::Securing);
+    transport->stopReadingForTLS();
     auto settings = std::make_shared<XmppTlsSettings>();
     settings->peerName = streamDomain();
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    const uint64_t generation = m_generation;
-    m_delegates.invokeCollect(
+    std::weak_ptr<XmppStream> weak = q.weak_from_this();
+    const uint64_t connection = negotiator->connection();
+    delegates.invokeCollect(
         [weak, settings](XmppStreamDelegate& d) {
             if (auto self = weak.lock())
                 d.xmppStreamWillSecureWithSettings(*self, *settings);
             return false;
         },
-        [weak, generation, settings](bool) {
+        [weak, connection, settings](bool) {
             auto self = weak.lock();
-            if (self && self->m_generation == generation && self->state() == State::Securing)
-                self->startHandshake(*settings);
+            if (self && self->d->negotiator->connection() == connection && self->d->state() == State::Securing)
+                self->d->startHandshake(*settings);
         });
 }
 
-void XmppStream::startHandshake(const XmppTlsSettings& settings)
+void XmppStream::Private::startHandshake(const XmppTlsSettings& settings)
 {
-    if (!m_socket)
-        return;
-    m_tlsSettings = settings;
-    if (m_tlsSettings.peerName.isEmpty())
-        m_tlsSettings.peerName = streamDomain();
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    // The socket completes the handshake without judging the certificate; the stream does
-    // not go on until XmppServerTrust has verified it (onSocketEncrypted).
-    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-    conf.setProtocol(QSsl::TlsV1_2OrLater);
-    m_socket->setSslConfiguration(conf);
-    m_socket->setPeerVerifyName(m_tlsSettings.peerName);
-    m_socket->startClientEncryption();
-}
-
-void XmppStream::onSocketEncrypted()
-{
-    if (state() != State::Securing || !m_socket)
-        return;
-    auto trust = std::make_shared<XmppServerTrust>(m_socket->peerCertificateChain(), m_tlsSettings.peerName,
-                                                   XmppServerTrust::configuredCaFile());
-    m_trust = trust;
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    const uint64_t generation = m_generation;
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    std::function<void(bool)> deliver = [weak, generation, trust, answered](bool decision) {
-        if (answered->exchange(true))
-            return;
-        // The delegate may refuse a good certificate; it can never let a bad one through.
-        const bool accepted = decision && trust->evaluate();
-        const QString why = accepted ? QString()
-            : decision             ? trust->errorString()
-                                   : QStringLiteral("refused by the client");
-        DispatchQueue::main()->async([weak, generation, accepted, why] {
-            if (auto self = weak.lock())
-                self->onTrustDecision(generation, accepted, why);
-        });
-    };
-    bool asked = false;
-    if (m_tlsSettings.manuallyEvaluateTrust) {
-        asked = m_delegates.invokeFirst(
-            [weak, trust, deliver](XmppStreamDelegate& d) {
-                if (auto self = weak.lock())
-                    d.xmppStreamDidReceiveTrustCompletionHandler(*self, trust, deliver);
-                else
-                    deliver(false);
-            },
-            [deliver] { DispatchQueue::global()->async([deliver] { deliver(true); }); });
+    const QString peerName = settings.peerName.isEmpty() ? streamDomain() : settings.peerName;
+    XmppTransport::TrustQuestion ask;
+    if (settings.manuallyEvaluateTrust) {
+        std::weak_ptr<XmppStream> weak = q.weak_from_this();
+        ask = [weak](const XmppServerTrustPtr& trust, std::function<void(bool)> answer) {
+            auto self = weak.lock();
+            if (!self) {
+                answer(false);
+                return;
+            }
+            // Without a delegate to ask, the certificate is judged by verification alone.
+            const bool asked = self->d->delegates.invokeFirst(
+                [weak, trust, answer](XmppStreamDelegate& d) {
+                    if (auto s = weak.lock())
+                        d.xmppStreamDidReceiveTrustCompletionHandler(*s, trust, answer);
+                    else
+                        answer(false);
+                },
+                [answer] { answer(true); });
+            if (!asked)
+                answer(true);
+        };
     }
-    if (!asked)
-        DispatchQueue::global()->async([deliver] { deliver(true); });
+    transport->startTLS(peerName, std::move(ask));
 }
 
-void XmppStream::onTrustDecision(uint64_t generation, bool accepted, const QString& why)
+void XmppStream::Private::negotiatorDidConnect()
 {
-    if (generation != m_generation || state() != State::Securing)
-        return;
-    if (!accepted) {
-        qCWarning(lcXmpp).noquote() << "server certificate not accepted:" << why;
-        closeWithError(QStringLiteral("The server's certificate was not accepted: %1").arg(why));
-        return;
-    }
-    m_secure = true;
-    setState(State::Opening);
-    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidSecure(s); });
-    restartStream();
-    // Anything that arrived while the certificate was being judged is read now.
-    if (m_socket && m_socket->bytesAvailable() > 0)
-        onSocketReadyRead();
+    XmppMainThread::cancelTimer(connectTimer);
+    qCInfo(lcXmpp) << "stream open" << (transport->isSecure() ? "(TLS)" : "(no TLS)");
+    for (const auto& module : activeModules())
+        module->streamDidConnect();
+    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidConnect(s); });
 }
 
-// ---- registration -------------------------------------------------------------------
+void XmppStream::Private::negotiatorDidRegister()
+{
+    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidRegister(s); });
+}
+
+void XmppStream::Private::negotiatorDidNotRegister(const XmlElement& error)
+{
+    notifyDelegates([error](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidNotRegister(s, error); });
+}
+
+void XmppStream::Private::negotiatorDidAuthenticate()
+{
+    qCInfo(lcXmpp).noquote() << "authenticated as" << q.myJID().full();
+    for (const auto& module : activeModules())
+        module->streamDidAuthenticate();
+    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidAuthenticate(s); });
+}
+
+void XmppStream::Private::negotiatorDidNotAuthenticate(const XmlElement& error)
+{
+    notifyDelegates([error](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidNotAuthenticate(s, error); });
+}
 
 bool XmppStream::registerWithPassword(const QString& password, QString* error)
 {
@@ -778,49 +472,8 @@ bool XmppStream::registerWithPassword(const QString& password, QString* error)
         setError(error, err);
         return ok;
     }
-    if (state() != State::Connected) {
-        setError(error, isAuthenticated() ? QStringLiteral("The stream is already authenticated.")
-                                          : QStringLiteral("The stream is not connected or is busy."));
-        return false;
-    }
-    const XmppJID me = myJID();
-    if (!me.isValid() || me.user().isEmpty()) {
-        setError(error, QStringLiteral("Set myJID with a user name before registering."));
-        return false;
-    }
-    if (!supportsInBandRegistration()) {
-        setError(error, QStringLiteral("The server does not offer in-band registration."));
-        return false;
-    }
-    if (password.isEmpty()) {
-        setError(error, QStringLiteral("The password is empty."));
-        return false;
-    }
-    XmlElement query(QStringLiteral("query"), XmppNs::kRegister);
-    query.addChild(XmlElement::withText(QStringLiteral("username"), me.user()));
-    query.addChild(XmlElement::withText(QStringLiteral("password"), password));
-    XmppIQ iq(QStringLiteral("set"), {}, {}, query);
-    setState(State::Registering);
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    const uint64_t generation = m_generation;
-    sendIQ(iq, [weak, generation](const std::optional<XmppIQ>& response) {
-        auto self = weak.lock();
-        if (!self || self->m_generation != generation || self->state() != State::Registering || !response)
-            return;
-        self->setState(State::Connected);
-        if (response->isResultIQ()) {
-            qCInfo(lcXmpp) << "registered";
-            self->notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidRegister(s); });
-        } else {
-            XmlElement reply = *response;
-            qCInfo(lcXmpp).noquote() << "registration refused:" << response->errorCondition();
-            self->notifyDelegates([reply](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidNotRegister(s, reply); });
-        }
-    }, kTimeoutNone);
-    return true;
+    return d->negotiator->registerWithPassword(password, error);
 }
-
-// ---- authentication -----------------------------------------------------------------
 
 bool XmppStream::authenticateWithPassword(const QString& password, QString* error)
 {
@@ -831,221 +484,65 @@ bool XmppStream::authenticateWithPassword(const QString& password, QString* erro
         setError(error, err);
         return ok;
     }
-    if (state() != State::Connected) {
-        setError(error, isAuthenticated() ? QStringLiteral("The stream is already authenticated.")
-                                          : QStringLiteral("The stream is not connected or is busy."));
-        return false;
-    }
-    const XmppJID me = myJID();
-    if (!me.isValid() || me.user().isEmpty()) {
-        setError(error, QStringLiteral("Set myJID with a user name before authenticating."));
-        return false;
-    }
-    const QStringList mechanisms = supportedAuthenticationMechanisms();
-    if (mechanisms.contains(kScram)) {
-        auto scram = std::make_shared<XmppScramSha1>(me.user(), password);
-        if (!scram->isValid()) {
-            setError(error, QStringLiteral("The user name or password cannot be used."));
-            return false;
-        }
-        m_mechanism = kScram;
-        m_scram = scram;
-        m_serverVerified = false;
-        m_scramFinalSent = false;
-        setState(State::Authenticating);
-        XmlElement auth = saslElement(QStringLiteral("auth"), scram->clientFirstMessage());
-        auth.setAttribute(QStringLiteral("mechanism"), kScram);
-        writeElement(auth);
-        return true;
-    }
-    // PLAIN shows the password to the server as it is: only inside TLS.
-    if (mechanisms.contains(kPlain) && m_secure) {
-        const QString user = XmppJID::saslprep(me.user());
-        const QString pass = XmppJID::saslprep(password);
-        if (user.isEmpty() || pass.isNull()) {
-            setError(error, QStringLiteral("The user name or password cannot be used."));
-            return false;
-        }
-        m_mechanism = kPlain;
-        m_scram.reset();
-        setState(State::Authenticating);
-        QByteArray payload;
-        payload.append('\0').append(user.toUtf8()).append('\0').append(pass.toUtf8());
-        XmlElement auth = saslElement(QStringLiteral("auth"), payload);
-        auth.setAttribute(QStringLiteral("mechanism"), kPlain);
-        writeElement(auth);
-        return true;
-    }
-    setError(error, QStringLiteral("The server offers no authentication mechanism this client can use safely."));
-    return false;
+    return d->negotiator->authenticateWithPassword(password, error);
 }
 
-void XmppStream::handleSaslElement(const XmlElement& element)
-{
-    if (state() != State::Authenticating)
-        return;
-    const QString& name = element.name();
-    if (name == QLatin1String("failure")) {
-        failAuthentication(element);
-        return;
-    }
-    bool ok = false;
-    const QByteArray data = decodeSasl(element, &ok);
-    if (!ok) {
-        writeElement(saslElement(QStringLiteral("abort")));
-        failAuthentication(localFailure(QStringLiteral("malformed-request"), QStringLiteral("malformed SASL data from the server")));
-        return;
-    }
-    if (name == QLatin1String("challenge")) {
-        if (m_mechanism != kScram || !m_scram) {
-            writeElement(saslElement(QStringLiteral("abort")));
-            failAuthentication(localFailure(QStringLiteral("aborted"), QStringLiteral("unexpected challenge")));
-            return;
-        }
-        if (!m_scramFinalSent) {
-            startScramResponse(data);
-            return;
-        }
-        // The server's final message may come as a last challenge before <success/>.
-        QString why;
-        if (!m_scram->verifyServerFinalMessage(data, &why)) {
-            writeElement(saslElement(QStringLiteral("abort")));
-            failAuthentication(localFailure(QStringLiteral("not-authorized"), why));
-            return;
-        }
-        m_serverVerified = true;
-        writeElement(saslElement(QStringLiteral("response")));
-        return;
-    }
-    if (name == QLatin1String("success"))
-        saslSucceeded(data);
-}
+// ---- sending ------------------------------------------------------------------------
 
-void XmppStream::startScramResponse(const QByteArray& serverFirst)
+void XmppStream::sendElement(const XmlElement& element)
 {
-    m_scramFinalSent = true;
-    std::shared_ptr<XmppScramSha1> scram = m_scram;
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    const uint64_t generation = m_generation;
-    // The key derivation takes thousands of hash rounds: off the main thread.
-    DispatchQueue::global()->async([weak, generation, scram, serverFirst] {
-        QString why;
-        const QByteArray final = scram->clientFinalMessage(serverFirst, &why);
-        DispatchQueue::main()->async([weak, generation, scram, final, why] {
-            auto self = weak.lock();
-            if (!self || self->m_generation != generation || self->state() != State::Authenticating || self->m_scram != scram)
-                return;
-            if (final.isEmpty()) {
-                self->writeElement(saslElement(QStringLiteral("abort")));
-                self->failAuthentication(localFailure(QStringLiteral("aborted"), why));
-                return;
-            }
-            self->writeElement(saslElement(QStringLiteral("response"), final));
-        });
+    XmlElement copy = element;
+    if (copy.isNull())
+        return;
+    XmppMainThread::run(weak_from_this(), [this, copy]() mutable {
+        const State s = d->state();
+        const bool isIQ = copy.name() == QLatin1String("iq");
+        const bool allowed = s == State::Authenticated || (isIQ && (s == State::Connected || s == State::Registering));
+        if (!allowed) {
+            qCWarning(lcXmpp).noquote() << "not sent, the stream is not ready for it:" << copy.name();
+            return;
+        }
+        if (copy.name() == QLatin1String("presence") && !copy.hasAttribute(QStringLiteral("type"))) {
+            XmppPresence presence(copy);
+            for (const auto& module : d->activeModules())
+                module->willSendPresence(presence);
+            d->transport->writeElement(presence);
+            return;
+        }
+        d->transport->writeElement(copy);
     });
 }
 
-void XmppStream::saslSucceeded(const QByteArray& additionalData)
+void XmppStream::sendIQ(const XmppIQ& iq, IQHandler handler, double timeout)
 {
-    if (m_mechanism == kScram) {
-        QString why;
-        bool verified = m_serverVerified;
-        if (!additionalData.isEmpty())
-            verified = m_scram && m_scram->verifyServerFinalMessage(additionalData, &why);
-        else if (!verified)
-            why = QStringLiteral("the server sent no signature");
-        if (!verified) {
-            // The server let us in without proving that it knows the password: it is not
-            // the server the account belongs to.
-            qCWarning(lcXmpp).noquote() << "server not authentic:" << why;
-            const XmlElement failure = localFailure(QStringLiteral("not-authorized"), why);
-            m_scram.reset();
-            setState(State::Connected);
-            notifyDelegates([failure](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidNotAuthenticate(s, failure); });
-            closeWithError(QStringLiteral("The server could not prove that it knows the password."));
+    XmppIQ copy = iq;
+    if (copy.elementID().isEmpty())
+        copy.setElementID(XmppStanza::generateID());
+    XmppMainThread::run(weak_from_this(), [this, copy, handler = std::move(handler), timeout]() mutable {
+        const State s = d->state();
+        const bool allowed = s == State::Authenticated || s == State::Connected || s == State::Registering
+            || (s == State::Binding && copy.firstChild(QStringLiteral("bind"), XmppNs::kBind))
+            || (s == State::Binding && copy.firstChild(QStringLiteral("session"), XmppNs::kSession));
+        if (!allowed || !copy.requiresResponse()) {
+            if (handler)
+                DispatchQueue::main()->async([handler] { handler(std::nullopt); });
             return;
         }
-    }
-    m_scram.reset();
-    setState(State::Binding);
-    restartStream();
+        d->sendTrackedIQ(copy, std::move(handler), timeout);
+    });
 }
 
-void XmppStream::failAuthentication(const XmlElement& error)
+void XmppStream::Private::sendTrackedIQ(XmppIQ iq, IQHandler handler, double timeout)
 {
-    m_scram.reset();
-    setState(State::Connected);
-    qCInfo(lcXmpp) << "authentication failed";
-    notifyDelegates([error](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidNotAuthenticate(s, error); });
+    if (iq.elementID().isEmpty())
+        iq.setElementID(XmppStanza::generateID());
+    iqs->track(iq, std::move(handler), timeout);
+    transport->writeElement(iq);
 }
 
-void XmppStream::bindResource()
-{
-    if (!m_features.firstChild(QStringLiteral("bind"), XmppNs::kBind)) {
-        closeWithError(QStringLiteral("The server offers no resource binding."));
-        return;
-    }
-    XmlElement bind(QStringLiteral("bind"), XmppNs::kBind);
-    const QString resource = myJID().resource();
-    if (!resource.isEmpty())
-        bind.addChild(XmlElement::withText(QStringLiteral("resource"), resource));
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    const uint64_t generation = m_generation;
-    sendIQ(XmppIQ(QStringLiteral("set"), {}, {}, bind), [weak, generation](const std::optional<XmppIQ>& response) {
-        auto self = weak.lock();
-        if (!self || self->m_generation != generation || self->state() != State::Binding)
-            return;
-        if (!response || !response->isResultIQ()) {
-            self->closeWithError(QStringLiteral("Resource binding failed: %1")
-                                     .arg(response ? response->errorCondition() : QStringLiteral("no reply")));
-            return;
-        }
-        const XmlElement* bound = response->firstChild(QStringLiteral("bind"), XmppNs::kBind);
-        const XmppJID jid = XmppJID::jidWithString(bound ? bound->childText(QStringLiteral("jid")) : QString());
-        // The server binds the account that authenticated, never another one.
-        if (!jid.isValid() || !jid.isEqualBare(self->myJID())) {
-            self->closeWithError(QStringLiteral("The server bound an address that is not this account's."));
-            return;
-        }
-        self->setMyJID(jid);
-        const XmlElement* session = self->m_features.firstChild(QStringLiteral("session"), XmppNs::kSession);
-        if (session && !session->firstChild(QStringLiteral("optional")))
-            self->startSession();
-        else
-            self->finishAuthentication();
-    }, kTimeoutNone);
-}
+// ---- receiving ----------------------------------------------------------------------
 
-void XmppStream::startSession()
-{
-    std::weak_ptr<XmppStream> weak = weak_from_this();
-    const uint64_t generation = m_generation;
-    sendIQ(XmppIQ(QStringLiteral("set"), {}, {}, XmlElement(QStringLiteral("session"), XmppNs::kSession)),
-           [weak, generation](const std::optional<XmppIQ>& response) {
-               auto self = weak.lock();
-               if (!self || self->m_generation != generation || self->state() != State::Binding)
-                   return;
-               if (!response || !response->isResultIQ()) {
-                   self->closeWithError(QStringLiteral("Session establishment failed."));
-                   return;
-               }
-               self->finishAuthentication();
-           },
-           kTimeoutNone);
-}
-
-void XmppStream::finishAuthentication()
-{
-    setState(State::Authenticated);
-    qCInfo(lcXmpp).noquote() << "authenticated as" << myJID().full();
-    for (const auto& module : activeModules())
-        module->streamDidAuthenticate();
-    notifyDelegates([](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidAuthenticate(s); });
-}
-
-// ---- stanzas ------------------------------------------------------------------------
-
-void XmppStream::handleStanza(const XmlElement& element)
+void XmppStream::Private::handleStanza(const XmlElement& element)
 {
     const QString& name = element.name();
     if (name == QLatin1String("iq")) {
@@ -1067,10 +564,10 @@ void XmppStream::handleStanza(const XmlElement& element)
     }
 }
 
-void XmppStream::handleIQ(const XmppIQ& iq)
+void XmppStream::Private::handleIQ(const XmppIQ& iq)
 {
-    const bool authenticated = isAuthenticated();
-    takePendingIQ(iq);
+    const bool authenticated = state() == State::Authenticated;
+    iqs->takeReply(iq, q.myJID(), streamDomain());
     if (!authenticated)
         return; // before that only the replies to our own requests matter
     bool handled = false;
@@ -1081,21 +578,21 @@ void XmppStream::handleIQ(const XmppIQ& iq)
                 break;
         }
     }
-    std::weak_ptr<XmppStream> weak = weak_from_this();
     if (!iq.requiresResponse() || handled) {
         notifyDelegates([iq](XmppStreamDelegate& d, XmppStream& s) { d.xmppStreamDidReceiveIQ(s, iq); });
         return;
     }
-    const uint64_t generation = m_generation;
-    m_delegates.invokeCollect(
+    std::weak_ptr<XmppStream> weak = q.weak_from_this();
+    const uint64_t connection = negotiator->connection();
+    delegates.invokeCollect(
         [weak, iq](XmppStreamDelegate& d) {
             auto self = weak.lock();
             return self ? d.xmppStreamDidReceiveIQ(*self, iq) : false;
         },
-        [weak, generation, iq](bool answered) {
+        [weak, connection, iq](bool answered) {
             auto self = weak.lock();
-            if (!answered && self && self->m_generation == generation && self->isAuthenticated())
-                self->writeElement(XmppIQ::errorFor(iq, QStringLiteral("cancel"), QStringLiteral("service-unavailable")));
+            if (!answered && self && self->d->negotiator->connection() == connection && self->isAuthenticated())
+                self->d->transport->writeElement(XmppIQ::errorFor(iq, QStringLiteral("cancel"), QStringLiteral("service-unavailable")));
         });
 }
 
@@ -1103,21 +600,21 @@ void XmppStream::handleIQ(const XmppIQ& iq)
 
 void XmppStream::registerModule(const std::shared_ptr<XmppModule>& module)
 {
-    m_modules.push_back(module);
+    d->modules.push_back(module);
 }
 
 void XmppStream::unregisterModule(const XmppModule* module)
 {
-    std::erase_if(m_modules, [&](const std::weak_ptr<XmppModule>& m) {
+    std::erase_if(d->modules, [&](const std::weak_ptr<XmppModule>& m) {
         auto strong = m.lock();
         return !strong || strong.get() == module;
     });
 }
 
-std::vector<std::shared_ptr<XmppModule>> XmppStream::activeModules() const
+std::vector<std::shared_ptr<XmppModule>> XmppStream::Private::activeModules() const
 {
     std::vector<std::shared_ptr<XmppModule>> out;
-    for (const auto& m : m_modules) {
+    for (const auto& m : modules) {
         if (auto strong = m.lock())
             out.push_back(strong);
     }
@@ -1127,7 +624,7 @@ std::vector<std::shared_ptr<XmppModule>> XmppStream::activeModules() const
 QStringList XmppStream::discoFeatures() const
 {
     QStringList out;
-    for (const auto& module : activeModules()) {
+    for (const auto& module : d->activeModules()) {
         for (const QString& f : module->discoFeatures()) {
             if (!out.contains(f))
                 out << f;

@@ -10,48 +10,30 @@
 // thread, and the state queries are safe everywhere.
 //
 // Hold the stream in a std::shared_ptr (std::make_shared<XmppStream>()).
+//
+// Inside, XmppTransport holds the socket, TLS and the XML framing, XmppNegotiator the way
+// from an open socket to a bound resource, and XmppIQTracker the requests awaiting replies;
+// the stream itself routes stanzas and carries calls over to the main thread.
 
 #include "platform/xmpp/XmlElement.h"
-#include "platform/xmpp/XmlStreamParser.h"
 #include "platform/xmpp/XmppJID.h"
-#include "platform/xmpp/XmppMulticastDelegate.h"
 #include "platform/xmpp/XmppServerTrust.h"
 #include "platform/xmpp/XmppStanza.h"
+#include "platform/xmpp/XmppTlsSettings.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/DispatchQueue.h"
 
-#include <QPointer>
-#include <QSslSocket>
 #include <QStringList>
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace platform {
 
 class XmppModule;
-class XmppScramSha1;
 class XmppStream;
-
-enum class XmppStartTLSPolicy {
-    Allowed,   // TLS only when the server requires it
-    Preferred, // TLS whenever the server offers it
-    Required,  // TLS or no stream at all
-};
-
-// What the stream is about to ask of TLS; delegates may change it before the handshake.
-struct XmppTlsSettings {
-    // The name the server's certificate must carry (the stream's domain by default).
-    QString peerName;
-    // Ask the delegate (xmppStreamDidReceiveTrustCompletionHandler) for the decision. The
-    // certificate must pass verification either way: the delegate can refuse a certificate
-    // that verifies, never accept one that does not.
-    bool manuallyEvaluateTrust = false;
-};
 
 class XmppStreamDelegate {
 public:
@@ -110,8 +92,8 @@ public:
     XmppStartTLSPolicy startTLSPolicy() const;
     void setStartTLSPolicy(XmppStartTLSPolicy policy);
     // Kept for callers written for mobile platforms; sockets here never need it.
-    bool enableBackgroundingOnSocket() const { return m_backgrounding; }
-    void setEnableBackgroundingOnSocket(bool enable) { m_backgrounding = enable; }
+    bool enableBackgroundingOnSocket() const;
+    void setEnableBackgroundingOnSocket(bool enable);
 
     // The own address. Before authentication it names the account; after resource binding
     // it is the full address the server bound.
@@ -163,101 +145,8 @@ public:
     void unregisterModule(const XmppModule* module);
 
 private:
-    enum class State {
-        Disconnected,
-        Connecting,    // TCP
-        Opening,       // stream header sent, waiting for the server's header and features
-        StartTLS,      // <starttls/> sent
-        Securing,      // TLS handshake and certificate decision
-        Connected,     // negotiated, not authenticated
-        Registering,
-        Authenticating,
-        Binding,       // authenticated, restarting the stream and binding a resource
-        Authenticated,
-    };
-
-    struct PendingIQ {
-        QString to;
-        IQHandler handler;
-        RunLoopTimerPtr timer;
-    };
-
-    void runOnMain(std::function<void()> task);
-    void setState(State state);
-    State state() const { return m_state.load(); }
-    QString streamDomain() const;
-
-    void onSocketConnected();
-    void onSocketReadyRead();
-    void onSocketEncrypted();
-    void onSocketError();
-    void onSocketDisconnected();
-    void closeWithError(const QString& error, bool byClient = false);
-
-    void sendStreamHeader();
-    void restartStream();
-    void writeElement(const XmlElement& element);
-    void writeRaw(const QByteArray& data);
-    void processParserEvents();
-    void handleStreamStart(const XmlElement& header);
-    void handleElement(const XmlElement& element);
-    void handleFeatures(const XmlElement& features);
-    void handleTlsElement(const XmlElement& element);
-    void handleSaslElement(const XmlElement& element);
-    void handleStanza(const XmlElement& element);
-    void handleIQ(const XmppIQ& iq);
-
-    void startTLS();
-    void startHandshake(const XmppTlsSettings& settings);
-    void onTrustDecision(uint64_t generation, bool accepted, const QString& why);
-    void negotiationDone();
-
-    void startScramResponse(const QByteArray& serverFirst);
-    void saslSucceeded(const QByteArray& additionalData);
-    void failAuthentication(const XmlElement& error);
-    void bindResource();
-    void startSession();
-    void finishAuthentication();
-
-    bool takePendingIQ(const XmppIQ& iq);
-    bool replyComesFrom(const QString& expectedTo, const QString& from) const;
-    void failAllPendingIQs();
-
-    template <class F>
-    void notifyDelegates(F call);
-    std::vector<std::shared_ptr<XmppModule>> activeModules() const;
-
-    // Configuration (mutex: read from any thread).
-    mutable std::mutex m_configMutex;
-    QString m_hostName;
-    uint16_t m_hostPort = kDefaultPort;
-    QString m_domain;
-    XmppJID m_myJID;
-    XmppStartTLSPolicy m_tlsPolicy = XmppStartTLSPolicy::Required;
-    bool m_backgrounding = false;
-
-    // Main-thread state.
-    std::atomic<State> m_state{State::Disconnected};
-    std::atomic<bool> m_secure{false};
-    uint64_t m_generation = 0;     // grows with every connection and close
-    uint64_t m_parserEpoch = 0;    // grows with every stream restart
-    QSslSocket* m_socket = nullptr;
-    XmlStreamParser m_parser;
-    XmlElement m_features;
-    QString m_streamID;
-    RunLoopTimerPtr m_connectTimer;
-    XmppTlsSettings m_tlsSettings;
-    XmppServerTrustPtr m_trust;
-
-    // Authentication in progress.
-    QString m_mechanism;
-    std::shared_ptr<XmppScramSha1> m_scram;
-    bool m_serverVerified = false;
-    bool m_scramFinalSent = false;
-
-    std::map<QString, PendingIQ> m_pendingIQs;
-    std::vector<std::weak_ptr<XmppModule>> m_modules;
-    XmppMulticastDelegate<XmppStreamDelegate> m_delegates;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 using XmppStreamPtr = std::shared_ptr<XmppStream>;

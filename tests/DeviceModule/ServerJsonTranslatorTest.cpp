@@ -12,6 +12,8 @@
 #include <QJsonObject>
 
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -662,4 +664,70 @@ TEST_F(ServerJsonTranslatorTest, NoDelegateNoCall)
     translator.setDelegate(nullptr);
     translator.translatJsonString(commandForm("cleanerState", {{"localAQI", 1}}), kPurifierJID);
     EXPECT_TRUE(delegate->calls.empty());
+}
+
+// decode() gives the message as a value and calls no one; the wrappers hand that same value
+// to the delegate.
+TEST_F(ServerJsonTranslatorTest, DecodeReturnsTheMessageAsAValue)
+{
+    using T = ServerJsonTranslator;
+    enum Kind { None, Realtime, Product, VentFactory, Debug, Factory };
+    const QJsonObject productBody{{"productSN", "100112345678"}};
+    struct Case {
+        const char* label;
+        QString body;
+        XmppJID jid;
+        Kind kind;
+        int32_t result;
+        bool record;
+    } cases[] = {
+        {"purifier state", commandForm("cleanerState", {{"localAQI", 3}}), kPurifierJID, Realtime, 1, true},
+        {"ventilation state, JSON form", jsonForm("cleanerState", {{"localAQI", 3}}), kVentilationJID, Realtime, 1, true},
+        {"product answer from the robot", jsonForm("productInfoRes", productBody), kRobotJID, Product, 1, true},
+        {"failed product answer", commandForm("productInfoRes", {{"result", 0}}), kPurifierJID, Product, 0, false},
+        {"ventilation factory configuration", commandForm("factoryConfigRes", {{"maxAirQuantity", 9}}), kVentilationJID,
+         VentFactory, 1, true},
+        {"purifier debug answer, command form", commandForm("debugInfoRes", {{"a", 1}}), kPurifierJID, Debug, 0, false},
+        {"purifier debug answer, JSON form", jsonForm("debugInfoRes", {{"productId", "0123456789abcdef0010feff"}}),
+         kPurifierJID, Debug, 1, true},
+        {"purifier factory configuration, JSON form", jsonForm("factoryConfigRes", {{"productID", "00"}}), kPurifierJID,
+         Factory, 1, true},
+        {"unknown command", commandForm("somethingElse", {{"a", 1}}), kPurifierJID, None, 0, false},
+        {"humidifier", commandForm("cleanerState", {{"localAQI", 3}}), kHumidifierJID, None, 0, false},
+        {"empty body", QString(), kPurifierJID, None, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        delegate->calls.clear();
+        const std::optional<T::Message> m = translator.decode(c.body, c.jid);
+        EXPECT_TRUE(delegate->calls.empty()) << "decoding calls no delegate";
+        if (c.kind == None) {
+            EXPECT_FALSE(m);
+            continue;
+        }
+        ASSERT_TRUE(m);
+        std::visit([&](const auto& message) {
+            using M = std::decay_t<decltype(message)>;
+            const Kind kind = std::is_same_v<M, T::RealtimeInformation>                   ? Realtime
+                              : std::is_same_v<M, T::ProductionInformation>               ? Product
+                              : std::is_same_v<M, T::VentilationFactoryConfigInformation> ? VentFactory
+                              : std::is_same_v<M, T::DebugInformation>                    ? Debug
+                                                                                          : Factory;
+            EXPECT_EQ(kind, c.kind);
+            EXPECT_EQ(message.result, c.result);
+            EXPECT_EQ(bool(message.info), c.record);
+        }, *m);
+
+        // The wrapper delivers exactly this message.
+        const auto calls = decode(c.body, c.jid);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].result, c.result);
+        EXPECT_EQ(calls[0].record != nullptr || calls[0].factory != nullptr || calls[0].hasPointerRecord, c.record);
+    }
+
+    // A record taken from the value stays the caller's: a second decode makes a new one.
+    const QString body = commandForm("cleanerState", {{"localAQI", 3}});
+    const auto first = std::get<T::RealtimeInformation>(*translator.decode(body, kPurifierJID)).info;
+    const auto second = std::get<T::RealtimeInformation>(*translator.decode(body, kPurifierJID)).info;
+    EXPECT_NE(first, second);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/KeyedArchive.h"
 
+#include "tests/support/FakeConnectedDetectorStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -349,4 +350,27 @@ TEST(VXDustDetector, CopyFromAnotherDetectorKeepsIdentityAndSettings)
     target.setDetectorName(QString());
     EXPECT_EQ(target.SNString(), QStringLiteral("SN-TARGET")) << "none is ignored";
     EXPECT_EQ(target.detectorName(), QStringLiteral("客厅"));
+}
+
+TEST(VXDustDetector, SavingToTheConnectedListStoresTheRecordUnderItsSerial)
+{
+    VXDustDetector detector;
+    detector.setSNString(QStringLiteral("6F1A2B3C-0000-4000-8000-00000000ABCD"));
+    detector.setDetectorName(QStringLiteral("卧室"));
+    detector.setAlarmThresholdValue(8000);
+
+    // Nothing is installed yet: nothing happens, and nothing breaks.
+    detector.saveToConnectedList();
+
+    auto store = qbtest::FakeConnectedDetectorStore::install();
+    detector.saveToConnectedList();
+    ASSERT_EQ(store->saves.size(), 1);
+    EXPECT_EQ(store->saves[0].sn, detector.SNString());
+    EXPECT_EQ(store->saves[0].info->detectorSN(), detector.SNString());
+    EXPECT_EQ(store->saves[0].info->name(), QStringLiteral("卧室"));
+    EXPECT_EQ(store->saves[0].info->alarmValue(), 8000);
+
+    // Once the store is gone, saving does nothing again.
+    store.reset();
+    detector.saveToConnectedList();
 }

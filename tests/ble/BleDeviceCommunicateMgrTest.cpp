@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <variant>
+
 #include <gtest/gtest.h>
 
 using platform::VirtualClock;
@@ -66,19 +68,21 @@ public:
     void SendPasswordChannelData(const QByteArray&) override {}
     void BleConfirmPassword(const QString&) override {}
     void BleConfirmProtocolPassword(const QString& password) override { confirmRequests << password; }
-    void UpdateDeviceWifiListStream(const uint8_t* stream, uint32_t length) override
-    {
-        streams << QByteArray(reinterpret_cast<const char*>(stream), qsizetype(length));
-    }
-    void ReceiveDeviceWifiListPart(int32_t index, int32_t total) override
-    {
-        parts << QStringLiteral("%1/%2").arg(index).arg(total);
-    }
-    void receiveSetProtocolPasword(const QString& password, int32_t result) override
-    {
-        results << QStringLiteral("%1:%2").arg(password).arg(result);
-    }
     void ConfirmPasswordTimeout() override { ++timeouts; }
+
+    // What the layer reported of a device frame, as the link would hear it.
+    void hear(const BleDeviceCommunicateMgr::DeviceReports& reports)
+    {
+        using Mgr = BleDeviceCommunicateMgr;
+        for (const auto& report : reports) {
+            if (const auto* list = std::get_if<Mgr::WifiListStream>(&report))
+                streams << list->stream;
+            else if (const auto* part = std::get_if<Mgr::WifiListPart>(&report))
+                parts << QStringLiteral("%1/%2").arg(part->index).arg(part->total);
+            else if (const auto* password = std::get_if<Mgr::ProtocolPasswordResult>(&report))
+                results << QStringLiteral("%1:%2").arg(password->password).arg(password->result);
+        }
+    }
 
     QStringList commands() const
     {
@@ -119,8 +123,8 @@ struct CommandLayer {
     // One device frame, then time for the layer's queued answer to go out.
     void receive(const QByteArray& frame, double wait = 0.5)
     {
-        mgr->OnReceiveDataFromNetmodController(reinterpret_cast<const uint8_t*>(frame.constData()),
-                                               uint32_t(frame.size()));
+        link->hear(mgr->OnReceiveDataFromNetmodController(reinterpret_cast<const uint8_t*>(frame.constData()),
+                                                          uint32_t(frame.size())));
         clock.advance(wait);
     }
 };
@@ -311,4 +315,115 @@ TEST(BleDeviceCommunicateMgrTest, QueriesWaitForTheDeviceAndOnlyKnownDevicesAreH
     humidifier.receive(hex(kWifi1));
     EXPECT_TRUE(humidifier.link->sent.empty());
     EXPECT_TRUE(humidifier.link->parts.isEmpty());
+}
+
+namespace {
+
+QByteArray frameOf(uint32_t command, const QByteArray& payload)
+{
+    QByteArray copy = payload;
+    ControllerFrame f;
+    f.startWord = kStartWordFromPurifier;
+    f.command = command;
+    f.fragmentIndex = 1;
+    f.fragmentCount = 1;
+    f.payloadLength = uint32_t(copy.size());
+    f.payload = copy.isEmpty() ? nullptr : reinterpret_cast<uint8_t*>(copy.data());
+    uint32_t n = 0;
+    uint8_t* bytes = PackControllerFrame(&f, &n);
+    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(n));
+    BleSafeFree(bytes);
+    return out;
+}
+
+// One line per report: its kind and what the link needs of it.
+QStringList describe(const BleDeviceCommunicateMgr::DeviceReports& reports)
+{
+    using Mgr = BleDeviceCommunicateMgr;
+    QStringList lines;
+    for (const auto& report : reports) {
+        if (const auto* r = std::get_if<Mgr::WifiState>(&report))
+            lines << QStringLiteral("wifiState %1 %2 %3")
+                         .arg(r->state.internetConnectable)
+                         .arg(r->state.wifiState)
+                         .arg(QString::fromLatin1(reinterpret_cast<const char*>(r->state.ssid)));
+        else if (const auto* r = std::get_if<Mgr::CleanerProductInfo>(&report))
+            lines << QStringLiteral("cleanerProduct %1").arg(r->info.ProductModelNo);
+        else if (const auto* r = std::get_if<Mgr::VentilationProductInfo>(&report))
+            lines << QStringLiteral("ventilationProduct %1").arg(r->info.ProductModelNo);
+        else if (std::holds_alternative<Mgr::DeviceIsBusy>(report))
+            lines << QStringLiteral("busy");
+        else if (const auto* r = std::get_if<Mgr::WifiListPart>(&report))
+            lines << QStringLiteral("part %1/%2").arg(r->index).arg(r->total);
+        else if (const auto* r = std::get_if<Mgr::WifiListStream>(&report))
+            lines << QStringLiteral("list %1").arg(r->stream.size());
+        else if (const auto* r = std::get_if<Mgr::ProtocolPasswordResult>(&report))
+            lines << QStringLiteral("protocolPassword %1:%2").arg(r->password).arg(r->result);
+        else if (const auto* r = std::get_if<Mgr::PasswordChannelResult>(&report))
+            lines << QStringLiteral("channelPassword %1:%2").arg(r->password).arg(r->result);
+    }
+    return lines;
+}
+
+} // namespace
+
+// A device frame in, its reports out as values (in host order), with the answer the layer
+// itself sends.
+TEST(BleDeviceCommunicateMgrTest, AFrameBecomesTheReportsTheLinkActsOn)
+{
+    QByteArray wifiState(36, '\0');
+    wifiState[1] = 1; // internet reachable, big-endian
+    wifiState[3] = 2; // connecting
+    wifiState.replace(4, 4, "Home");
+    QByteArray product(64, '\0');
+    product[32] = char(0x04); // model 1234, big-endian
+    product[33] = char(0xD2);
+
+    struct Case {
+        const char* name;
+        int64_t type;
+        QByteArray frame;
+        QStringList reports;
+        QStringList answers;
+    } cases[] = {
+        {"running state", 1005, frameOf(0x0501, {}), {}, {"0601"}},
+        {"Wi-Fi state", 1005, frameOf(0x0502, wifiState), {"wifiState 1 2 Home"}, {"0603"}},
+        {"Wi-Fi state too short", 1005, frameOf(0x0502, wifiState.left(35)), {}, {}},
+        {"purifier product", 1005, frameOf(0x0504, product), {"cleanerProduct 1234"}, {"0608"}},
+        {"ventilation product", 1201, frameOf(0x0504, product), {"ventilationProduct 1234"}, {"0608"}},
+        {"product too short", 1005, frameOf(0x0504, product.left(63)), {}, {}},
+        {"busy", 1005, frameOf(0x0505, {}), {"busy"}, {"0609"}},
+        {"first list fragment of three", 1005, hex(kWifi1), {"part 1/3"}, {"0605"}},
+        {"password result too short", 1005, frameOf(0x0506, QByteArray(3, '\0')), {}, {}},
+        {"command outside the table", 1005, frameOf(0x0599, QByteArray(4, '\0')), {}, {}},
+        {"unknown device class", 1101, frameOf(0x0505, {}), {}, {}},
+        {"not a frame", 1005, QByteArray(10, '\0'), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLayer layer(c.type);
+        const auto reports = layer.mgr->OnReceiveDataFromNetmodController(
+            reinterpret_cast<const uint8_t*>(c.frame.constData()), uint32_t(c.frame.size()));
+        EXPECT_EQ(describe(reports), c.reports);
+        layer.clock.advance(0.5);
+        EXPECT_EQ(layer.link->commands(), c.answers);
+    }
+
+    // The legacy password channel: an answer 0-3 with the remembered password, else nothing.
+    CommandLayer layer;
+    EXPECT_FALSE(layer.mgr->OnReceivePasswordChannelData(QByteArray(1, '\0'))) << "no password remembered yet";
+    layer.mgr->SendtoControllerSetProtocolPassword(QStringLiteral("135790"));
+    struct Answer {
+        QByteArray bytes;
+        QStringList reports;
+    } answers[] = {
+        {QByteArray(1, '\0'), {"channelPassword 135790:0"}},
+        {QByteArray("\x03\x07", 2), {"channelPassword 135790:3"}},
+        {QByteArray(1, '\x04'), {}},
+        {QByteArray(), {}},
+    };
+    for (const auto& a : answers) {
+        const auto report = layer.mgr->OnReceivePasswordChannelData(a.bytes);
+        EXPECT_EQ(report ? describe({*report}) : QStringList(), a.reports) << a.bytes.toHex().constData();
+    }
 }

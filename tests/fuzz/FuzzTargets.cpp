@@ -77,10 +77,12 @@ public:
     }
 
     int64_t sink = 0;
+    int64_t calls = 0;
 
 private:
-    static void expectResult(bool hasRecord, int32_t result)
+    void expectResult(bool hasRecord, int32_t result)
     {
+        ++calls;
         if (hasRecord != (result == 1))
             broken("a record goes with result 1 and only with it");
     }
@@ -105,7 +107,14 @@ void fuzzDeviceMessage(const uint8_t* data, size_t size)
     auto delegate = std::make_shared<TouchingDelegate>();
     ServerJsonTranslator translator;
     translator.setDelegate(delegate);
+    // The value and the delegate path agree: one call exactly when there is a message.
+    const auto decoded = translator.decode(body, sender);
+    const int64_t before = delegate->calls;
     translator.translatJsonString(body, sender);
+    if ((delegate->calls - before) != (decoded ? 1 : 0))
+        broken("decode() and the delegate disagree");
+    if (decoded)
+        ServerJsonTranslator::dispatch(*decoded, sender, *delegate);
     translator.translatJsonString(body, platform::XmppJID::jidWithString(body)); // the body as a sender too
 
     // The command-form pieces on their own, as the XMPP client may call them.
