@@ -106,7 +106,7 @@ protected:
         saved->setBlePassword(kSavedPassword);
         AppUser::sharedAppUser()->addAttentionCleanerID(saved);
         core = AppCoreData::sharedAppCoreData();
-        core->addDelegateInMainQueue(states);
+        subscribe(core, states);
         core->OpenBluetoothManagerWithAlert(false);
         clock.runPending();
         letFetchesFail();

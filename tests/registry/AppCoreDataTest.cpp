@@ -60,7 +60,7 @@ protected:
         user->addAttentionCleanerID(identity(kPurifierB, kPurifierSNB, QStringLiteral("卧室")));
         user->addAttentionVentilationID(identity(kUnit, kUnitSN, QStringLiteral("新风")));
         core = AppCoreData::sharedAppCoreData();
-        core->addDelegateInMainQueue(recorder);
+        subscribe(core, recorder);
         clock.runPending();
         letFetchesFail();
         clock.runPending();
@@ -136,7 +136,7 @@ TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
     const auto core = AppCoreData::sharedAppCoreData();
     letFetchesFail();
     const auto recorder = std::make_shared<RegistryRecorder>();
-    core->addDelegateInMainQueue(recorder);
+    subscribe(core, recorder);
     clock.runPending();
     const auto info = [](const QString& id, const QString& sn, int32_t fw) {
         auto c1 = std::make_shared<VXCPurifyProductInfo>();
@@ -337,7 +337,7 @@ TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
     EXPECT_FLOAT_EQ(shanghai->Weather()->temperatureNow(), 0.0f);
 
     const auto recorder = std::make_shared<CityRecorder>();
-    core->addDelegateInMainQueue(recorder);
+    subscribe(core, recorder);
     clock.runPending();
     core->RefreshDataOfCity(shanghai);
     clock.runPending();

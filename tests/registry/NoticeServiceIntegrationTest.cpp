@@ -115,7 +115,7 @@ TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTime
     AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
     const auto listener = std::make_shared<NoticeListener>();
-    client->addDelegateInMainQueue(listener);
+    subscribe(client, listener);
     stub.addNotice(kAccount, noticeJson(5, kStart.addSecs(-3600), 0, 1, kFollowedB));
 
     // No XMPP account yet: the sign-in is tried again every 10 s, asking nothing meanwhile.

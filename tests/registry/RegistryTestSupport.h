@@ -67,6 +67,15 @@ inline void letFetchesFail()
         qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 5000);
 }
 
+// Subscribes the listener on the main queue and waits until the subscription is in (it is
+// made on the manager's own queue).
+template <class Manager, class Listener>
+void subscribe(const std::shared_ptr<Manager>& manager, const std::shared_ptr<Listener>& listener)
+{
+    manager->addDelegateInMainQueue(listener);
+    manager->moduleQueue()->sync([] {});
+}
+
 struct ChildResult {
     int exitCode = -1;
     QString output;

@@ -132,10 +132,10 @@ TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
     storeFollowedDevices();
 
     const auto xmppEvents = std::make_shared<XmppEventRecorder>();
-    XmppCommuController::sharedXmppCommuController()->addDelegateInMainQueue(xmppEvents);
+    subscribe(XmppCommuController::sharedXmppCommuController(), xmppEvents);
     const auto core = AppCoreData::sharedAppCoreData();
     const auto online = std::make_shared<OnlineRecorder>();
-    core->addDelegateInMainQueue(online);
+    subscribe(core, online);
     const auto xmpp = core->xmppController();
     const auto purifier = core->allCleaners().value(kPurifierA);
     const auto unit = core->allVentilations().value(kUnit);
