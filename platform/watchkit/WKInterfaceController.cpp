@@ -15,7 +15,6 @@ WKInterfaceController::WKInterfaceController()
 {
     m_content = new WKInterfaceGroup(WKInterfaceGroupLayout::Vertical);
     m_content->setCornerRadius(0);
-    m_content->hide();
 }
 
 WKInterfaceController::~WKInterfaceController()

@@ -52,7 +52,9 @@ std::unique_ptr<QTextLayout> makeLayout(const QString& string, const QList<QText
 Laid layOut(const WKAttributedString& text, const WKTextLayout::Style& style, double width)
 {
     Laid laid;
-    const QString string = text.string();
+    // Line breaks in the text start new lines (the layout knows only the line separator).
+    QString string = text.string();
+    string.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const auto formats = formatsOf(text, style);
     const bool wrap = style.maxLines != 1;
     laid.layout = makeLayout(string, formats, style.font, wrap);
@@ -93,7 +95,7 @@ Laid layOut(const WKAttributedString& text, const WKTextLayout::Style& style, do
         while (cut > last.textStart() && last.cursorToX(cut) > room)
             --cut;
         QString tail = string.mid(last.textStart(), cut - last.textStart());
-        while (tail.endsWith(QLatin1Char(' ')))
+        while (tail.endsWith(QLatin1Char(' ')) || tail.endsWith(QChar::LineSeparator))
             tail.chop(1);
         QList<QTextLayout::FormatRange> tailFormats;
         for (QTextLayout::FormatRange f : formats) {
@@ -122,6 +124,7 @@ Laid layOut(const WKAttributedString& text, const WKTextLayout::Style& style, do
         widest = std::max(0.0, width);
     }
     laid.size = QSizeF(std::ceil(std::min(widest, std::max(0.0, width))), std::ceil(y));
+    laid.shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return laid;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Measures and draws the text of labels, buttons and switch titles: runs of their own colour
 // and font over a default style, wrapped at word boundaries into at most `maxLines` lines
-// (0: as many as needed) and ended with an ellipsis when it does not fit. Main thread.
+// (0: as many as needed; a line break in the text starts a new line) and ended with an
+// ellipsis when it does not fit. Main thread.
 
 #include "platform/watchkit/WKAttributedString.h"
 

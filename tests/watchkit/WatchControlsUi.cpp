@@ -228,6 +228,16 @@ TEST_F(WatchControlsUi, LongTextEndsInAnEllipsisOrWrapsWhenAllowed)
     host->layoutIfNeeded();
     EXPECT_GT(label->height(), 2 * oneLine - 4);
     EXPECT_EQ(label->displayedText(), label->text());
+
+    // Line breaks count, and a one-line label shows only the first line.
+    label->setText(QStringLiteral("Filter 1\nFilter 2"));
+    host->layoutIfNeeded();
+    EXPECT_NEAR(label->height(), 2 * oneLine, 4);
+    label->setNumberOfLines(1);
+    host->layoutIfNeeded();
+    EXPECT_EQ(label->height(), oneLine);
+    EXPECT_TRUE(label->displayedText().startsWith(QStringLiteral("Filter 1")));
+    EXPECT_FALSE(label->displayedText().contains(QStringLiteral("Filter 2")));
 }
 
 TEST_F(WatchControlsUi, ImagesComeFromTheBundleByName)
