@@ -64,6 +64,13 @@ TEST_F(WatchLayoutUi, AColumnStacksItsObjectsWithSpacingAndInsets)
     EXPECT_GE(button->height(), WKInterfaceButton::kMinimumHeight);
     EXPECT_EQ(fixed->geometry(), QRect(5, button->geometry().bottom() + 1 + 4, 40, 12));
     EXPECT_EQ(column->height(), fixed->geometry().bottom() + 1 + 7);
+
+    auto* first = new WKInterfaceLabel(QStringLiteral("first"));
+    column->insertObjectAt(first, 0);
+    host->layoutIfNeeded();
+    EXPECT_EQ(column->objects(), QList<WKInterfaceObject*>({first, label, button, fixed}));
+    EXPECT_EQ(first->pos(), QPoint(5, 3));
+    EXPECT_EQ(label->y(), 3 + first->height() + 4);
 }
 
 TEST_F(WatchLayoutUi, ARowSharesWhatTheSpacingLeaves)
