@@ -248,12 +248,16 @@ void RootInformationView::lockControl(const std::shared_ptr<VXLockTimer>& lock, 
         lock->startTimerTimingSecond(seconds, {});
         return;
     }
+    // The lock still holds while its completion runs: the redraw waits for the next turn of
+    // the main queue, when the control follows the device again.
     QPointer<RootInformationView> self(this);
     lock->startTimerTimingSecond(seconds, [self] {
         if (!self || self->m_tearingDown)
             return;
-        self->RefreshView();
-        self->queryDeviceStateFromWeb();
+        self->later([](RootInformationView* screen) {
+            screen->RefreshView();
+            screen->queryDeviceStateFromWeb();
+        });
     });
 }
 
