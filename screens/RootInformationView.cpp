@@ -184,8 +184,16 @@ void RootInformationView::viewWillAppear(bool animated)
         RefreshView();
     if (!m_versionCycleStartTimer)
         m_versionCycleStartTimer = QNTimer::newTimer();
+    QPointer<RootInformationView> self(this);
+    m_versionCycleStartPending = true;
     m_versionCycleStartTimer->startTimerTimingSecond(
-        kVersionCycleDelaySeconds, [] { AppCoreData::sharedAppCoreData()->startCycleUpdateDeviceVersino(); }, false);
+        kVersionCycleDelaySeconds,
+        [self] {
+            if (self)
+                self->m_versionCycleStartPending = false;
+            AppCoreData::sharedAppCoreData()->startCycleUpdateDeviceVersino();
+        },
+        false);
     const auto reachability = NetworkReachability::sharedNetworkReachability();
     reachability->addDelegateInMainQueue(asListener());
     m_listensToReachability = true;
@@ -196,8 +204,7 @@ void RootInformationView::viewWillDisappear(bool animated)
 {
     VXDBaseViewController::viewWillDisappear(animated);
     // A start still pending would run the version cycle while the screen is gone.
-    if (m_versionCycleStartTimer)
-        m_versionCycleStartTimer->stopTimer();
+    cancelVersionCycleStart();
     AppCoreData::sharedAppCoreData()->stopCycleUpdateVersion();
     hideFilterLightErrorView();
     hideVentilationFilterLightErrorView();
@@ -207,10 +214,16 @@ void RootInformationView::viewWillDisappear(bool animated)
     reachability->stopMonitorNetwork();
 }
 
-void RootInformationView::AppDidEnterBackground()
+void RootInformationView::cancelVersionCycleStart()
 {
     if (m_versionCycleStartTimer)
         m_versionCycleStartTimer->stopTimer();
+    m_versionCycleStartPending = false;
+}
+
+void RootInformationView::AppDidEnterBackground()
+{
+    cancelVersionCycleStart();
     AppCoreData::sharedAppCoreData()->stopCycleUpdateVersion();
     hideFilterLightErrorView();
     hideVentilationFilterLightErrorView();

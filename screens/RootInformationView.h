@@ -162,6 +162,8 @@ public:
     void QueryRealTimeInfoPro();
     // Asks the view delegate to query the shown purifier or ventilation unit now.
     void queryDeviceStateFromWeb();
+    // Whether the firmware-version cycle is due to start (6 s after the screen appeared).
+    bool isVersionCycleStartPending() const { return m_versionCycleStartPending; }
     bool isRealtimePollRunning() const { return cycleQueryDeviceRealtimeInfoTimer && cycleQueryDeviceRealtimeInfoTimer->isValid(); }
 
     // ---- menu button, "+" button and its dot ----------------------------------------------
@@ -477,6 +479,7 @@ private:
     void drawTable0Forecast(const WeatherForecastParamPtr& day);
     void drawTable0Empty();
     std::shared_ptr<QNListener> asListener();
+    void cancelVersionCycleStart();
 
     // ---- the shown model ------------------------------------------------------------------
     VXSuperCleanerPtr mCleaner;
@@ -495,6 +498,7 @@ private:
     std::shared_ptr<QNTimer> m_cycleQueryRemoteNoticeTimer;
     std::shared_ptr<QNTimer> m_refreshTimer;
     std::shared_ptr<QNTimer> m_versionCycleStartTimer;
+    bool m_versionCycleStartPending = false;
 
     // ---- pads' state ----------------------------------------------------------------------
     WeatherParametersPtr mWeather;

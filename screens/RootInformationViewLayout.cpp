@@ -42,6 +42,16 @@ UIImageView* imageView(UIView* parent, const QRectF& frame, const QString& image
     return v;
 }
 
+// A filter light with its filter's number on it: they blink and hide together.
+UIImageView* filterLight(UIView* parent, const QRectF& frame, int number)
+{
+    UIImageView* light = imageView(parent, frame, QStringLiteral("FilterLightError.png"));
+    UILabel* digit = label(light, QRectF(0, 0, frame.width(), frame.height()), UIFont::boldSystemFontOfSize(10),
+                           UIColor::whiteColor(), NSTextAlignment::Center);
+    digit->setText(QString::number(number));
+    return light;
+}
+
 UIView* line(UIView* parent, const QRectF& frame)
 {
     auto* v = new UIView(frame);
@@ -55,7 +65,8 @@ UIView* line(UIView* parent, const QRectF& frame)
 void RootInformationView::loadView()
 {
     auto* root = new UIView(UIScreen::bounds());
-    root->setBackgroundColor(kPadBackground);
+    // Seen at the top while nothing is followed (the page colour covers it otherwise).
+    root->setBackgroundColor(SliderInformationView::colorFromHexRGB(QString::fromLatin1(SliderInformationView::kBandColour1)));
     setView(root);
 }
 
@@ -317,11 +328,8 @@ void RootInformationView::setupPurifierPad()
     m_FilterLightErrorButton->addTarget([this](UIControl* s) { OnFilterLightErrorButtonClicked(s); }, UIControlEventTouchUpInside, this);
     m_FilterLightErrorView->addSubview(m_FilterLightErrorButton);
     m_FilterLightImages[3] = imageView(m_FilterLightErrorView, QRectF(2, 3, 24, 24), QStringLiteral("FilterBoxLightError.png"));
-    for (int i = 0; i < 3; ++i) {
-        m_FilterLightImages[i] = imageView(m_FilterLightErrorView, QRectF(36 + i * 44, 5, 20, 20), QStringLiteral("FilterLightError.png"));
-        auto* number = label(m_FilterLightErrorView, QRectF(58 + i * 44, 5, 16, 20), UIFont::systemFontOfSize(11), kCaptionColour);
-        number->setText(QString::number(i + 1));
-    }
+    for (int i = 0; i < 3; ++i)
+        m_FilterLightImages[i] = filterLight(m_FilterLightErrorView, QRectF(40 + i * 40, 5, 20, 20), i + 1);
 
     // Masks nothing shows today: kept hidden behind the pad's controls.
     m_DeviceOfflineMaskView = new UIView(QRectF(0, 0, w, h));
@@ -450,11 +458,8 @@ void RootInformationView::setupVentilationPad()
                                             UIControlEventTouchUpInside, this);
     m_VentFilterLightErrorView->addSubview(m_VentFilterLightErrorButton);
     m_VentFilterLightImages[3] = imageView(m_VentFilterLightErrorView, QRectF(0, 3, 24, 24), QStringLiteral("FilterBoxLightError.png"));
-    for (int i = 0; i < 3; ++i) {
-        m_VentFilterLightImages[i] = imageView(m_VentFilterLightErrorView, QRectF(30 + i * 30, 6, 18, 18), QStringLiteral("FilterLightError.png"));
-        auto* number = label(m_VentFilterLightErrorView, QRectF(48 + i * 30, 6, 12, 18), UIFont::systemFontOfSize(10), kCaptionColour);
-        number->setText(QString::number(i + 1));
-    }
+    for (int i = 0; i < 3; ++i)
+        m_VentFilterLightImages[i] = filterLight(m_VentFilterLightErrorView, QRectF(32 + i * 28, 5, 20, 20), i + 1);
 
     m_VentilationOfflineMaskView = new UIView(QRectF(0, 0, w, h));
     m_VentilationOfflineMaskView->setBackgroundColor(UIColor::withAlpha(UIColor::whiteColor(), 0.8));

@@ -158,6 +158,7 @@ void SliderInformationView::setupAirQualityArea(UIView* root)
 
     auto* panel = new UIView(QRectF(24, 236, w - 96, 40));
     panel->setBackgroundColor(UIColor::withAlpha(UIColor::whiteColor(), 0.2));
+    panel->setCornerRadius(20);
     area->addSubview(panel);
     m_QualityPercentView = panel;
     m_QualityPercentLabel = makeLabel(panel, QRectF(8, 0, panel->frameWidth() - 16, 40), UIFont::systemFontOfSize(17),
@@ -166,10 +167,10 @@ void SliderInformationView::setupAirQualityArea(UIView* root)
     auto* smell = new UIView(QRectF(0, 0, panel->frameWidth(), 40));
     panel->addSubview(smell);
     m_SmellDustValueView = smell;
-    m_DustValueLabel = makeLabel(smell, QRectF(12, 0, smell->frameWidth() / 2 - 12, 40), UIFont::systemFontOfSize(13),
-                                 NSTextAlignment::Left);
+    const double dustWidth = smell->frameWidth() * 0.4;
+    m_DustValueLabel = makeLabel(smell, QRectF(14, 0, dustWidth - 14, 40), UIFont::systemFontOfSize(13), NSTextAlignment::Left);
     m_DustValueLabel->setAdjustsFontSizeToFitWidth(true);
-    m_SmellValueLabel = makeLabel(smell, QRectF(smell->frameWidth() / 2, 0, smell->frameWidth() / 2 - 12, 40),
+    m_SmellValueLabel = makeLabel(smell, QRectF(dustWidth, 0, smell->frameWidth() - dustWidth - 14, 40),
                                   UIFont::systemFontOfSize(13), NSTextAlignment::Right);
     m_SmellValueLabel->setAdjustsFontSizeToFitWidth(true);
 
