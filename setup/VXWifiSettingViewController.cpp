@@ -35,7 +35,8 @@ QString listOverlayText()
     return TZLocalizedString(QStringLiteral("获取WiFi列表"));
 }
 
-constexpr double kMessageAreaHeight = 36;
+constexpr double kMessageAreaHeight = 30;
+constexpr double kRefreshButtonHeight = 22;
 constexpr double kKeyboardMinimumHeight = 215;
 constexpr double kKeyboardAnimation = 0.3;
 constexpr double kExpandAnimation = 0.8;
@@ -84,20 +85,21 @@ void VXWifiSettingViewController::loadView()
     root->addSubview(ap);
     m_currentAPLabel = ap;
 
-    auto* refresh = new UIButton(QRectF((w - 170) / 2, kCollapsedRefreshY, 170, 44));
+    auto* refresh = new UIButton(QRectF((w - 170) / 2, kCollapsedRefreshY, 170, kRefreshButtonHeight));
     root->addSubview(refresh);
     m_refreshButton = refresh;
 
-    auto* area = new UIView(QRectF(0, kExpandedListY, w, kMessageAreaHeight));
+    // The message area sits right above the accordion's expanded place.
+    auto* area = new UIView(QRectF(0, kExpandedListY - kMessageAreaHeight, w, kMessageAreaHeight));
     root->addSubview(area);
     m_msgArea = area;
-    auto* message = new UILabel(QRectF(15, 9, w - 30, 18));
+    auto* message = new UILabel(QRectF(15, 6, w - 30, 18));
     message->setFont(UIFont::systemFontOfSize(14));
     message->setTextColor(UIColor::colorWithHex(0x333333));
     area->addSubview(message);
     m_msgLabel = message;
 
-    auto* line = new UIView(QRectF(0, kExpandedListY + kMessageAreaHeight - 1, w, 1));
+    auto* line = new UIView(QRectF(0, kExpandedListY - 1, w, 1));
     line->setBackgroundColor(UIColor::colorWithHex(0xd5dbe3));
     root->addSubview(line);
     m_bottomLine = line;
