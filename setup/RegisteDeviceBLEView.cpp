@@ -99,6 +99,7 @@ void RegisteDeviceBLEView::loadView()
     m_nameTitle = makeTitle(y);
     m_nameField = makeField(y + 24, kNameFieldTag);
     m_nameField->setReturnKeyType(UIReturnKeyType::Join);
+    styleField(m_nameField, true);
     y += 24 + kFieldHeight + 40;
 
     auto* bind = new UIButton(QRectF(kSide, y, w - 2 * kSide, 44));
@@ -172,14 +173,20 @@ void RegisteDeviceBLEView::checkLocalPhoneInternet()
 {
     if (AppCoreData::sharedAppCoreData()->isConnectedVextoraServer())
         return;
-    auto alert = std::make_shared<QNCompatibleAlert>(text("RegistView_ConnectServerFaild"),
-                                                     text("RegistView_ConnectServerFaildMsg"), 1);
+    // Shown once the screen is in the window: it is asked while the screen is still appearing.
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    alert->addDefaultButtonTitle(text("RegistView_ConfirmBtn"), 0, [weak] {
-        if (auto s = std::static_pointer_cast<RegisteDeviceBLEView>(weak.lock()))
-            s->sendBack(false, false);
+    DispatchQueue::main()->async([weak] {
+        auto screen = std::static_pointer_cast<RegisteDeviceBLEView>(weak.lock());
+        if (!screen)
+            return;
+        auto alert = std::make_shared<QNCompatibleAlert>(text("RegistView_ConnectServerFaild"),
+                                                         text("RegistView_ConnectServerFaildMsg"), 1);
+        alert->addDefaultButtonTitle(text("RegistView_ConfirmBtn"), 0, [weak] {
+            if (auto s = std::static_pointer_cast<RegisteDeviceBLEView>(weak.lock()))
+                s->sendBack(false, false);
+        });
+        alert->showOnViewController(screen, true);
     });
-    alert->showOnViewController(self(), true);
 }
 
 void RegisteDeviceBLEView::updateView()

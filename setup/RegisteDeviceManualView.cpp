@@ -163,14 +163,20 @@ void RegisteDeviceManualView::checkLocalPhoneInternet()
 {
     if (AppCoreData::sharedAppCoreData()->isConnectedVextoraServer())
         return;
+    // Shown once the screen is in the window: it is asked while the screen is still appearing.
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    auto alert = std::make_shared<QNCompatibleAlert>(text("RegistView_ConnectServerFaild"),
-                                                     text("RegistView_ConnectServerFaildMsg"), 1);
-    alert->addDefaultButtonTitle(text("RegistView_ConfirmBtn"), 0, [weak] {
-        if (auto s = std::static_pointer_cast<RegisteDeviceManualView>(weak.lock()))
-            s->registViewWillGobackSuccess(false);
+    DispatchQueue::main()->async([weak] {
+        auto screen = std::static_pointer_cast<RegisteDeviceManualView>(weak.lock());
+        if (!screen)
+            return;
+        auto alert = std::make_shared<QNCompatibleAlert>(text("RegistView_ConnectServerFaild"),
+                                                         text("RegistView_ConnectServerFaildMsg"), 1);
+        alert->addDefaultButtonTitle(text("RegistView_ConfirmBtn"), 0, [weak] {
+            if (auto s = std::static_pointer_cast<RegisteDeviceManualView>(weak.lock()))
+                s->registViewWillGobackSuccess(false);
+        });
+        alert->showOnViewController(screen, true);
     });
-    alert->showOnViewController(self(), true);
 }
 
 void RegisteDeviceManualView::showAlert(const QString& title, const QString& message, const QString& button,

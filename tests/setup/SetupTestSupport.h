@@ -98,13 +98,33 @@ public:
         });
     }
 
-    // Routes the hub's writes for this device (only one InProcessDevice per hub routes).
-    void route()
+    // Routes the hub's writes for this device.
+    void route() { routeAll(m_hub, {this}); }
+    // Routes the hub's writes to each of the devices (by peripheral).
+    static void routeAll(const std::shared_ptr<qbtest::FakeBleRadioHub>& hub, const QList<InProcessDevice*>& devices)
     {
-        m_hub->onWrite = [this](const qbtest::FakeBleWrite& w) { written(w); };
+        hub->onWrite = [devices](const qbtest::FakeBleWrite& w) {
+            for (InProcessDevice* d : devices)
+                d->written(w);
+        };
     }
+    // A muted command is dropped; a held one waits until it is released.
     void mute(uint32_t command) { m_muted.insert(command); }
     void unmute(uint32_t command) { m_muted.remove(command); }
+    void hold(uint32_t command) { m_held.insert(command); }
+    void release(uint32_t command)
+    {
+        m_held.remove(command);
+        const auto waiting = std::exchange(m_waiting, {});
+        for (const auto& frame : waiting) {
+            if (m_held.contains(frame.first)) {
+                m_waiting << frame;
+                continue;
+            }
+            for (const QByteArray& chunk : frame.second)
+                m_device->write(platform::BleUUID(0xFFE5), platform::BleUUID(0xFFE9), chunk);
+        }
+    }
     BleSimDevice* device() const { return m_device.get(); }
     const QString& identifier() const { return m_id; }
 
@@ -142,6 +162,10 @@ private:
         m_rx.clear();
         if (m_muted.contains(command))
             return;
+        if (m_held.contains(command)) {
+            m_waiting << qMakePair(command, chunks);
+            return;
+        }
         for (const QByteArray& chunk : chunks)
             m_device->write(w.service, w.characteristic, chunk);
     }
@@ -152,6 +176,8 @@ private:
     QByteArray m_rx;
     QList<QByteArray> m_pending;
     QSet<uint32_t> m_muted;
+    QSet<uint32_t> m_held;
+    QList<QPair<uint32_t, QList<QByteArray>>> m_waiting;
 };
 
 // The registry reaches no server: the XMPP client has no host, URL loads are answered in
@@ -177,16 +203,15 @@ struct Stage {
         host->presentViewController(screen, false);
         qbtest::UiDriver::finishAnimations();
     }
-    // The alert on screen, if any.
+    // The top-most alert on screen, if any.
     std::shared_ptr<platform::UIAlertController> alert() const
     {
-        auto top = host->presentedViewController();
-        while (top) {
+        std::shared_ptr<platform::UIAlertController> found;
+        for (auto top = host->presentedViewController(); top; top = top->presentedViewController()) {
             if (auto a = std::dynamic_pointer_cast<platform::UIAlertController>(top))
-                return a;
-            top = top->presentedViewController();
+                found = a;
         }
-        return nullptr;
+        return found;
     }
     QString alertTitle() const
     {
