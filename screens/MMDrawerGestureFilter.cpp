@@ -1,5 +1,9 @@
 #include "screens/MMDrawerGestureFilter.h"
 
+#include "controls/EFCircularSlider.h"
+#include "controls/PopListMenu.h"
+#include "controls/PopMenu.h"
+
 #include "platform/ui/UISlider.h"
 #include "platform/ui/UITableViewCell.h"
 
@@ -24,6 +28,9 @@ std::vector<MMDrawerGestureFilter::ViewTest>& tests()
     static std::vector<MMDrawerGestureFilter::ViewTest> list{
         isCellContentView,
         [](const UIView* view) { return qobject_cast<const UISlider*>(view) != nullptr; },
+        [](const UIView* view) { return qobject_cast<const EFCircularSlider*>(view) != nullptr; },
+        [](const UIView* view) { return qobject_cast<const PopMenuOverlay*>(view) != nullptr; },
+        [](const UIView* view) { return qobject_cast<const PopListMenuOverlay*>(view) != nullptr; },
     };
     return list;
 }

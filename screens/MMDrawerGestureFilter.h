@@ -4,8 +4,8 @@
 // with the deepest view a touch landed on; only that view counts, not its superviews or
 // subviews. Main thread; the list lives for the process.
 //
-// Built in: a table cell's content view itself (the cell's empty area, not what lies on it)
-// and sliders. A kind of view joins with addBlockingViewClass<T>() (T and its subclasses), or
+// Built in: a table cell's content view itself (the cell's empty area, not what lies on it),
+// sliders, the circular slider, and the overlays of the pop menu and the pop list menu. A kind of view joins with addBlockingViewClass<T>() (T and its subclasses), or
 // with any test through addBlockingViewTest(); one particular view with
 // setBlocksDrawerGestures().
 

@@ -2,6 +2,10 @@
 // the touch filter, the stretch past the drawer's width and how a released pan finishes.
 #include "tests/screens/DrawerTestSupport.h"
 
+#include "controls/EFCircularSlider.h"
+#include "controls/PopListMenu.h"
+#include "controls/PopMenu.h"
+
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISlider.h"
 #include "platform/ui/UITableView.h"
@@ -139,22 +143,41 @@ TEST(DrawerGesturesUi, APanOnTheOpenDrawerClosesIt)
 
 TEST(DrawerGesturesUi, BlockingViewsKeepTheirTouches)
 {
-    enum class Where { CentreEdge, Drawer };
     struct Case {
         const char* name;
-        Where where;
         std::function<UIView*(DrawerScene&)> place; // the view the drag starts on
         bool moves;
     };
     const std::vector<Case> cases = {
-        {"slider at the edge", Where::CentreEdge,
+        {"slider at the edge",
          [](DrawerScene& s) {
              auto* slider = new UISlider(QRectF(0, 280, 200, 40));
              s.center->view()->addSubview(slider);
              return static_cast<UIView*>(slider);
          },
          false},
-        {"view marked as blocking", Where::CentreEdge,
+        {"fan ring at the edge",
+         [](DrawerScene& s) {
+             auto* ring = new EFCircularSlider(QRectF(0, 250, 120, 120));
+             s.center->view()->addSubview(ring);
+             return static_cast<UIView*>(ring);
+         },
+         false},
+        {"pop menu overlay",
+         [](DrawerScene& s) {
+             auto* overlay = new PopMenuOverlay(s.center->view()->bounds());
+             s.center->view()->addSubview(overlay);
+             return static_cast<UIView*>(overlay);
+         },
+         false},
+        {"pop list menu overlay",
+         [](DrawerScene& s) {
+             auto* overlay = new PopListMenuOverlay(s.center->view()->bounds());
+             s.center->view()->addSubview(overlay);
+             return static_cast<UIView*>(overlay);
+         },
+         false},
+        {"view marked as blocking",
          [](DrawerScene& s) {
              auto* ring = new UIView(QRectF(0, 250, 120, 120));
              MMDrawerGestureFilter::setBlocksDrawerGestures(ring, true);
@@ -162,14 +185,14 @@ TEST(DrawerGesturesUi, BlockingViewsKeepTheirTouches)
              return ring;
          },
          false},
-        {"plain view at the edge", Where::CentreEdge,
+        {"plain view at the edge",
          [](DrawerScene& s) {
              auto* plain = new UIView(QRectF(0, 250, 120, 120));
              s.center->view()->addSubview(plain);
              return plain;
          },
          true},
-        {"a kind of view that joined", Where::CentreEdge,
+        {"a kind of view that joined",
          [](DrawerScene& s) {
              struct Ring : UIView {
                  using UIView::UIView;
