@@ -10,7 +10,7 @@
 //
 //     class AppViewsManagerListener : public virtual QNListener {
 //     public:
-//         virtual void applicationDidEnterBackground() = 0;
+//         virtual void AppDidEnterBackground() = 0;
 //     };
 //
 // Listeners are held weakly by the lists and strongly only while a delivery is pending, so
