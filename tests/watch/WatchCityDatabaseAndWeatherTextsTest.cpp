@@ -6,11 +6,9 @@
 
 #include "platform/foundation/Clock.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -169,15 +167,11 @@ TEST(WatchWeatherTextsChildProcess, DISABLED_PrintCondition)
 
 TEST(WatchWeatherTexts, ChineseTableGivesTheChineseText)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUELLBREEZE_LANG"), QStringLiteral("zh-Hans-CN"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=WatchWeatherTextsChildProcess.DISABLED_PrintCondition")});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("CONDITION 阴")));
+    qbtest::ChildTestOptions options;
+    options.environment.insert(QStringLiteral("QUELLBREEZE_LANG"), QStringLiteral("zh-Hans-CN"));
+    const qbtest::ChildTestResult child = qbtest::runChildTest(QStringLiteral("WatchWeatherTextsChildProcess.DISABLED_PrintCondition"), options);
+    ASSERT_TRUE(child.finished);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("CONDITION 阴"))) << child.output.toStdString();
 }
 
 TEST(WatchWeatherTexts, FeedReader)

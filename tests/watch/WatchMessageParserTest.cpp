@@ -15,7 +15,7 @@
 #include <memory>
 
 using platform::XmppJID;
-using watch::ServerJsonTranslator;
+using WatchCodec = watch::ServerJsonTranslator;
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(WatchMessageParser, BothFormsFromPurifiersOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto recorder = std::make_shared<Recorder>();
-        ServerJsonTranslator codec;
+        WatchCodec codec;
         codec.setDelegate(recorder);
         codec.translatJsonString(c.body, from(c.resource));
         EXPECT_EQ(recorder->events, c.event ? QStringList{QString::fromLatin1(c.event)} : QStringList());
@@ -121,7 +121,7 @@ TEST(WatchMessageParser, BothFormsFromPurifiersOnly)
 TEST(WatchMessageParser, SmellWithoutReadingOnlyInTheTextForm)
 {
     auto recorder = std::make_shared<Recorder>();
-    ServerJsonTranslator codec;
+    WatchCodec codec;
     codec.setDelegate(recorder);
 
     codec.translatJsonString("vextora-command:cleanerState:" + kState, from("vextora"));
@@ -140,7 +140,7 @@ TEST(WatchMessageParser, SmellWithoutReadingOnlyInTheTextForm)
 TEST(WatchMessageParser, OnlyTheFirstJsonOpeningSplitsCommandAndData)
 {
     auto recorder = std::make_shared<Recorder>();
-    ServerJsonTranslator codec;
+    WatchCodec codec;
     codec.setDelegate(recorder);
     codec.translatV1JsonString(QStringLiteral("vextora-command:cleanerState:{\"productID\":\"ab:{cd\",\"localAQI\":41}"),
                                from("vextora"));
@@ -152,7 +152,7 @@ TEST(WatchMessageParser, OnlyTheFirstJsonOpeningSplitsCommandAndData)
 TEST(WatchMessageParser, DecodingStepsFilterLikeTheEntry)
 {
     auto recorder = std::make_shared<Recorder>();
-    ServerJsonTranslator codec;
+    WatchCodec codec;
     codec.setDelegate(recorder);
     const QJsonObject state{{"productID", kDevice}, {"runMode", 2}};
     codec.translatJsonCommandReceiveResultWithParam(QStringLiteral("cleanerState"), 1, state, from("vextora_fas"));
@@ -176,7 +176,7 @@ TEST(WatchMessageParser, BuildsThePhonesCommands)
     block.PowerState = 1;
     block.RunMode = 3;
     block.LocalAirQuantity = 57;
-    EXPECT_EQ(ServerJsonTranslator::serialCMDSendCleanerUserCtrl(&block), ::ServerJsonTranslator::serialCMDSendCleanerUserCtrl(&block));
-    EXPECT_TRUE(ServerJsonTranslator::serialCMDSendCleanerUserCtrl(&block).contains(QStringLiteral("\"windSpeed\":57")));
-    EXPECT_EQ(ServerJsonTranslator::serialCMDQueryRealtimeInfo(), QStringLiteral("vextora-command:realtimeInfoReq"));
+    EXPECT_EQ(WatchCodec::serialCMDSendCleanerUserCtrl(&block), ::ServerJsonTranslator::serialCMDSendCleanerUserCtrl(&block));
+    EXPECT_TRUE(WatchCodec::serialCMDSendCleanerUserCtrl(&block).contains(QStringLiteral("\"windSpeed\":57")));
+    EXPECT_EQ(WatchCodec::serialCMDQueryRealtimeInfo(), QStringLiteral("vextora-command:realtimeInfoReq"));
 }
