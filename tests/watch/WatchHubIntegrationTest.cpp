@@ -322,3 +322,74 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
     EXPECT_FALSE(client->addFriend(kPurifierA, kPurifierA));
     client->uninitXMPPCommunicate();
 }
+
+namespace {
+
+class LoginRecorder : public XmppLoginResultListener {
+public:
+    void loginResult(int32_t result) override
+    {
+        results << QStringLiteral("%1@%2").arg(result).arg(Clock::monotonicSeconds(), 0, 'f', 1);
+        (result == 0 ? successes : failures)++;
+    }
+    QStringList results;
+    int successes = 0;
+    int failures = 0;
+};
+
+} // namespace
+
+// A kept name the server does not know: tried again 7 s apart, and the fifth failure drops it
+// from the shared folder and registers a new account. A later start logs in with that name.
+TEST(WatchHubIntegration, AnUnknownKeptNameIsReplacedAtTheFifthFailureAndKeptForTheNextStart)
+{
+    VirtualClock clock;
+    auto api = FakeUrlTransport::install();
+    ProsodyFixture prosody;
+    QString error;
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    LogCapture log;
+    const QString unknown = QStringLiteral("client_iWatchvqb_00000000-0000-4000-8000-000000000000");
+    AppGroupDataWormhole::sharedAppGroupDataWormhole()->wormhole()->passMessageObject(unknown, QStringLiteral("extPhoneXMPPID"));
+
+    QString replacement;
+    {
+        auto hub = extenCoreData::create();
+        EXPECT_EQ(hub->GetLocalXMPPUDID(), unknown);
+        clock.advance(2.0);
+        const auto client = hub->xmppController();
+        ASSERT_TRUE(client);
+        auto logins = std::make_shared<LoginRecorder>();
+        client->addDelegateInMainQueue(logins);
+        client->moduleQueue()->sync([] {});
+        ASSERT_TRUE(waitUntil([&] { return logins->failures == 1; }, 15000)) << prosody.log().toStdString();
+        EXPECT_EQ(client->xmppStream()->myJID().user(), unknown.toLower());
+        for (int failure = 2; failure <= 5; ++failure) {
+            clock.advance(6.9);
+            EXPECT_FALSE(client->xmppStream()->isAuthenticating()) << failure;
+            clock.advance(0.1);
+            ASSERT_TRUE(waitUntil([&] { return logins->failures == failure; }, 15000)) << logins->results.join(' ').toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return logins->successes == 1; }, 15000)) << logins->results.join(' ').toStdString();
+        replacement = hub->GetLocalXMPPUDID();
+        EXPECT_TRUE(replacement.startsWith(QStringLiteral("client_iWatchvqb_"), Qt::CaseInsensitive)) << replacement.toStdString();
+        EXPECT_NE(replacement.toLower(), unknown.toLower());
+        EXPECT_EQ(client->xmppStream()->myJID().user(), replacement);
+        EXPECT_EQ(client->connectErrCount(), 0);
+        client->uninitXMPPCommunicate();
+    }
+
+    // The next start: the kept name logs in; nothing is registered.
+    const qsizetype registrations = LogCapture::lines({"SEND", "jabber:iq:register"}).size();
+    auto hub = extenCoreData::create();
+    clock.advance(2.0);
+    const auto client = hub->xmppController();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(waitUntil([&] { return client->isLogin(); }, 15000));
+    EXPECT_EQ(client->xmppStream()->myJID().user(), replacement);
+    EXPECT_EQ(hub->GetLocalXMPPUDID(), replacement);
+    EXPECT_EQ(LogCapture::lines({"SEND", "jabber:iq:register"}).size(), registrations);
+    // The stanza log never shows the password.
+    EXPECT_TRUE(LogCapture::lines({"59035182"}).isEmpty());
+    client->uninitXMPPCommunicate();
+}
