@@ -6,6 +6,7 @@
 #include "watch/extenCoreData.h"
 
 #include "core/AppGroupDataWormhole.h"
+#include "registry/AppUser.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -79,24 +80,24 @@ VXDevIDPtr purifier(const QString& id, const QString& sn, const QString& name)
     return device;
 }
 
-// What the phone's user lists store hands the watch: each city's archive, and each
-// purifier's archive without its Bluetooth password.
-QList<QByteArray> phoneCityArchives(const QList<CityWoeIDPtr>& cities)
+// The phone saves its lists with its own user lists store, which hands them to the watch.
+void phoneSavesCities(const QList<CityWoeIDPtr>& cities)
+{
+    AppUser::sharedAppUser()->SaveUserCityIDArray(cities);
+    qbtest::settle();
+}
+
+void phoneSavesPurifiers(const QList<VXDevIDPtr>& devices)
+{
+    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray(devices);
+    qbtest::settle();
+}
+
+QList<QByteArray> cityArchives(const QList<CityWoeIDPtr>& cities)
 {
     QList<QByteArray> archives;
     for (const auto& city : cities)
         archives << KeyedArchiver::archivedDataWithRootObject(city);
-    return archives;
-}
-
-QList<QByteArray> phonePurifierArchives(const QList<VXDevIDPtr>& devices)
-{
-    QList<QByteArray> archives;
-    for (const auto& device : devices) {
-        VXDevID forWatch(*device);
-        forWatch.setBlePassword(QStringLiteral(""));
-        archives << KeyedArchiver::archivedDataWithRootObject(&forWatch);
-    }
     return archives;
 }
 
@@ -123,13 +124,8 @@ TEST(WatchDataHub, ReadsThePhonesListsAtStartWithoutTellingThePages)
     auto haidian = std::make_shared<CityWoeID>();
     haidian->setIntegerID(110108);
     haidian->setName(QStringLiteral("海淀区"));
-    QList<QByteArray> cities = phoneCityArchives({beijing(), haidian});
-    cities.insert(1, QByteArray("not an archive"));
-    QList<QByteArray> purifiers = phonePurifierArchives({a, b});
-    // A record of another class in the list: skipped.
-    purifiers.append(KeyedArchiver::archivedDataWithRootObject(beijing()));
-    phone()->passWormholeCityIDArray(cities);
-    phone()->passWormholePurifyDeviceIDArray(purifiers);
+    phoneSavesCities({beijing(), haidian});
+    phoneSavesPurifiers({a, b});
 
     auto hub = extenCoreData::create();
     auto page = std::make_shared<PageRecorder>();
@@ -168,11 +164,29 @@ TEST(WatchDataHub, ReadsThePhonesListsAtStartWithoutTellingThePages)
         EXPECT_EQ(read->isDefaultSelected(), original->isDefaultSelected());
         EXPECT_TRUE(read->blePassword().isEmpty()) << "no Bluetooth password reaches the watch";
     }
+    EXPECT_EQ(a->blePassword(), QStringLiteral("204815")) << "the phone's own record keeps it";
 
     clock.runPending();
     EXPECT_TRUE(page->events.isEmpty());
     EXPECT_FALSE(hub->isRosterPassRunning());
     EXPECT_FALSE(hub->xmppController());
+}
+
+TEST(WatchDataHub, ElementsThatAreNotTheExpectedRecordAreSkipped)
+{
+    VirtualClock clock;
+    QList<QByteArray> cities = cityArchives({beijing()});
+    cities.prepend(QByteArray("not an archive"));
+    cities.append(KeyedArchiver::archivedDataWithRootObject(purifier(kPurifierA, "100116050001", "客厅")));
+    phone()->passWormholeCityIDArray(cities);
+    QList<QByteArray> purifiers{KeyedArchiver::archivedDataWithRootObject(beijing()),
+                                KeyedArchiver::archivedDataWithRootObject(purifier(kPurifierB, "100216050002", "卧室"))};
+    phone()->passWormholePurifyDeviceIDArray(purifiers);
+    auto hub = extenCoreData::create();
+    ASSERT_EQ(hub->getUserCityIDArray().size(), 1);
+    EXPECT_EQ(hub->getUserCityIDArray().first()->integerID(), 110000);
+    ASSERT_EQ(hub->getDeviceIDArray().size(), 1);
+    EXPECT_EQ(hub->getDeviceIDArray().first()->devID(), kPurifierB);
 }
 
 TEST(WatchDataHub, ListChangesReachThePagesAndABadPayloadKeepsTheList)
@@ -184,8 +198,7 @@ TEST(WatchDataHub, ListChangesReachThePagesAndABadPayloadKeepsTheList)
     subscribe(*hub, page);
     EXPECT_TRUE(hub->getDeviceIDArray().isEmpty());
 
-    phone()->passWormholePurifyDeviceIDArray(phonePurifierArchives(
-        {purifier(kPurifierA, "100116050001", "客厅"), purifier(kPurifierB, "100216050002", "卧室")}));
+    phoneSavesPurifiers({purifier(kPurifierA, "100116050001", "客厅"), purifier(kPurifierB, "100216050002", "卧室")});
     ASSERT_TRUE(qbtest::waitUntil([&] { return page->events.contains("purifiers:2"); }));
     EXPECT_EQ(hub->getDeviceIDArray().size(), 2);
     EXPECT_TRUE(hub->isRosterPassRunning()) << "a new list follows the purifiers again";
@@ -196,10 +209,10 @@ TEST(WatchDataHub, ListChangesReachThePagesAndABadPayloadKeepsTheList)
     EXPECT_EQ(hub->getDeviceIDArray().size(), 2);
     EXPECT_EQ(hub->getDeviceIDArray().first()->devID(), kPurifierA);
 
-    phone()->passWormholeCityIDArray(phoneCityArchives({beijing()}));
+    phoneSavesCities({beijing()});
     ASSERT_TRUE(qbtest::waitUntil([&] { return page->events.contains("cities:1"); }));
     EXPECT_EQ(hub->getUserCityIDArray().size(), 1);
-    phone()->passWormholeCityIDArray(QList<QByteArray>{});
+    phoneSavesCities({});
     ASSERT_TRUE(qbtest::waitUntil([&] { return page->events.contains("cities:0"); }));
     EXPECT_TRUE(hub->getUserCityIDArray().isEmpty());
 }
@@ -209,8 +222,8 @@ TEST(WatchDataHub, ModelsFetchersAndReports)
     VirtualClock clock;
     auto api = FakeUrlTransport::install();
     api->setUnmatchedReply(FakeUrlReply::json(QJsonObject{{"result", 0}}));
-    phone()->passWormholePurifyDeviceIDArray(phonePurifierArchives({purifier(kPurifierA, "100116050001", "客厅")}));
-    phone()->passWormholeCityIDArray(phoneCityArchives({beijing()}));
+    phoneSavesPurifiers({purifier(kPurifierA, "100116050001", "客厅")});
+    phoneSavesCities({beijing()});
     auto hub = extenCoreData::create();
     auto page = std::make_shared<PageRecorder>();
     subscribe(*hub, page);
@@ -246,7 +259,7 @@ TEST(WatchDataHub, ModelsFetchersAndReports)
     hub->getDeviceRealtimeInfo(state, 0, kPurifierA);
     hub->getDeviceRealtimeInfo(nullptr, 1, kPurifierA);
     EXPECT_EQ(model->LocalAirQuantity(), 45);
-    phone()->passWormholePurifyDeviceIDArray(QList<QByteArray>{});
+    phoneSavesPurifiers({});
     ASSERT_TRUE(qbtest::waitUntil([&] { return hub->getDeviceIDArray().isEmpty(); }));
     hub->getDeviceRealtimeInfo(state, 1, kPurifierA);
     EXPECT_EQ(model->LocalAirQuantity(), 45);

@@ -9,6 +9,7 @@
 #include "watch/extenCoreData.h"
 
 #include "core/AppGroupDataWormhole.h"
+#include "registry/AppUser.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -143,17 +144,18 @@ public:
     bool connected = false, registered = false, authenticated = false;
 };
 
-QList<QByteArray> purifierArchives(const QStringList& ids)
+// The phone saves its purifier list with its own user lists store.
+void phoneFollows(const QStringList& ids)
 {
-    QList<QByteArray> archives;
+    QList<std::shared_ptr<VXDevID>> devices;
     for (const QString& id : ids) {
-        VXDevID device;
-        device.setDevID(id);
-        device.setDevName(QStringLiteral("房间 ") + id.right(2));
-        device.setBlePassword(QStringLiteral(""));
-        archives << KeyedArchiver::archivedDataWithRootObject(&device);
+        auto device = std::make_shared<VXDevID>();
+        device->setDevID(id);
+        device->setDevName(QStringLiteral("房间 ") + id.right(2));
+        devices << device;
     }
-    return archives;
+    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray(devices);
+    settle();
 }
 
 // Lets virtual time pass in steps, giving the network real time after each step.
@@ -195,7 +197,7 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
     LogCapture log;
 
     // The phone follows A and B; the watch has never written its account name.
-    AppGroupDataWormhole::sharedAppGroupDataWormhole()->passWormholePurifyDeviceIDArray(purifierArchives({kPurifierA, kPurifierB}));
+    phoneFollows({kPurifierA, kPurifierB});
     auto hub = extenCoreData::create();
     ASSERT_TRUE(hub->GetLocalXMPPUDID().isNull());
     auto page = std::make_shared<PageRecorder>();
@@ -247,14 +249,12 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
     // A new list with three purifiers while logged in: three adds a second apart, and a
     // second list during that pass gives exactly one more pass after it.
     const qsizetype before = rosterAdds().size();
-    AppGroupDataWormhole::sharedAppGroupDataWormhole()->passWormholePurifyDeviceIDArray(
-        purifierArchives({kPurifierA, kPurifierB, kPurifierC}));
+    phoneFollows({kPurifierA, kPurifierB, kPurifierC});
     ASSERT_TRUE(waitUntil([&] { return hub->getDeviceIDArray().size() == 3; }));
     settle();
     EXPECT_TRUE(hub->isRosterPassRunning());
     clock.advance(0.5);
-    AppGroupDataWormhole::sharedAppGroupDataWormhole()->passWormholePurifyDeviceIDArray(
-        purifierArchives({kPurifierC, kPurifierA, kPurifierB}));
+    phoneFollows({kPurifierC, kPurifierA, kPurifierB});
     ASSERT_TRUE(waitUntil([&] { return hub->getDeviceIDArray().first()->devID() == kPurifierC; }));
     ASSERT_TRUE(stepUntil(clock, [&] { return !hub->isRosterPassRunning(); }, 10.0));
     const auto pass = rosterAdds().mid(before);
