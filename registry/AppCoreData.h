@@ -238,6 +238,13 @@ public:
     int32_t QueryIntervalSecond() const { return mDValueQuerySecond; }
     // Values below 1 are ignored.
     void setQueryIntervalSecond(int32_t seconds);
+    // The central's detector link whose identifier equals the text ignoring case; none for a
+    // missing text or no match.
+    std::shared_ptr<bleRemoteDetectorDevice> bleWithSN(const QString& sn) const;
+    // Copies into each registered detector the readings of its link's detector, found by the
+    // detector's serial. The manager that reports is not consulted: the registry's own central
+    // holds the links.
+    void updateVXDetectorInfoByBLEManager(const std::shared_ptr<VXBleCentralManager>& manager = nullptr);
     // Copies the source's readings into the destination when their serials match ignoring case.
     void updateInfoFormSourceVXdetector(const VXDustDetectorPtr& source, const VXDustDetectorPtr& destination);
     const QList<VXDustDetectorPtr>& VXDetectorArray() const { return m_VXDetectorArray; }

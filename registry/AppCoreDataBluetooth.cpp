@@ -428,3 +428,24 @@ void AppCoreData::DisconnectDetectorBleWithBleSN(const QString& bleSN)
         }
     }
 }
+
+std::shared_ptr<bleRemoteDetectorDevice> AppCoreData::bleWithSN(const QString& sn) const
+{
+    if (sn.isNull() || !m_vxBleCentral)
+        return nullptr;
+    for (const auto& link : m_vxBleCentral->bleRemoteDetectorDeviceArray()) {
+        if (link && isEqualIgnoreCaseToString(link->uuidString(), sn))
+            return link;
+    }
+    return nullptr;
+}
+
+void AppCoreData::updateVXDetectorInfoByBLEManager(const std::shared_ptr<VXBleCentralManager>&)
+{
+    for (const auto& detector : m_VXDetectorArray) {
+        if (!detector)
+            continue;
+        if (const auto link = bleWithSN(detector->SNString()))
+            updateInfoFormSourceVXdetector(link->CurrentDetector(), detector);
+    }
+}

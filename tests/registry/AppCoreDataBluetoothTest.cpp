@@ -326,6 +326,12 @@ TEST_F(AppCoreDataBluetoothTest, DetectorLinksComeOnlyFromTheCentralsDetectorLis
     EXPECT_EQ(core->getAndConnectDetectorWithBleSN(kStranger.toLower()), detector);
     EXPECT_EQ(hub->count(QStringLiteral("connect ") + kStranger), 1) << "already connected";
 
+    EXPECT_EQ(core->bleWithSN(kStranger.toLower()), detector);
+    EXPECT_FALSE(core->bleWithSN(QString()));
+    EXPECT_FALSE(core->bleWithSN(kHere));
+    core->updateVXDetectorInfoByBLEManager(); // no registered detectors: changes nothing
+    EXPECT_TRUE(core->getVXDetectorListArray().isEmpty());
+
     core->DisconnectDetectorBleWithBleSN(kStranger.toLower());
     EXPECT_EQ(hub->count(QStringLiteral("cancel ") + kStranger), 1);
     EXPECT_EQ(detector->connectState(), 0);
