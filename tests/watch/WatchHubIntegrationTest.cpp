@@ -242,8 +242,9 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
     const auto adds = rosterAdds();
     ASSERT_GE(adds.size(), 2);
     for (qsizetype i = 1; i < adds.size(); ++i) {
-        if (adds.at(i).second == kPurifierB && adds.at(i - 1).second == kPurifierA)
+        if (adds.at(i).second == kPurifierB && adds.at(i - 1).second == kPurifierA) {
             EXPECT_NEAR(adds.at(i).first - adds.at(i - 1).first, 1.0, 1e-6);
+        }
     }
 
     // A new list with three purifiers while logged in: three adds a second apart, and a
