@@ -161,6 +161,9 @@ TEST(LocationUploadIntegration, TheStandInTakesWhatTheAssisterSends)
     Neighbourhood around;
     around.gps->setPosition(31.2304, 121.4737);
     const auto assister = VXDeviceGPSLocationAssister::sharedVXDeviceGPSLocationAssister();
+    // Its subscription to the location service is made on the service's queue: let it land
+    // before the first fix is broadcast.
+    clock.runUntilIdle();
     assister->searchDeviceAroundAndUploadLocation();
     clock.runUntilIdle();
     for (int step = 0; step < 6; ++step) {
