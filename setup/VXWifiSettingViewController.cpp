@@ -370,7 +370,8 @@ void VXWifiSettingViewController::requestListOverlay()
 
 void VXWifiSettingViewController::OnRefreshWifilistBtnClick(UIControl*)
 {
-    m_msgLabel->setText(TZLocalizedString(QStringLiteral("WifiListView_RefreshButton")));
+    // Laid out again: with a list shown the rows are made anew.
+    SetUserMessageLabel(TZLocalizedString(QStringLiteral("WifiListView_RefreshButton")));
     if (!mBleDevice)
         return;
     m_refreshButton->setEnabled(false);

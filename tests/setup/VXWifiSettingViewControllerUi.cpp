@@ -237,6 +237,15 @@ TEST(VXWifiSettingViewControllerUi, ARefusedJoinNamesTheAwaitedNetworkAndTheScre
     qbtest::settle();
     EXPECT_EQ(s.screen->currentAPLabel()->text(), QStringLiteral("Not on Wi-Fi"));
     EXPECT_EQ(s.owner->closes, 0);
+
+    // A refresh while the list is shown makes the rows anew: the open row and its typed
+    // password are gone.
+    VXWifiSettingTableCell* other = s.openRow(1);
+    other->PasswordInputUITextField()->insertText(QStringLiteral("half-typed"));
+    s.screen->OnRefreshWifilistBtnClick(nullptr);
+    EXPECT_EQ(s.screen->MsgLabel()->text(), QStringLiteral("Refresh the list"));
+    EXPECT_EQ(s.screen->WifiListTable()->isClickedArray(), (QList<bool>{false, false, false, false}));
+    EXPECT_NE(s.row(1)->retainSubViewCtrl().get(), other);
 }
 
 TEST(VXWifiSettingViewControllerUi, WithoutAnAnswerTheListAndTheResultTimeOut)
