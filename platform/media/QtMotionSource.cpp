@@ -1,11 +1,31 @@
 #include "platform/media/QtMotionSource.h"
 
+#include <cmath>
+
+namespace platform {
+
+std::array<double, 9> qtRotationMatrixFromAngles(double xDegrees, double yDegrees, double zDegrees)
+{
+    const double x = xDegrees * M_PI / 180.0, y = yDegrees * M_PI / 180.0, z = zDegrees * M_PI / 180.0;
+    const double cx = std::cos(x), sx = std::sin(x);
+    const double cy = std::cos(y), sy = std::sin(y);
+    const double cz = std::cos(z), sz = std::sin(z);
+    // Device to reference: Rz * Rx * Ry (the device turned about its own axes z, x, y).
+    const double r[9] = {
+        cz * cy - sz * sx * sy, -sz * cx, cz * sy + sz * sx * cy,
+        sz * cy + cz * sx * sy, cz * cx,  sz * sy - cz * sx * cy,
+        -cx * sy,               sx,       cx * cy,
+    };
+    // Reference to device: the transpose.
+    return {r[0], r[3], r[6], r[1], r[4], r[7], r[2], r[5], r[8]};
+}
+
+} // namespace platform
+
 #ifdef QB_HAVE_SENSORS
 
 #include <QAccelerometer>
 #include <QRotationSensor>
-
-#include <cmath>
 
 namespace platform {
 
@@ -48,22 +68,6 @@ QtMotionSource::QtMotionSource() : d(std::make_unique<Impl>())
 QtMotionSource::~QtMotionSource()
 {
     stopDeviceMotionUpdates();
-}
-
-std::array<double, 9> QtMotionSource::rotationFromAngles(double xDegrees, double yDegrees, double zDegrees)
-{
-    const double x = xDegrees * M_PI / 180.0, y = yDegrees * M_PI / 180.0, z = zDegrees * M_PI / 180.0;
-    const double cx = std::cos(x), sx = std::sin(x);
-    const double cy = std::cos(y), sy = std::sin(y);
-    const double cz = std::cos(z), sz = std::sin(z);
-    // Device to reference: Rz * Rx * Ry (the device turned about its own axes z, x, y).
-    const double r[9] = {
-        cz * cy - sz * sx * sy, -sz * cx, cz * sy + sz * sx * cy,
-        sz * cy + cz * sx * sy, cz * cx,  sz * sy - cz * sx * cy,
-        -cx * sy,               sx,       cx * cy,
-    };
-    // Reference to device: the transpose.
-    return {r[0], r[3], r[6], r[1], r[4], r[7], r[2], r[5], r[8]};
 }
 
 bool QtMotionSource::isDeviceMotionAvailable() const
@@ -109,7 +113,7 @@ std::optional<DeviceMotion> QtMotionSource::deviceMotion() const
         return std::nullopt;
     DeviceMotion motion;
     motion.timestamp = double(reading->timestamp()) / 1e6;
-    motion.rotation = rotationFromAngles(reading->x(), reading->y(), reading->z());
+    motion.rotation = qtRotationMatrixFromAngles(reading->x(), reading->y(), reading->z());
     if (d->userAcceleration) {
         if (const QAccelerometerReading* a = d->accelerometer.reading()) {
             motion.userAcceleration = {a->x() / kStandardGravity, a->y() / kStandardGravity, a->z() / kStandardGravity};

@@ -4,11 +4,20 @@
 // gravity, where the backend can tell them apart (zero otherwise). Available when a rotation
 // sensor backend connects. Built only with Qt Sensors (QB_HAVE_SENSORS). Main thread.
 
-#ifdef QB_HAVE_SENSORS
-
 #include "platform/media/MotionSource.h"
 
+#include <array>
 #include <memory>
+
+namespace platform {
+
+// The attitude's rotation matrix (row by row, reference frame to device) for the rotation
+// sensor's angles in degrees, which turn the device about its z, then x, then y axis.
+std::array<double, 9> qtRotationMatrixFromAngles(double xDegrees, double yDegrees, double zDegrees);
+
+} // namespace platform
+
+#ifdef QB_HAVE_SENSORS
 
 namespace platform {
 
@@ -16,10 +25,6 @@ class QtMotionSource final : public MotionSource {
 public:
     QtMotionSource();
     ~QtMotionSource() override;
-
-    // The attitude's rotation matrix (row by row, reference frame to device) for the
-    // rotation sensor's angles in degrees, which turn the device about z, then x, then y.
-    static std::array<double, 9> rotationFromAngles(double xDegrees, double yDegrees, double zDegrees);
 
     bool isDeviceMotionAvailable() const override;
     void setDeviceMotionUpdateInterval(double seconds) override;
