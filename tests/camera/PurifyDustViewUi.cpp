@@ -6,6 +6,7 @@
 #include "tests/support/FakeGLContext.h"
 #include "tests/support/FakeMotionSource.h"
 #include "tests/support/FakeShareService.h"
+#include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
@@ -18,7 +19,6 @@
 #include "weather/CityWoeID.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Settings.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -50,8 +50,6 @@ struct QuietCity : CityInfo {
 
 std::shared_ptr<VXSuperCleaner> purifier(const QString& name, float aqi, float temperature, float humidity)
 {
-    // The new device's own fetches go to a closed loopback port.
-    Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
     auto id = std::make_shared<VXDevID>();
     id->setDevID(QStringLiteral("0a1b2c3d4e5f60718293a4b5"));
     id->setDevSN(QStringLiteral("100112345678"));
@@ -65,6 +63,8 @@ std::shared_ptr<VXSuperCleaner> purifier(const QString& name, float aqi, float t
 
 struct DustWorld {
     VirtualClock clock;
+    // The fetches of a new device fail at once, as at a closed port.
+    std::shared_ptr<FakeUrlTransport> net = FakeUrlTransport::install();
     std::shared_ptr<FakeGLHub> gl = FakeGLHub::install();
     std::shared_ptr<FakeCameraHub> camera = FakeCameraHub::install();
     std::shared_ptr<FakeMotionHub> motion = FakeMotionHub::install();

@@ -5,6 +5,7 @@
 #include "tests/support/FakeCamera.h"
 #include "tests/support/FakeMotionSource.h"
 #include "tests/support/FakeShareService.h"
+#include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
@@ -16,7 +17,6 @@
 #include "DeviceModule/VXSuperCleaner.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Settings.h"
 #include "platform/media/GLContext.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
@@ -92,7 +92,6 @@ QImage frameOf(GLContext& context, SRParticleSystem& system, const QSize& size)
 
 std::shared_ptr<VXSuperCleaner> purifier(float aqi)
 {
-    Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
     auto id = std::make_shared<VXDevID>();
     id->setDevID(QStringLiteral("0a1b2c3d4e5f60718293a4b5"));
     id->setDevSN(QStringLiteral("100112345678"));
@@ -159,6 +158,7 @@ TEST(ParticleGlUi, ACloudOf20020ParticlesCoversTheViewWithDarkSpecks)
 TEST(ParticleGlUi, TheCameraDustScreenShowsTheCloudAndSharesItAtThreeTimesTheScreen)
 {
     VirtualClock clock;
+    auto net = FakeUrlTransport::install();
     auto camera = FakeCameraHub::install();
     auto motion = FakeMotionHub::install();
     auto share = FakeShareService::install();

@@ -1,7 +1,9 @@
 // Shared main of every test program: an offscreen QApplication and, unless the test run
-// names its own, a private application home, app-group folder and settings file per process.
-// A program built with QB_TEST_ON_XVFB runs on a virtual X display of its own instead, for
-// what draws with OpenGL.
+// names its own, a private application home, app-group folder and settings file per process;
+// unit tests are kept off the network. A program built with QB_TEST_ON_XVFB runs on a virtual
+// X display of its own instead, for what draws with OpenGL.
+#include "tests/support/UnitNetworkGuard.h"
+
 #ifdef QB_TEST_ON_XVFB
 #include "tests/support/XvfbDisplay.h"
 
@@ -18,6 +20,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(qbtest::makeUnitNetworkGuard().release());
 #ifdef QB_TEST_ON_XVFB
     qbtest::XvfbDisplay display;
     if (!GTEST_FLAG_GET(list_tests)) {
