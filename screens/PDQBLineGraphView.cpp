@@ -168,13 +168,21 @@ void PDQBLineGraphView::layoutSubviews()
 
 void PDQBLineGraphView::reloadAllData()
 {
-    // Whatever the reload changes below the graph, the layout pass it causes is its own.
+    // Whatever the reload changes below the graph, the layout pass it causes is its own. That
+    // pass is already queued when the reload ends, so the mark is cleared right after it.
     struct MarkReloaded {
         PDQBLineGraphView* graph;
         ~MarkReloaded()
         {
             graph->m_relayoutFromOwnReload = true;
             graph->m_drawnSize = graph->bounds().size();
+            // Only the latest reload's mark: an earlier reload's clearing must not end it.
+            const uint64_t generation = ++graph->m_reloadGeneration;
+            QPointer<PDQBLineGraphView> self(graph);
+            platform::DispatchQueue::main()->async([self, generation] {
+                if (self && self->m_reloadGeneration == generation)
+                    self->m_relayoutFromOwnReload = false;
+            });
         }
     } markReloaded{this};
 

@@ -288,10 +288,11 @@ private:
     QPointer<platform::UIView> m_tapView;
 
     // A reload adds views to the graph itself, which asks the toolkit for another layout
-    // pass; that pass must not rebuild again (it would never end). Set by a reload, cleared
-    // by the next layout pass, which then rebuilds only when the size changed or reloadGraph
-    // asked for it.
+    // pass; that pass must not rebuild again (it would never end). Set by a reload until the
+    // main queue's next turn; a layout pass meanwhile rebuilds only when the size changed or
+    // reloadGraph asked for it.
     bool m_relayoutFromOwnReload = false;
+    uint64_t m_reloadGeneration = 0;
     bool m_reloadRequested = false;
     QSizeF m_drawnSize;
 };

@@ -99,6 +99,7 @@ TEST(LineGraphUi, DotsSegmentsAndTheirTags)
     host.source->values = {{10, 40}, {5, 6}};
     host.source->maxima = {100, 10};
     host.source->minima = {0, 0};
+    host.source->gaps = 1; // axis labels: the reload adds views to the graph itself
     host.load();
     PDQBLineGraphView* graph = host.graph;
     EXPECT_EQ(graph->graphTouchView()->tag(), 9999);
