@@ -3,6 +3,9 @@
 // after them.
 #include "screens/RootInformationView.h"
 
+#include "screens/MMDrawerController.h"
+#include "screens/MMDrawerGestureFilter.h"
+
 #include "core/AppViewsManager.h"
 #include "core/QNColorHelper.h"
 #include "core/VextoraSystem.h"
@@ -156,6 +159,7 @@ void RootInformationView::InitView()
     CreateCircleWindPowerSlider();
     CreateVentilationCircleWindPowerSlider();
     m_VentilationAirVolumeUnitLabel->setHidden(true);
+    isShareViewShowing = false;
     mIsControlPadOfflineMaskViewHide = true;
     mIsControlPadFilterErrMaskViewHide = true;
     mIsVentilationControlPadOfflineMaskViewHide = true;
@@ -525,7 +529,9 @@ void RootInformationView::queryDeviceStateFromWeb()
 
 void RootInformationView::OnNavLeftBtnClicked(UIControl*)
 {
-    // The drawer container toggles its left side; without one there is nothing to open.
+    // Without a drawer container above the screen there is nothing to open.
+    if (const auto drawer = mm_drawerController(this))
+        drawer->toggleDrawerSide(DrawerSideLeft, true, nullptr);
 }
 
 void RootInformationView::OnAddDeviceBtnClicked(UIControl*) {}

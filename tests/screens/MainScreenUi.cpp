@@ -6,6 +6,7 @@
 
 #include "registry/RemoteMessageMgr.h"
 #include "registry/RemotePushNoticeCommunicatMgr.h"
+#include "screens/MMDrawerController.h"
 
 #include "core/AppViewsManager.h"
 #include "core/VextoraSystem.h"
@@ -442,4 +443,27 @@ TEST(MainScreenUi, ScreenshotsInChineseAndEnglish)
                                           + QString::fromLatin1(page) + QStringLiteral(".png")));
         }
     }
+}
+
+TEST(MainScreenUi, TheMenuButtonOpensTheDrawerAroundTheScreen)
+{
+    followCity();
+    Scene s;
+    AppCoreData::sharedAppCoreData();
+    s.window = std::make_unique<UIWindow>();
+    s.screen = std::make_shared<RootInformationView>();
+    s.screen->setViewDelegate(s.recorder);
+    auto list = std::make_shared<UIViewController>();
+    auto drawer = MMDrawerController::initWithCenterViewControllerLeftDrawerViewController(s.screen, list);
+    s.window->setRootViewController(drawer);
+    s.window->makeKeyAndVisible();
+    s.settle();
+    s.finish(1.0);
+    EXPECT_EQ(drawer->openSide(), DrawerSideNone);
+    UiDriver::tap(s.screen->MenuButton());
+    s.finish(1.0);
+    EXPECT_EQ(drawer->openSide(), DrawerSideLeft);
+    // Opening the drawer does not make the main screen disappear: its firmware-cycle start stays.
+    EXPECT_EQ(s.screen->appearanceState(), UIViewController::AppearanceState::Appeared);
+    EXPECT_TRUE(s.screen->isVersionCycleStartPending());
 }
