@@ -52,7 +52,6 @@ UIView* addTopBar(UIView* root, UILabel** title, UIButton** left, const QString&
         auto* button = new UIButton(QRectF(4, top, 52, height));
         button->setImage(imageNamed(leftImage), UIControlStateNormal);
         button->imageView()->setContentMode(UIViewContentMode::ScaleAspectFit);
-        button->setImageEdgeInsets(UIEdgeInsets(11, 12, 11, 18));
         bar->addSubview(button);
         *left = button;
     }
