@@ -119,12 +119,12 @@ TEST(StoreWebViewIntegration, TheHistoryButtonsFollowThePages)
     options.environment.insert(QStringLiteral("QUELLBREEZE_LANG"), QStringLiteral("zh-Hans"));
     options.environment.insert(QStringLiteral("QB_STORE_URL"), stub.baseURL() + QStringLiteral("store/index.html"));
     options.timeoutMs = 90000;
-    const auto child = qbtest::runChildTest(QStringLiteral("StoreWebViewChild.DISABLED_ScreenshotInTheCurrentLanguage"), options);
+    const auto child = qbtest::runChildTest(QStringLiteral("StoreWebViewChildIntegration.DISABLED_ScreenshotInTheCurrentLanguage"), options);
     EXPECT_EQ(child.exitCode, 0) << child.output.toStdString() << child.errors.toStdString();
     EXPECT_TRUE(QFile::exists(qbtest::screenshotDir() + QStringLiteral("/store-page-zh-Hans.png")));
 }
 
-TEST(StoreWebViewChild, DISABLED_ScreenshotInTheCurrentLanguage)
+TEST(StoreWebViewChildIntegration, DISABLED_ScreenshotInTheCurrentLanguage)
 {
     StoreScene s;
     s.open(qEnvironmentVariable("QB_STORE_URL"));
