@@ -5,6 +5,7 @@
 
 #include "screens/MMDrawerController.h"
 #include "screens/MMDrawerGestureFilter.h"
+#include "screens/UserFeedbackMgr.h"
 
 #include "core/AppViewsManager.h"
 #include "core/QNColorHelper.h"
@@ -105,6 +106,8 @@ void RootInformationView::viewDidLoad()
     for (auto* lock : {&mLockUIPowerButtonTimer, &mLockUIModButtonTimer, &mLockUIChildLockTimer, &mLockUIFanSliderExpTimer,
                        &mLockUICirculationModButtonTimer, &mLockUIHeaterSwitcherButtonTimer})
         *lock = std::make_shared<VXLockTimer>();
+    // Asking makes the feedback manager, which keeps the unread-reply count from then on.
+    UserFeedbackMgr::sharedUserFeedbackMgr()->UnreadCount();
     m_isFanSliderTouching = false;
     m_isModeButtonTouching = false;
     m_isChildLockButtonTouching = false;
