@@ -91,6 +91,7 @@ void CityInfoViewController::setupLayout()
     auto* weatherCaption = content->addObject(WatchPageStyle::row(4));
     m_WeatherTitle = weatherCaption->addObject(WatchPageStyle::caption());
     m_WeatherDescriptionLabel = weatherCaption->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(weatherCaption);
     auto* weather = content->addObject(WatchPageStyle::row(6));
     m_WeatherImage = weather->addObject(new WKInterfaceImage());
     m_WeatherImage->setWidth(44);
@@ -106,9 +107,11 @@ void CityInfoViewController::setupLayout()
     auto* humidity = content->addObject(WatchPageStyle::row(4));
     m_humidifyTitle = humidity->addObject(WatchPageStyle::caption());
     m_humidifyLabel = humidity->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(humidity);
     auto* wind = content->addObject(WatchPageStyle::row(4));
     m_windspeedTitle = wind->addObject(WatchPageStyle::caption());
     m_windLabel = wind->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(wind);
 
     m_lastBuildTimeTitle = content->addObject(WatchPageStyle::caption());
     m_lastBuildTimeLabel = content->addObject(WatchPageStyle::value());

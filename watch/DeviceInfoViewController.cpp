@@ -93,6 +93,7 @@ void DeviceInfoViewController::setupLayout()
     auto* band = content->addObject(WatchPageStyle::row(4));
     m_AQIDescriptTitle = band->addObject(WatchPageStyle::caption());
     m_AQIDescriptionLabel = band->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(band);
 
     m_DeviceRunningStateLabel = content->addObject(WatchPageStyle::value(WatchPageStyle::captionFont()));
     m_DeviceRunningStateLabel->setNumberOfLines(0);
@@ -102,12 +103,14 @@ void DeviceInfoViewController::setupLayout()
     m_LocationCityTitle = location->addObject(WatchPageStyle::caption());
     m_DeviceLocationLabel = location->addObject(WatchPageStyle::value());
     m_DeviceLocationAQILabel = location->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(location);
 
     auto* climate = content->addObject(WatchPageStyle::row(4));
     m_TemputerTitle = climate->addObject(WatchPageStyle::caption());
     m_DeviceTemperatureLabel = climate->addObject(WatchPageStyle::value());
     m_HumidifyTitle = climate->addObject(WatchPageStyle::caption());
     m_DeviceHumidifyLabel = climate->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(climate);
 
     m_Control_PowerSwitch = content->addObject(new WKInterfaceSwitch());
     m_Control_PowerSwitch->setAction([this](bool on) { OnPowerSwitcherChanged(on); });
@@ -134,6 +137,7 @@ void DeviceInfoViewController::setupLayout()
     auto* fan = content->addObject(WatchPageStyle::row(4));
     m_WindspeedTitle = fan->addObject(WatchPageStyle::caption());
     m_Control_WindValueLabel = fan->addObject(WatchPageStyle::value());
+    WatchPageStyle::centreVertically(fan);
     m_Control_WindSlider = content->addObject(new WKInterfaceSlider());
     m_Control_WindSlider->setMinimum(0);
     m_Control_WindSlider->setMaximum(100);

@@ -51,6 +51,8 @@ GlanceController::GlanceController()
     m_AQIImage->setWidth(84);
     m_AQIImage->setHeight(84);
     m_AQIImage->setHorizontalAlignment(WKInterfaceObjectHorizontalAlignment::Center);
+    // The scene's picture until an item is drawn.
+    m_AQIImage->setImageNamed(QString::fromLatin1(LogoImageName));
     m_AQIValueLabel = content->addObject(WatchPageStyle::value(platform::WKSystemFont(30, QFont::Bold)));
     m_AQIValueLabel->setHorizontalAlignment(WKInterfaceObjectHorizontalAlignment::Center);
     auto* band = content->addObject(WatchPageStyle::row(4));

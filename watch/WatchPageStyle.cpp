@@ -59,4 +59,10 @@ WKInterfaceGroup* WatchPageStyle::column(double spacing)
     return group;
 }
 
+void WatchPageStyle::centreVertically(WKInterfaceGroup* row)
+{
+    for (platform::WKInterfaceObject* object : row->objects())
+        object->setVerticalAlignment(platform::WKInterfaceObjectVerticalAlignment::Center);
+}
+
 } // namespace watch

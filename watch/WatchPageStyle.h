@@ -60,6 +60,9 @@ public:
     static platform::WKInterfaceGroup* row(double spacing = 4);
     // A column with `spacing` points between its objects.
     static platform::WKInterfaceGroup* column(double spacing = 1);
+    // Centres the row's objects on one line across the row (a small caption beside a larger
+    // value).
+    static void centreVertically(platform::WKInterfaceGroup* row);
 };
 
 } // namespace watch

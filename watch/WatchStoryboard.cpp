@@ -29,16 +29,19 @@ void WatchStoryboard::registerControllers(platform::WKPageHost& host)
 
 bool WatchStoryboard::showApplication(platform::WKPageHost& host)
 {
+    qCInfo(lcWatchPages) << "showing the app";
     return host.reloadRootControllersWithNames({id(InitialControllerIdentifier)}, {});
 }
 
 bool WatchStoryboard::showGlance(platform::WKPageHost& host)
 {
+    qCInfo(lcWatchPages) << "showing the glance";
     return host.showGlance(id(GlanceControllerIdentifier));
 }
 
 bool WatchStoryboard::showNotification(platform::WKPageHost& host, const QVariantMap& notification, bool remote)
 {
+    qCInfo(lcWatchPages).noquote() << "showing a" << (remote ? "remote" : "local") << "notification";
     return host.showNotification(id(NotificationControllerIdentifier), notification, remote);
 }
 
