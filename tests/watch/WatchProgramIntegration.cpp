@@ -18,6 +18,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 #include "platform/watchkit/WKPageHost.h"
 
 #include "tests/support/ApiStubFixture.h"
@@ -312,4 +313,55 @@ TEST(WatchProgramIntegration, TheDevkitCloudStartsTheWatchBesideTheCommand)
     ASSERT_TRUE(match.hasMatch()) << errors.toStdString();
     const pid_t pid = static_cast<pid_t>(match.captured(1).toLongLong());
     EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; }, 5000)) << "the watch program still runs";
+}
+
+// The watch starts the program for its glance or for a notification, as the command line says;
+// a command line it cannot follow ends it with status 2 and a message.
+TEST(WatchProgramIntegration, TheCommandLineChoosesTheGlanceOrANotification)
+{
+    // No server is needed: nobody listens at the XMPP setting.
+    Settings::write(QStringLiteral("xmpp/host"), QStringLiteral("127.0.0.1"));
+    Settings::write(QStringLiteral("xmpp/port"), ProsodyFixture::freePort());
+    QTemporaryDir watchHome;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    struct Case {
+        QStringList arguments;
+        QString line;
+        int exitCode; // -1: runs until stopped
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--glance")}, QStringLiteral("showing the glance"), -1},
+        {{QStringLiteral("--notification"), QStringLiteral("remote"), QStringLiteral("--payload"),
+          QStringLiteral(R"({"aps": {"alert": {"title": "滤网提醒", "body": "请更换滤网"}}})")},
+         QStringLiteral("showing a remote notification"), -1},
+        {{QStringLiteral("--notification"), QStringLiteral("local")}, QStringLiteral("showing a local notification"), -1},
+        {{QStringLiteral("--notification"), QStringLiteral("push")}, QStringLiteral("the notification kind is remote or local"), 2},
+        {{QStringLiteral("--notification"), QStringLiteral("remote"), QStringLiteral("--payload"), QStringLiteral("[1]")},
+         QStringLiteral("the payload is not a JSON object"), 2},
+        {{QStringLiteral("--glance"), QStringLiteral("--notification"), QStringLiteral("local")},
+         QStringLiteral("exclude each other"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        QObject::connect(&program, &QProcess::readyRead, [&] { output += program.readAll(); });
+        program.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), c.arguments);
+        ASSERT_TRUE(program.waitForStarted(10000));
+        EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(output).contains(c.line); }, 15000)) << output.toStdString();
+        if (c.exitCode < 0) {
+            EXPECT_EQ(program.state(), QProcess::Running);
+            program.terminate();
+        }
+        EXPECT_TRUE(program.waitForFinished(10000));
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), c.exitCode);
+        }
+    }
 }
