@@ -58,7 +58,7 @@ TEST_F(WatchPageManagerUi, WithNothingFollowedTheStartPageMakesWayForTheMessageP
     ASSERT_TRUE(watch::WatchStoryboard::showApplication(*host));
     clock.runUntilIdle();
     EXPECT_EQ(host->pageIdentifiers(), QStringList{QStringLiteral("InterfaceController")});
-    EXPECT_EQ(host->displayedTitle(), QStringLiteral("Quellbreeze"));
+    EXPECT_EQ(host->displayedTitle(), watch::extenGlobalDefine::TZLocalizedString(QStringLiteral("AppDisplayName")));
     screenshot(QStringLiteral("watch_start_page"));
 
     clock.advance(0.19);
@@ -72,7 +72,7 @@ TEST_F(WatchPageManagerUi, WithNothingFollowedTheStartPageMakesWayForTheMessageP
     EXPECT_EQ(message->context, QVariant(QStringLiteral("noDevice")));
     EXPECT_TRUE(message->isActive());
     EXPECT_EQ(message->MessageLabel()->text(), watch::extenGlobalDefine::TZLocalizedString(QStringLiteral("ShowMsgView_Msg")));
-    EXPECT_EQ(host->displayedTitle(), QStringLiteral("Quellbreeze"));
+    EXPECT_EQ(host->displayedTitle(), watch::extenGlobalDefine::TZLocalizedString(QStringLiteral("AppDisplayName")));
     // Activating the message page asks again and changes nothing, nor the view type.
     const auto manager = AppViewController::sharedAppViewController();
     EXPECT_EQ(manager->currentViewType(), AppViewController::StartPageType);
