@@ -334,7 +334,8 @@ void VXBluetoothSettingView::fadeOut()
     if (!isViewLoaded())
         return;
     QPointer<UIView> target(view());
-    std::weak_ptr<VXBluetoothSettingView> weak = self();
+    // The sheet stays alive until its view has left, whoever still holds it.
+    auto keep = self();
     beginAppearanceTransition(false, true);
     UIView::animateWithDuration(
         FadeSeconds,
@@ -344,11 +345,10 @@ void VXBluetoothSettingView::fadeOut()
             target->setTransform(QTransform::fromScale(FadeScale, FadeScale));
             target->setAlpha(0);
         },
-        [target, weak](bool) {
+        [target, keep](bool) {
             if (target)
                 target->detachFromSuperview();
-            if (const auto sheet = weak.lock())
-                sheet->endAppearanceTransition();
+            keep->endAppearanceTransition();
         });
 }
 
