@@ -183,7 +183,6 @@ void DeviceListTransferView::viewDidLoad()
     m_selectAllButton->setTitle(kSelectAll, UIControlStateHighlighted);
     m_actionButton->setTitle(actionTitle(), UIControlStateNormal);
     m_actionButton->setEnabled(false);
-    m_actionButton->setAlpha(0.5);
 
     m_table->setDataSource(this);
     m_table->setDelegate(this);
@@ -223,7 +222,6 @@ void DeviceListTransferView::updateActionButtonState()
 {
     const bool any = !m_selectedDevIDs.isEmpty();
     m_actionButton->setEnabled(any);
-    m_actionButton->setAlpha(any ? 1.0 : 0.5);
     m_isSelectedAllDevice = m_selectedDevIDs.size() == TotalDeviceCount();
     const QString title = m_isSelectedAllDevice ? kDeselectAll : kSelectAll;
     m_selectAllButton->setTitle(title, UIControlStateNormal);

@@ -37,7 +37,7 @@ namespace {
 constexpr double kRowHeight = 50;
 constexpr double kTitleWidth = 100;
 constexpr double kPromptWidth = 290;
-constexpr double kPromptHeight = 220;
+constexpr double kPromptHeight = 236;
 
 const QColor kLineColour(60, 60, 60);
 const QColor kTouchedColour(39, 165, 249);
@@ -57,6 +57,8 @@ UILabel* makeRowTitle(UIView* parent, double y)
 {
     auto* label = new UILabel(QRectF(15, y, kTitleWidth, kRowHeight));
     label->setFont(UIFont::systemFontOfSize(15));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.6);
     label->setTextColor(UIColor::colorWithHex(0x8a8f99));
     parent->addSubview(label);
     return label;
@@ -200,14 +202,14 @@ void DeviceSettingView::loadView()
     promptTitle->setTextAlignment(NSTextAlignment::Center);
     box->addSubview(promptTitle);
     m_inputBLEPwTitleLabel = promptTitle;
-    auto* promptMessage = new UILabel(QRectF(15, 40, kPromptWidth - 30, 50));
+    auto* promptMessage = new UILabel(QRectF(15, 40, kPromptWidth - 30, 60));
     promptMessage->setFont(UIFont::systemFontOfSize(13));
     promptMessage->setTextColor(UIColor::colorWithHex(0x555555));
     promptMessage->setNumberOfLines(3);
     promptMessage->setTextAlignment(NSTextAlignment::Center);
     box->addSubview(promptMessage);
     m_inputBLEPwMsgLabel = promptMessage;
-    auto* password = new UITextField(QRectF(40, 100, kPromptWidth - 80, 40));
+    auto* password = new UITextField(QRectF(40, 112, kPromptWidth - 80, 40));
     password->setTag(PasswordFieldTag);
     password->setBorderStyle(UITextBorderStyle::RoundedRect);
     password->setKeyboardType(UIKeyboardType::NumberPad);

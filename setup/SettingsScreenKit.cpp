@@ -11,6 +11,14 @@
 
 using namespace platform;
 
+SettingsActionButton::SettingsActionButton(const QRectF& frame) : UIButton(frame) {}
+
+void SettingsActionButton::setEnabled(bool enabled)
+{
+    UIButton::setEnabled(enabled);
+    setAlpha(enabled ? 1.0 : 0.45);
+}
+
 namespace SettingsScreenKit {
 
 QColor barColour()
@@ -56,7 +64,7 @@ UIView* addTopBar(UIView* root, UILabel** title, UIButton** back)
 
 UIButton* makeActionButton(const QRectF& frame)
 {
-    auto* button = new UIButton(frame);
+    auto* button = new SettingsActionButton(frame);
     button->setBackgroundColor(barColour());
     button->setCornerRadius(5);
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);

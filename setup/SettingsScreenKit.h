@@ -14,6 +14,15 @@
 #include <QColor>
 #include <QString>
 
+// The rounded blue button of these screens; it fades while disabled.
+class SettingsActionButton : public platform::UIButton {
+    Q_OBJECT
+
+public:
+    explicit SettingsActionButton(const QRectF& frame = QRectF());
+    void setEnabled(bool enabled) override;
+};
+
 namespace SettingsScreenKit {
 
 // The blue of the top bars and of the links.
@@ -23,7 +32,7 @@ double topBarHeight();
 // Adds the top bar to `root` and returns it; its title label and back button through the
 // pointers (either may be null).
 platform::UIView* addTopBar(platform::UIView* root, platform::UILabel** title, platform::UIButton** back);
-// A rounded button with a blue background that greys out while disabled.
+// A rounded button with a blue background that fades while disabled.
 platform::UIButton* makeActionButton(const QRectF& frame);
 // A one-line grey caption over a field or a line.
 platform::UILabel* makeCaption(const QRectF& frame, const QString& text = {});
