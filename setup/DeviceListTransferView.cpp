@@ -1,6 +1,7 @@
 #include "setup/DeviceListTransferView.h"
 
 #include "setup/SettingsScreenKit.h"
+#include "setup/SetupScreenKit.h"
 
 #include "core/QNColorHelper.h"
 #include "DeviceModule/VXProductsList.h"
@@ -145,11 +146,11 @@ void DeviceListTransferView::loadView()
     setView(root);
     const double w = root->frameWidth();
     const double h = root->frameHeight();
-    const double top = SettingsScreenKit::topBarHeight();
+    const double top = SetupScreenKit::topBarHeight();
 
     UILabel* title = nullptr;
     UIButton* back = nullptr;
-    UIView* bar = SettingsScreenKit::addTopBar(root, &title, &back);
+    UIView* bar = SetupScreenKit::addTopBar(root, &title, &back);
     back->removeFromSuperview();
     setPageTitleLabel(title);
 

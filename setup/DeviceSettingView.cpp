@@ -2,6 +2,7 @@
 
 #include "setup/DeviceVersionUpdateInfoView.h"
 #include "setup/SettingsScreenKit.h"
+#include "setup/SetupScreenKit.h"
 
 #include "ble/BleDeviceCommunicateMgr.h"
 #include "ble/VXBleCentralManager.h"
@@ -122,11 +123,11 @@ void DeviceSettingView::loadView()
     setView(root);
     const double w = root->frameWidth();
     const double h = root->frameHeight();
-    const double top = SettingsScreenKit::topBarHeight();
+    const double top = SetupScreenKit::topBarHeight();
 
     UILabel* title = nullptr;
     UIButton* back = nullptr;
-    UIView* bar = SettingsScreenKit::addTopBar(root, &title, &back);
+    UIView* bar = SetupScreenKit::addTopBar(root, &title, &back);
     setPageTitleLabel(title);
     m_backButton = back;
     auto* version = new UIButton(QRectF(w - 64, top - 44, 60, 44));
@@ -236,7 +237,7 @@ void DeviceSettingView::viewDidLoad()
     m_showVersionViewButton->setHidden(true);
 
     auto* clear = new UIButton(QRectF(0, 0, 30, 30));
-    const UIImage image = UIImage::imageNamed(QStringLiteral("EditCleanBtn"));
+    const UIImage image = SetupScreenKit::imageNamed(QStringLiteral("EditCleanBtn.png"));
     if (image.isNull()) {
         clear->setTitle(QStringLiteral("×"), UIControlStateNormal);
         clear->setTitleColor(UIColor::colorWithHex(0xa1acb9), UIControlStateNormal);
@@ -669,10 +670,15 @@ void DeviceSettingView::showAlert(const std::shared_ptr<QNCompatibleAlert>& aler
 
 void DeviceSettingView::openWifiSetting(const std::shared_ptr<bleRemoteVirtualDevice>& link)
 {
-    // SEAM (setup): the Wi-Fi provisioning screen (VXWifiSettingViewController, with this
-    // screen as its owner and the link) opens here once it is in the tree; until then the
-    // press only pauses the polling, as it does while that screen is up.
-    Q_UNUSED(link);
+    auto wifi = std::make_shared<VXWifiSettingViewController>();
+    wifi->setOwner(std::static_pointer_cast<WifiSettingViewDelegate>(self()));
+    wifi->setBleDevice(link);
+    m_openedScreen = wifi;
+    std::weak_ptr<DeviceSettingView> weak = self();
+    DispatchQueue::main()->async([weak, wifi] {
+        if (const auto screen = weak.lock())
+            screen->presentViewController(wifi, true);
+    });
 }
 
 void DeviceSettingView::openBluetoothSetting(const std::shared_ptr<bleRemoteVirtualDevice>& link)
@@ -855,6 +861,7 @@ bool DeviceSettingView::textFieldShouldChangeCharactersInRangeReplacementString(
                                                                                 const QString& string)
 {
     using namespace SettingsScreenKit;
+    using namespace SetupScreenKit;
     const QString candidate = resultOfEdit(textField->text(), range, string);
     if (candidate.isEmpty())
         return true;

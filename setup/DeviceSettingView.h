@@ -17,8 +17,9 @@
 // presents it. The screen dismisses itself on back and confirm; after an unbind the delegate
 // dismisses it. Typed passwords are never logged. Main thread.
 
-#include "setup/SettingsActivityOverlay.h"
+#include "setup/SetupActivityOverlay.h"
 #include "setup/VXBluetoothSettingView.h"
+#include "setup/VXWifiSettingViewController.h"
 
 #include "ble/bleRemoteVirtualDevice.h"
 #include "controls/QNCopyableLabel.h"
@@ -48,6 +49,7 @@ class QNCompatibleAlert;
 
 class DeviceSettingView : public VXDBaseViewController,
                           public platform::UITextFieldDelegate,
+                          public WifiSettingViewDelegate,
                           public VXBluetoothSettingViewDelegate,
                           public bleRemoteDeviceMesageDelegate {
     Q_OBJECT
@@ -121,7 +123,7 @@ public:
 
     // ---- what other screens call ----------------------------------------------------------------
     // The Wi-Fi provisioning screen closes: take the link back, hold the Wi-Fi line for 3 s.
-    void WifiSettingViewWillClose(const std::shared_ptr<bleRemoteVirtualDevice>& device);
+    void WifiSettingViewWillClose(const std::shared_ptr<bleRemoteVirtualDevice>& device) override;
     void BLESettingViewWillBack() override;
     void UpdateLocalBLEConnectPassword(const QString& password) override;
     void bleRemoteDeviceNetworkStateChange(const std::shared_ptr<bleRemoteVirtualDevice>& device) override;
@@ -147,7 +149,7 @@ public:
     const std::shared_ptr<VXBluetoothSettingView>& bleSettingView() const { return m_bleSettingView; }
     const std::shared_ptr<QNLockTimer>& wifiSettingStateLockTimer() const { return m_wifiSettingStateLockTimer; }
     const std::shared_ptr<QNTimer>& pollTimer() const { return m_circleQueryNetworkStateTimer; }
-    const SettingsActivityOverlay& activityOverlay() const { return m_overlay; }
+    const SetupActivityOverlay& activityOverlay() const { return m_overlay; }
     // The alert shown last (kept while it may be up).
     std::shared_ptr<QNCompatibleAlert> lastAlert() const { return m_lastAlert; }
     // The screens this one opened and has not seen close (the firmware and Wi-Fi screens).
@@ -248,7 +250,7 @@ private:
     bool m_isInitBLEPwViewSize = false;
     bool m_hadGetWifiStateFirstTime = false;
     std::shared_ptr<QNLockTimer> m_wifiSettingStateLockTimer;
-    SettingsActivityOverlay m_overlay{this};
+    SetupActivityOverlay m_overlay{this};
     std::shared_ptr<QNCompatibleAlert> m_lastAlert;
     std::weak_ptr<platform::UIViewController> m_openedScreen;
 

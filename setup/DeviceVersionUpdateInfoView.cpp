@@ -1,6 +1,7 @@
 #include "setup/DeviceVersionUpdateInfoView.h"
 
 #include "setup/SettingsScreenKit.h"
+#include "setup/SetupScreenKit.h"
 
 #include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
 #include "DeviceModule/VXCleanerVersionState.h"
@@ -102,11 +103,11 @@ void DeviceVersionUpdateInfoView::loadView()
     root->setBackgroundColor(UIColor::colorWithHex(0xf2f4f7));
     setView(root);
     const double w = root->frameWidth();
-    const double top = SettingsScreenKit::topBarHeight();
+    const double top = SetupScreenKit::topBarHeight();
 
     UILabel* title = nullptr;
     UIButton* back = nullptr;
-    SettingsScreenKit::addTopBar(root, &title, &back);
+    SetupScreenKit::addTopBar(root, &title, &back);
     title->setText(QStringLiteral("固件版本"));
     setPageTitleLabel(title);
     m_backButton = back;

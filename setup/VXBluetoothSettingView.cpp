@@ -1,6 +1,7 @@
 #include "setup/VXBluetoothSettingView.h"
 
 #include "setup/SettingsScreenKit.h"
+#include "setup/SetupScreenKit.h"
 
 #include "ble/BleDeviceCommunicateMgr.h"
 #include "core/QNCompatibleAlert.h"
@@ -731,14 +732,14 @@ bool VXBluetoothSettingView::textFieldShouldReturn(UITextField* textField)
 bool VXBluetoothSettingView::textFieldShouldChangeCharactersInRangeReplacementString(UITextField* textField, NSRange range,
                                                                                      const QString& string)
 {
-    const QString candidate = SettingsScreenKit::resultOfEdit(textField->text(), range, string);
+    const QString candidate = SetupScreenKit::resultOfEdit(textField->text(), range, string);
     if (candidate.isEmpty())
         return true;
     if (candidate.size() > PasswordLength)
         return false;
-    const QString last = SettingsScreenKit::lastCharacter(candidate);
+    const QString last = SetupScreenKit::lastCharacter(candidate);
     if (SettingsScreenKit::isAsciiDigit(last))
         return true;
-    SettingsScreenKit::setTextAfterRefusal(textField, SettingsScreenKit::withoutLastCharacter(candidate));
+    SetupScreenKit::setTextAfterRefusal(textField, SetupScreenKit::withoutLastCharacter(candidate));
     return false;
 }

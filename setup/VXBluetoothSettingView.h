@@ -14,7 +14,7 @@
 // closes itself: it asks the delegate (BLESettingViewWillBack), which hides and drops it.
 // The passwords are never logged. Main thread.
 
-#include "setup/SettingsActivityOverlay.h"
+#include "setup/SetupActivityOverlay.h"
 
 #include "ble/bleRemoteVirtualDevice.h"
 #include "core/VXDBaseViewController.h"
@@ -113,7 +113,7 @@ public:
     bool isBLEPasswordViewInit() const { return m_isBLEPasswordViewInit; }
     // The alert shown last (kept while it may be up).
     std::shared_ptr<QNCompatibleAlert> lastAlert() const { return m_lastAlert; }
-    const SettingsActivityOverlay& activityOverlay() const { return m_overlay; }
+    const SetupActivityOverlay& activityOverlay() const { return m_overlay; }
 
     // ---- outlets ----------------------------------------------------------------------------------
     platform::UIControl* BLEPasswordMainView() const { return m_mainView.data(); }
@@ -171,7 +171,7 @@ private:
     std::shared_ptr<VXBluetoothSettingViewDelegate> m_delegate;
     int32_t m_lastClickedTag = NoPage;
     bool m_isBLEPasswordViewInit = false;
-    SettingsActivityOverlay m_overlay{this};
+    SetupActivityOverlay m_overlay{this};
     std::shared_ptr<QNCompatibleAlert> m_lastAlert;
 
     QPointer<platform::UIControl> m_mainView;

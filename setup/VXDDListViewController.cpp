@@ -1,6 +1,7 @@
 #include "setup/VXDDListViewController.h"
 
 #include "setup/SettingsScreenKit.h"
+#include "setup/SetupScreenKit.h"
 
 #include "core/VextoraSystem.h"
 
@@ -36,11 +37,11 @@ void VXDDListViewController::loadView()
     root->setBackgroundColor(UIColor::colorWithHex(0xf2f4f7));
     setView(root);
     const double w = root->frameWidth();
-    const double top = SettingsScreenKit::topBarHeight();
+    const double top = SetupScreenKit::topBarHeight();
 
     UILabel* title = nullptr;
     UIButton* back = nullptr;
-    SettingsScreenKit::addTopBar(root, &title, &back);
+    SetupScreenKit::addTopBar(root, &title, &back);
     setPageTitleLabel(title);
     m_backButton = back;
 
@@ -124,8 +125,7 @@ void VXDDListViewController::doneWithView(UIRefreshControl* header)
 
 void VXDDListViewController::backOfDustCameraView()
 {
-    // SEAM (camera): the detector dust screen leaves with the curtain transition of the camera
-    // screens; until that transition is in the toolkit it leaves with the standard dismissal.
+    // The camera screens come and go with the toolkit's standard transition.
     if (!m_dustviewPage)
         return;
     m_dustviewPage->dismissViewControllerAnimated(true);

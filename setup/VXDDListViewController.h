@@ -10,6 +10,7 @@
 
 #include "setup/VXDDListCell.h"
 
+#include "camera/DustVirCameraView.h"
 #include "core/VXDBaseViewController.h"
 
 #include "platform/ui/UILabel.h"
@@ -35,7 +36,8 @@ public:
 
 class VXDDListViewController : public VXDBaseViewController,
                                public platform::UITableViewDataSource,
-                               public platform::UITableViewDelegate {
+                               public platform::UITableViewDelegate,
+                               public dustViewPageDelegate {
     Q_OBJECT
 
 public:
@@ -73,10 +75,10 @@ public:
     void doneWithView(platform::UIRefreshControl* header);
 
     // The detector dust screen the list would keep while it shows one; the list opens none.
-    // When it is dismissed through backOfDustCameraView, the list lets it go.
-    std::shared_ptr<platform::UIViewController> dustviewPage() const { return m_dustviewPage; }
-    void setDustviewPage(const std::shared_ptr<platform::UIViewController>& page) { m_dustviewPage = page; }
-    void backOfDustCameraView();
+    // When it asks to close (backOfDustCameraView), the list dismisses it and lets it go.
+    std::shared_ptr<DustVirCameraView> dustviewPage() const { return m_dustviewPage; }
+    void setDustviewPage(const std::shared_ptr<DustVirCameraView>& page) { m_dustviewPage = page; }
+    void backOfDustCameraView() override;
 
     // ---- outlets -------------------------------------------------------------------------
     platform::UITableView* DetectorListTable() const { return m_table.data(); }
@@ -103,7 +105,7 @@ private:
 
     QList<VXDDListNodePtr> mDetectorListArray;
     std::shared_ptr<VXDDListViewDelegate> m_delegate;
-    std::shared_ptr<platform::UIViewController> m_dustviewPage;
+    std::shared_ptr<DustVirCameraView> m_dustviewPage;
     QPointer<platform::UITableView> m_table;
     QPointer<platform::UILabel> m_messageLabel;
     QPointer<platform::UIRefreshControl> m_header;

@@ -442,3 +442,36 @@ TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
     s.clock.advance(0.2);
     EXPECT_GT(s.positions->starts, starts);
 }
+
+TEST(DeviceSettingViewUi, TheWifiButtonOpensProvisioningAndTheScreenTakesTheLinkBack)
+{
+    Scene s;
+    s.settle();
+    s.poll();
+    s.clock.advance(1.0);
+    s.settle();
+    const auto link = s.linkOfThePurifier();
+    ASSERT_TRUE(link);
+    UiDriver::tap(s.screen->WifiSettingButton());
+    s.settle();
+    UiDriver::finishAnimations();
+    const auto wifi = std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
+    ASSERT_TRUE(wifi);
+    EXPECT_EQ(wifi->bleDevice(), link);
+    EXPECT_EQ(wifi->owner().get(), static_cast<WifiSettingViewDelegate*>(s.screen.get()));
+    EXPECT_TRUE(s.screen->pauseQueryNetworkState());
+    // The provisioning screen follows the link while it is up.
+    EXPECT_EQ(link->delegateMsg().get(), static_cast<bleRemoteDeviceMesageDelegate*>(wifi.get()));
+
+    // It asks its owner to close it: the settings screen dismisses it, takes the link back and
+    // holds the Wi-Fi line for 3 s before it polls again.
+    wifi->OnGobackButtonClicked(nullptr);
+    s.settle();
+    UiDriver::finishAnimations();
+    EXPECT_FALSE(s.screen->presentedViewController());
+    EXPECT_EQ(link->delegateMsg().get(), static_cast<bleRemoteDeviceMesageDelegate*>(s.screen.get()));
+    EXPECT_EQ(s.wifiLine(), key("SettingView_Wifi_Waitting"));
+    EXPECT_TRUE(s.screen->pauseQueryNetworkState());
+    s.clock.advance(DeviceSettingView::WifiLineLockSeconds);
+    EXPECT_FALSE(s.screen->pauseQueryNetworkState());
+}
