@@ -5,6 +5,7 @@
 // screen's own delegate, and the location search 2 s after opening.
 #include "tests/setup/SettingsScreenScene.h"
 
+#include "core/AppViewsManager.h"
 #include "core/QNCompatibleAlert.h"
 #include "registry/AppDeviceRegister.h"
 
@@ -81,6 +82,11 @@ TEST(DeviceSettingViewUi, TheFirstTicksTakeTheLinkBeforeAskingForTheWifiState)
     EXPECT_EQ(s.bleLine(), key("SettingView_PhoneBLEOff"));
     BlePoweredOnFlag = true;
 
+    // In the background the ticks do nothing.
+    AppViewsManager::sharedAppViewsManager()->OnAppDidEnterBackground();
+    s.poll();
+    EXPECT_FALSE(s.screen->bleLink());
+    AppViewsManager::sharedAppViewsManager()->OnAppWillEnterForeground();
     // The next tick finds the link and only takes it over.
     s.poll();
     ASSERT_TRUE(s.screen->bleLink());
