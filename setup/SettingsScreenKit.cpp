@@ -3,7 +3,6 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
-
 using namespace platform;
 
 SettingsActionButton::SettingsActionButton(const QRectF& frame) : UIButton(frame) {}
@@ -31,15 +30,6 @@ UIButton* makeActionButton(const QRectF& frame)
     button->setTitleColor(UIColor::colorWithWhite(1.0, 0.7), UIControlStateDisabled);
     button->titleLabel()->setFont(UIFont::systemFontOfSize(17));
     return button;
-}
-
-UILabel* makeCaption(const QRectF& frame, const QString& text)
-{
-    auto* label = new UILabel(frame);
-    label->setFont(UIFont::systemFontOfSize(14));
-    label->setTextColor(UIColor::colorWithHex(0x8a8f99));
-    label->setText(text);
-    return label;
 }
 
 bool isWideCharacter(const QString& character)

@@ -1,8 +1,8 @@
 #pragma once
 // Pieces the device settings, password, firmware, list transfer and detector list screens
 // share beyond the set-up screens' kit (SetupScreenKit: top bar, edit rules' view of a text):
-// the blue of their controls, their rounded action button, a caption, and two character
-// classes of the input rules. Main thread.
+// the blue of their controls, their rounded action button, and two character classes of the
+// input rules. Main thread.
 
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGeometry.h"
@@ -28,8 +28,6 @@ namespace SettingsScreenKit {
 QColor barColour();
 // A rounded button with a blue background that fades while disabled.
 platform::UIButton* makeActionButton(const QRectF& frame);
-// A one-line grey caption over a field or a line.
-platform::UILabel* makeCaption(const QRectF& frame, const QString& text = {});
 
 // A character that takes three bytes in UTF-8 (the Chinese characters, among others).
 bool isWideCharacter(const QString& character);
