@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 
 #ifdef QB_HAVE_WEBENGINEWIDGETS
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -71,6 +72,10 @@ WKWebView::WKWebView(const QRectF& frame) : UIView(frame)
             loadFinished(true, QString());
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
+            // Without an answer from the server (no connection, name, certificate) the page
+            // never committed, however far the engine's own error page got.
+            if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                m_committed = false;
             loadFinished(false, info.errorString().isEmpty() ? QStringLiteral("load failed") : info.errorString());
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -79,6 +84,14 @@ WKWebView::WKWebView(const QRectF& frame) : UIView(frame)
         }
     });
     QObject::connect(page, &QWebEnginePage::loadProgress, this, [this](int p) { loadProgress(p); });
+    // A chain without a root the engine knows may still lead to the configured CA.
+    QObject::connect(page, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
+        if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
+            && trustsCertificateChain(error.certificateChain(), error.url().host()))
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    });
     engine->show();
 #endif
 }
@@ -173,14 +186,14 @@ bool WKWebView::canGoForward() const
 void WKWebView::goBack()
 {
 #ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->back();
+    static_cast<QWebEngineView*>(m_engine.data())->history()->back();
 #endif
 }
 
 void WKWebView::goForward()
 {
 #ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->forward();
+    static_cast<QWebEngineView*>(m_engine.data())->history()->forward();
 #endif
 }
 
