@@ -38,6 +38,21 @@ void deliver(std::shared_ptr<const CityListSearchIndex> index)
     }
 }
 
+// The city list's groups, handed to `loaded` on the main queue: through the city list's own
+// background load where it offers one, otherwise read on a worker here.
+template <class CityList>
+void loadGroups(std::function<void(std::shared_ptr<const CityWoeIDGroups>)> loaded)
+{
+    if constexpr (requires { CityList::loadInBackground(loaded); }) {
+        CityList::loadInBackground(std::move(loaded));
+    } else {
+        platform::DispatchQueue::global()->async([loaded = std::move(loaded)] {
+            std::shared_ptr<const CityWoeIDGroups> groups = CityList::getAllCityWoeIDList();
+            platform::DispatchQueue::main()->async([loaded, groups] { loaded(groups); });
+        });
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const CityListSearchIndex> CityListSearchIndex::build(const std::shared_ptr<const CityWoeIDGroups>& groups)
@@ -73,8 +88,11 @@ void CityListSearchIndex::whenReady(Ready ready)
     if (s.loading)
         return;
     s.loading = true;
-    platform::DispatchQueue::global()->async([] {
-        std::shared_ptr<const CityListSearchIndex> index = build(VXCityList::getAllCityWoeIDList());
-        platform::DispatchQueue::main()->async([index] { deliver(index); });
+    loadGroups<VXCityList>([](std::shared_ptr<const CityWoeIDGroups> groups) {
+        // The initials take a while too (the transliteration): on a worker as well.
+        platform::DispatchQueue::global()->async([groups] {
+            std::shared_ptr<const CityListSearchIndex> index = build(groups);
+            platform::DispatchQueue::main()->async([index] { deliver(index); });
+        });
     });
 }
