@@ -153,3 +153,19 @@ TEST(DeviceOrientationUi, TheSameValueAgainPostsNothing)
     NotificationCenter::defaultCenter().removeObserver(token);
     setDeviceOrientation(1);
 }
+
+TEST(DeviceOrientationUi, AnIPhoneXTurnsTo812By375)
+{
+    qputenv("QUELLBREEZE_MACHINE", "iPhone10,3");
+    {
+        App app;
+        auto landscape = std::make_shared<Screen>(UIInterfaceOrientationMaskLandscape);
+        app.root->presentViewController(landscape, false);
+        setDeviceOrientation(3);
+        EXPECT_EQ(app.window.bounds().size(), QSizeF(812, 375));
+        landscape->dismissViewControllerAnimated(false);
+        setDeviceOrientation(1);
+        EXPECT_EQ(app.window.bounds().size(), QSizeF(375, 812));
+    }
+    qunsetenv("QUELLBREEZE_MACHINE");
+}
