@@ -1,15 +1,150 @@
 #pragma once
-// The application delegate. This part holds its update prompt: given an update notice
-// (a dictionary with "update", "version" and "update_log"), it offers the new version unless
-// the user chose to skip that very version before.
+// The application delegate: the launch (service clients, the registry, the window with the
+// drawer, Bluetooth, the online parameters), the background and foreground steps, the end,
+// the push service (start-up, token, remote notices, in-app messages), local notifications,
+// the URLs the application is opened with, an unused Core Data store and the update prompt.
+//
+// The launch runs its steps in a fixed order and notes each one in its trace (launchTrace(),
+// and the log category "quellbreeze.app.launch"). A remote notice that launched the
+// application turns the main screen to its device or city and is marked read, with no alert;
+// any later notice shows an alert on its own window, which a newer notice replaces and which
+// its own 20 s timer closes (the notice then stays unread; "确定" marks it read).
+//
+// Service keys are settings with the built-in values as defaults and never reach the log:
+// "analytics/appKey" (also the share client's key), "share/chatAppID", "share/chatAppSecret";
+// the push client uses the feedback service's pair (UserFeedbackMgr).
+//
+// One per process, made by main() and handed to the application object (std::shared_ptr).
+// Main thread.
 
+#include "app/AlertWindow.h"
+#include "app/CoreDataStack.h"
+
+#include "core/QNCompatibleAlert.h"
+#include "core/QNTimer.h"
+#include "DeviceModule/VXDevID.h"
+#include "registry/RemoteMessage.h"
+#include "weather/CityWoeID.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/PushService.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
-class QuellbreezeAppDelegate {
+class MMDrawerController;
+class LeftListPageJumps;
+class RootInformationView;
+class RootInformationRegistryLink;
+class DevkitAddDeviceChain;
+
+// Process-wide values of the launch, read by screens: the drawer container, the open width of
+// its left drawer (the screen's width x 4 / 5) and whether the application is in the
+// background (from entering it until the return to the foreground).
+extern std::shared_ptr<MMDrawerController> g_drawerController;
+extern double g_leftDrawerWidth;
+extern bool g_appInBackground;
+
+class QuellbreezeAppDelegate : public platform::UIApplicationDelegate,
+                               public platform::PushServiceDelegate,
+                               public std::enable_shared_from_this<QuellbreezeAppDelegate> {
 public:
+    static constexpr double kOnlineParametersDelay = 3.0;
+    static constexpr double kNoticeSignInDelay = 2.0;
+    static constexpr double kNoticeAlertSeconds = 20.0;
+    static constexpr int kAnalyticsReportPolicy = 1;
+    static constexpr int64_t kOpenDrawerGestureMask = 10;
+    static constexpr int64_t kCloseDrawerGestureMask = 254;
+
+    // One launch step as it happened.
+    struct LaunchStep {
+        int number = 0;
+        QString name;
+    };
+
+    QuellbreezeAppDelegate();
+    ~QuellbreezeAppDelegate() override;
+
+    // The delegate of the application object, when it is a QuellbreezeAppDelegate.
+    static std::shared_ptr<QuellbreezeAppDelegate> shared();
+
+    // ---- the application object's calls --------------------------------------------------------
+    bool applicationDidFinishLaunchingWithOptions(platform::UIApplication& application,
+                                                  const platform::UIApplicationLaunchOptions& options) override;
+    void applicationWillResignActive(platform::UIApplication& application) override {}
+    void applicationDidEnterBackground(platform::UIApplication& application) override;
+    void applicationWillEnterForeground(platform::UIApplication& application) override;
+    void applicationDidBecomeActive(platform::UIApplication& application) override;
+    void applicationWillTerminate(platform::UIApplication& application) override;
+    void applicationDidReceiveLocalNotification(platform::UIApplication& application,
+                                                const platform::UILocalNotificationPtr& notification) override;
+    void applicationDidReceiveRemoteNotification(platform::UIApplication& application, const QVariantMap& payload) override;
+    // Hands the URL to the share client when the chat platform's application opened it (and
+    // answers for the client); any other source: accepted and ignored.
+    bool applicationOpenURLSourceApplicationAnnotation(platform::UIApplication& application, const QUrl& url,
+                                                       const QString& sourceApplication, const QVariant& annotation) override;
+    bool applicationHandleOpenURL(platform::UIApplication& application, const QUrl& url) override;
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(const QString& error) {}
+
+    // ---- the push service's calls --------------------------------------------------------------
+    void pushServiceDidReceiveRemoteNotification(const QVariantMap& payload) override;
+    void pushServiceDidRegisterForRemoteNotifications(const QByteArray& deviceToken) override;
+
+    // ---- launch steps ----------------------------------------------------------------------------
+    void umengTrack();
+    void AddSocialShareAppID();
+    // Starts the push client; on success: remote notifications, in-app messages, the device
+    // id stored, and the notice-service sign-in 2 s later.
+    void initAliYunCloudPush();
+    void registerAPNS();
+    void registerAliYunPushMessageReceive();
+    void onAliYunPushMessageReceived(const platform::Notification& notification);
+    const QList<LaunchStep>& launchTrace() const { return m_launchTrace; }
+
+    // ---- state -----------------------------------------------------------------------------------
+    platform::UIWindow* window() const { return m_window.get(); }
+    void setWindow(std::unique_ptr<platform::UIWindow> window) { m_window = std::move(window); }
+    bool isLaunchedByNotification() const { return m_isLaunchedByNotification; }
+    void setIsLaunchedByNotification(bool launched) { m_isLaunchedByNotification = launched; }
+    // The alert of the current remote notice, or none.
+    std::shared_ptr<QNCompatibleAlert> remotePushAlert() const;
+    const std::shared_ptr<AlertWindow>& remotePushAlertWindow() const { return m_remotePushAlert; }
+    // The main screen of the drawer list, and the drawer list's page jumps (none before the
+    // launch made them).
+    std::shared_ptr<RootInformationView> infoPage() const;
+    std::shared_ptr<LeftListPageJumps> pageJumps() const;
+
+    // ---- lookups -------------------------------------------------------------------------------
+    // The followed purifier, else ventilation unit, with that device id (ignoring case).
+    static std::shared_ptr<VXDevID> deviceIDCheckOutFromUserDefaultByIDString(const QString& deviceID);
+    // The followed city whose notice-service id is the text (ignoring case).
+    static CityWoeIDPtr cityIDCheckOutFromeUserDefaultByIDString(const QString& cityID);
+    void testIntTypeLen() {}
+
+    // ---- the Core Data stack (used by nothing else) ---------------------------------------------
+    void saveContext();
+    std::shared_ptr<NSManagedObjectContext> managedObjectContext();
+    std::shared_ptr<NSManagedObjectModel> managedObjectModel();
+    std::shared_ptr<NSPersistentStoreCoordinator> persistentStoreCoordinator();
+    static QString applicationDocumentsDirectory();
+
+    // ---- keys (settings; never logged) ---------------------------------------------------------
+    static QString analyticsAppKey();
+    static QString chatPlatformAppID();
+    static QString chatPlatformAppSecret();
+    // The chat platform's own application, whose URLs go to the share client.
+    static QString chatPlatformBundleID();
+    // The application's short version.
+    static QString shortVersionString();
+
+    // ---- the update prompt -----------------------------------------------------------------------
     // What an update prompt shows.
     struct UpdatePrompt {
         QString version;           // the offered version ("version")
@@ -19,10 +154,10 @@ public:
         QString updateButtonTitle; // "Update_GotoUpdate": opens the application's store page
     };
 
-    // The prompt for an update notice: one when "update" is true and the version is not the
-    // skipped one; none otherwise.
+    // The prompt for an update notice (a dictionary with "update", "version" and
+    // "update_log"): one when "update" is true and the version is not the skipped one.
     static std::optional<UpdatePrompt> updatePromptFor(const QVariantMap& dic);
-    // Shows the prompt for the notice, if there is one.
+    // Shows the prompt for the notice, if there is one, on a window of its own.
     void updateMethod(const QVariantMap& dic);
     // Nothing starts the update prompt on its own.
     void UMCheckupdate() {}
@@ -37,4 +172,25 @@ public:
     static QString appStorePageLink();
 
     static constexpr const char* IgnoreUpdateVersionKey = "IgnoreUpdateVersion";
+
+private:
+    void traceStep(int number, const QString& name);
+    void pushServiceStarted(bool success);
+    void showLaunchNoticeTarget(const RemoteMessagePtr& notice);
+    void showNoticeAlert(const RemoteMessagePtr& notice);
+    void makeSideListAndDrawer();
+    void startDevkitAids();
+
+    std::unique_ptr<platform::UIWindow> m_window;
+    bool m_isLaunchedByNotification = false;
+    std::shared_ptr<AlertWindow> m_remotePushAlert;
+    QList<LaunchStep> m_launchTrace;
+    platform::NotificationCenter::ObserverToken m_messageObserver = 0;
+    std::shared_ptr<QNTimer> m_signInTimer;
+    std::shared_ptr<CoreDataStack> m_coreData;
+
+    // Until the drawer list exists: the main screen and the link that keeps it current.
+    std::shared_ptr<RootInformationView> m_infoPage;
+    std::shared_ptr<RootInformationRegistryLink> m_infoLink;
+    std::shared_ptr<DevkitAddDeviceChain> m_devkitAddChain;
 };

@@ -1,5 +1,8 @@
 #include "ble/BlePowerOffAlert.h"
 
+#include "core/AppViewsManager.h"
+#include "core/QNCompatibleAlert.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBleAlert, "quellbreeze.ble.alert")
@@ -16,12 +19,40 @@ Presenter& presenter()
     return p;
 }
 
-// Until the screens' alert (QNCompatibleAlert on the top view controller) is part of the
-// build, the alert is a log line.
+// The alert on the screen the user sees.
+class ScreenAlert final : public Handle {
+public:
+    explicit ScreenAlert(std::shared_ptr<QNCompatibleAlert> alert) : m_alert(std::move(alert)) {}
+    void close() override
+    {
+        if (m_alert && m_alert->isAlertViewShowing())
+            m_alert->closeAlertViewAnimated(true);
+        m_alert.reset();
+    }
+    const std::shared_ptr<QNCompatibleAlert>& alert() const { return m_alert; }
+
+private:
+    std::shared_ptr<QNCompatibleAlert> m_alert;
+};
+
+// With no screen (no window yet), the alert is a log line.
 class LoggedAlert final : public Handle {
 public:
-    void close() override { qCInfo(lcBleAlert) << "Bluetooth-off alert closed"; }
+    void close() override {}
 };
+
+std::shared_ptr<Handle> showOnTopScreen(const QString& title, const QString& message, const QString& cancelTitle)
+{
+    const auto top = AppViewsManager::sharedAppViewsManager()->topViewController();
+    if (!top || !top->isViewLoaded()) {
+        qCInfo(lcBleAlert).noquote() << "no screen for the alert:" << title << "/" << message;
+        return std::make_shared<LoggedAlert>();
+    }
+    auto alert = std::make_shared<QNCompatibleAlert>(title, message, 1);
+    alert->addCancelButtonTitle(cancelTitle, {});
+    alert->showOnViewController(top, true);
+    return std::make_shared<ScreenAlert>(alert);
+}
 
 } // namespace
 
@@ -29,8 +60,7 @@ std::shared_ptr<Handle> show(const QString& title, const QString& message, const
 {
     if (presenter())
         return presenter()(title, message, cancelTitle);
-    qCInfo(lcBleAlert).noquote() << "alert:" << title << "/" << message << "/" << cancelTitle;
-    return std::make_shared<LoggedAlert>();
+    return showOnTopScreen(title, message, cancelTitle);
 }
 
 void setPresenter(Presenter p)

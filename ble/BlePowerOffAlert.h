@@ -1,6 +1,7 @@
 #pragma once
-// The central manager's own "Bluetooth is off" alert: shown on top of the screens, replaced
-// by a newer one, closed when the radio comes back on.
+// The central manager's own "Bluetooth is off" alert: shown on top of the screens (a
+// QNCompatibleAlert on the screen the user sees; a log line while there is no screen),
+// replaced by a newer one, closed when the radio comes back on.
 
 #include <QString>
 
@@ -20,7 +21,7 @@ using Presenter = std::function<std::shared_ptr<Handle>(const QString& title, co
                                                         const QString& cancelTitle)>;
 
 // Shows the alert (title, message, one cancel button that only closes it) through the current
-// presenter; none when nothing can be shown.
+// presenter.
 std::shared_ptr<Handle> show(const QString& title, const QString& message, const QString& cancelTitle);
 // Replaces the presenter (an empty function restores the built-in one). Main thread.
 void setPresenter(Presenter presenter);

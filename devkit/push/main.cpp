@@ -2,9 +2,10 @@
 // network would deliver it, through the application's push socket (see LocalPushService).
 //
 //   qb-push [--socket PATH] [--file FILE] [PAYLOAD]
+//   qb-push [--socket PATH] --message-title TITLE [--message-body BODY]
 //
 // The payload is a JSON object, given as the argument, read from FILE, or read from standard
-// input. Without --socket the path comes from the application's settings ("push/socket", so
+// input. With --message-title the push service's own in-app message is sent instead. Without --socket the path comes from the application's settings ("push/socket", so
 // QUELLBREEZE_CONFIG or QUELLBREEZE_HOME choose it), for example:
 //
 //   qb-push '{"aps": {"alert": {"title": "滤网提醒", "body": "请更换滤网"}},
@@ -31,13 +32,22 @@ int main(int argc, char** argv)
                                           QStringLiteral("path"));
     const QCommandLineOption fileOption(QStringLiteral("file"), QStringLiteral("Read the payload from a file."),
                                         QStringLiteral("file"));
-    parser.addOptions({socketOption, fileOption});
+    const QCommandLineOption titleOption(QStringLiteral("message-title"),
+                                         QStringLiteral("Send an in-app message of the push service with this title."),
+                                         QStringLiteral("title"));
+    const QCommandLineOption bodyOption(QStringLiteral("message-body"), QStringLiteral("The in-app message's body."),
+                                        QStringLiteral("body"));
+    parser.addOptions({socketOption, fileOption, titleOption, bodyOption});
     parser.addPositionalArgument(QStringLiteral("payload"), QStringLiteral("The payload (a JSON object)."));
     parser.process(app);
 
     QTextStream err(stderr);
     QByteArray text;
-    if (parser.isSet(fileOption)) {
+    if (parser.isSet(titleOption) || parser.isSet(bodyOption)) {
+        const QJsonObject message{{QStringLiteral("title"), parser.value(titleOption)},
+                                  {QStringLiteral("body"), parser.value(bodyOption)}};
+        text = QJsonDocument(QJsonObject{{QStringLiteral("inAppMessage"), message}}).toJson(QJsonDocument::Compact);
+    } else if (parser.isSet(fileOption)) {
         QFile file(parser.value(fileOption));
         if (!file.open(QIODevice::ReadOnly)) {
             err << "qb-push: cannot read " << parser.value(fileOption) << "\n";

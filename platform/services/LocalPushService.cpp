@@ -143,7 +143,15 @@ void LocalPushService::deliver(const QByteArray& line)
         qCWarning(lcPush) << "dropped a push payload that is not a JSON object";
         return;
     }
-    const QVariantMap payload = document.object().toVariantMap();
+    const QJsonObject object = document.object();
+    if (object.size() == 1 && object.value(QStringLiteral("inAppMessage")).isObject()) {
+        const QJsonObject message = object.value(QStringLiteral("inAppMessage")).toObject();
+        const QByteArray title = message.value(QStringLiteral("title")).toString().toUtf8();
+        const QByteArray body = message.value(QStringLiteral("body")).toString().toUtf8();
+        DispatchQueue::main()->async([title, body] { PushService::postMessage(title, body); });
+        return;
+    }
+    const QVariantMap payload = object.toVariantMap();
     ++m_delivered;
     std::weak_ptr<PushServiceDelegate> weak = m_delegate;
     DispatchQueue::main()->async([weak, payload] {

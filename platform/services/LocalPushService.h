@@ -2,7 +2,9 @@
 // The push service of this platform: instead of the phone's push network, a local socket of
 // the user's own (setting "push/socket", default <home>/push.sock) on which the devkit's
 // qb-push delivers remote-notification payloads, one JSON object per line (at most 64 KiB a
-// line). Lines that are not a JSON object are dropped. The device id is made once per
+// line). A line whose object holds only "inAppMessage" (an object with the texts "title" and
+// "body") is an in-app message of the service instead of a notification. Lines that are not
+// a JSON object are dropped. The device id is made once per
 // installation and kept in <home>/Library/PushService/deviceid (mode 0600).
 //
 // Main thread.

@@ -2,6 +2,8 @@
 
 #include "platform/services/LocalPushService.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <mutex>
 
 namespace platform {
@@ -39,6 +41,12 @@ std::shared_ptr<PushService> PushService::shared()
     if (!service)
         service = factory() ? factory()() : std::make_shared<LocalPushService>();
     return service;
+}
+
+void PushService::postMessage(const QByteArray& titleUtf8, const QByteArray& bodyUtf8)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(MessageNotificationName), nullptr,
+                                             {{QStringLiteral("title"), titleUtf8}, {QStringLiteral("body"), bodyUtf8}});
 }
 
 void PushService::setFactory(Factory made)

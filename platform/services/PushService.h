@@ -3,7 +3,9 @@
 // service's application key and secret and then gives a device id (the id the maker's notice
 // service sends notices to), takes the system's push token and acknowledgements, registers
 // the application for remote notifications, and hands every remote notification's payload
-// (a JSON-like dictionary) to its delegate.
+// (a JSON-like dictionary) to its delegate. The service's own in-app messages (a title and a
+// body, not notifications of the system) are posted on the process's notification centre as
+// MessageNotificationName, with the texts as UTF-8 data under "title" and "body".
 //
 // Backends: the real one here (LocalPushService) listens on a local socket of the user's own
 // for payloads, one JSON object per line, sent by the devkit's qb-push; tests install a fake
@@ -37,6 +39,11 @@ public:
 
     // Notification types of registerForRemoteNotifications.
     enum NotificationType : uint32_t { Badge = 1, Sound = 2, Alert = 4 };
+
+    // The notice of an in-app message (posted on the main thread; no sender).
+    static constexpr const char* MessageNotificationName = "PushServiceDidReceiveMessageNotification";
+    // Posts it (the backends use this).
+    static void postMessage(const QByteArray& titleUtf8, const QByteArray& bodyUtf8);
 
     // The process's service, made on first use by the factory (by default the local-socket
     // backend).

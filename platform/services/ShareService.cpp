@@ -58,6 +58,23 @@ QString ShareService::appStoreLink()
     return Settings::string(QStringLiteral("links/appStore"), QStringLiteral("https://apps.mero.com.cn/quellbreeze/ios"));
 }
 
+void ShareService::setChatPlatform(const QString& appID, const QString& appSecret, const QString& url)
+{
+    m_chatAppID = appID;
+    m_chatAppSecret = appSecret;
+    m_chatURL = url;
+}
+
+bool ShareService::handleOpenURL(const QUrl& url)
+{
+    if (m_chatAppID.isEmpty() || url.scheme().compare(m_chatAppID, Qt::CaseInsensitive) != 0)
+        return false;
+    // The URL carries the chat platform's answer (codes, tokens): it stays out of the log.
+    qCInfo(lcShare) << "took a URL from the chat platform";
+    m_handled.append(url);
+    return true;
+}
+
 QString ShareService::platformName(SharePlatform platform)
 {
     switch (platform) {

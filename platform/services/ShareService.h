@@ -5,11 +5,17 @@
 // an outbox folder (the pictures as PNG and a JSON description of the posts) and puts the
 // text and the picture on the clipboard. Tests install their own service with setShared.
 //
+// The client is set up once at start-up with the application's key and the chat platform's
+// application id, secret and the application's store page; it then takes the URLs the chat
+// platform opens the application with (those whose scheme is the chat platform's application
+// id) and hears when the application becomes active. Keys and secrets are never logged.
+//
 // Main thread. One service per process, made on first use.
 
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -55,6 +61,34 @@ public:
     // Presents the share interface for the request. `closed` runs once, on the main thread
     // and never inside this call, when the interface closes.
     virtual void share(const ShareRequest& request, Closed closed) = 0;
+
+    // ---- the client's set-up ---------------------------------------------------------------
+    void setAppKey(const QString& key) { m_appKey = key; }
+    const QString& appKey() const { return m_appKey; }
+    // The chat platform's application id and secret, and the link its posts carry back.
+    void setChatPlatform(const QString& appID, const QString& appSecret, const QString& url);
+    const QString& chatPlatformAppID() const { return m_chatAppID; }
+    const QString& chatPlatformAppSecret() const { return m_chatAppSecret; }
+    const QString& chatPlatformURL() const { return m_chatURL; }
+
+    // A URL the application was opened with: true when it is the chat platform's (its scheme
+    // is the chat platform's application id, ignoring case) and so the client's; false for
+    // any other.
+    virtual bool handleOpenURL(const QUrl& url);
+    // The application became active.
+    virtual void applicationDidBecomeActive() { ++m_activations; }
+    // How often the application became active (diagnostics and tests).
+    int activations() const { return m_activations; }
+    // The URLs the client took.
+    const QList<QUrl>& handledURLs() const { return m_handled; }
+
+private:
+    QString m_appKey;
+    QString m_chatAppID;
+    QString m_chatAppSecret;
+    QString m_chatURL;
+    int m_activations = 0;
+    QList<QUrl> m_handled;
 };
 
 // The stand-in: each share becomes a folder "<outbox>/<time>-<n>" holding "share.json" (the

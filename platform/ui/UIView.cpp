@@ -737,7 +737,12 @@ UIView* UIView::rootView() const
 
 UIWindow* UIView::window() const
 {
-    return qobject_cast<UIWindow*>(rootView());
+    // The nearest window: a window drawn inside another one is the window of its own views.
+    for (const UIView* view = this; view; view = view->superview()) {
+        if (auto* window = qobject_cast<UIWindow*>(const_cast<UIView*>(view)))
+            return window;
+    }
+    return nullptr;
 }
 
 UIViewController* UIView::viewController() const

@@ -11,7 +11,8 @@
 namespace platform {
 
 namespace {
-QPointer<UIWindow> g_keyWindow;
+// The windows made key, oldest first; a window leaves the list when it goes.
+QList<QPointer<UIWindow>> g_keyHistory;
 QList<UIWindow*> g_windows;
 } // namespace
 
@@ -28,6 +29,7 @@ UIWindow::UIWindow(const QRectF& frame) : UIView(frame.isEmpty() ? UIScreen::bou
 UIWindow::~UIWindow()
 {
     g_windows.removeAll(this);
+    g_keyHistory.removeAll(QPointer<UIWindow>(this));
     if (m_root && m_root->viewIfLoaded())
         m_root->viewIfLoaded()->detachFromSuperview();
 }
@@ -78,25 +80,70 @@ bool UIWindow::event(QEvent* event)
 
 void UIWindow::makeKeyWindow()
 {
-    g_keyWindow = this;
+    g_keyHistory.removeAll(QPointer<UIWindow>(this));
+    g_keyHistory.removeAll(QPointer<UIWindow>());
+    g_keyHistory.append(QPointer<UIWindow>(this));
 }
 
 void UIWindow::makeKeyAndVisible()
 {
     makeKeyWindow();
-    show();
+    UIWindow* host = nullptr;
+    if (m_windowLevel > UIWindowLevelNormal && !superview()) {
+        for (UIWindow* candidate : std::as_const(g_windows)) {
+            if (candidate != this && !candidate->superview() && candidate->m_windowLevel <= UIWindowLevelNormal
+                && candidate->isVisible()) {
+                host = candidate;
+                break;
+            }
+        }
+    }
+    if (host)
+        showOverHost(host);
+    else
+        show();
     layoutIfNeeded();
+}
+
+void UIWindow::showOverHost(UIWindow* host)
+{
+    // Above every window of a lower level already drawn in the host, below higher ones.
+    UIView* above = nullptr;
+    for (UIView* sibling : host->subviews()) {
+        auto* window = qobject_cast<UIWindow*>(sibling);
+        if (window && window != this && window->m_windowLevel > m_windowLevel) {
+            above = window;
+            break;
+        }
+    }
+    UIView::performWithoutAnimation([&] { setFrame(host->bounds()); });
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    if (above)
+        host->insertSubviewBelow(this, above);
+    else
+        host->addSubview(this);
+    if (m_root && !m_root->isAppearedOrAppearing()) {
+        m_root->beginAppearanceTransition(true, false);
+        m_root->endAppearanceTransition();
+    }
+}
+
+UIWindow* UIWindow::hostWindow() const
+{
+    return superview() ? qobject_cast<UIWindow*>(rootView()) : nullptr;
 }
 
 bool UIWindow::isKeyWindow() const
 {
-    return g_keyWindow == this;
+    return keyWindow() == this;
 }
 
 UIWindow* UIWindow::keyWindow()
 {
-    if (g_keyWindow)
-        return g_keyWindow.data();
+    for (auto it = g_keyHistory.crbegin(); it != g_keyHistory.crend(); ++it) {
+        if (*it)
+            return it->data();
+    }
     return g_windows.isEmpty() ? nullptr : g_windows.first();
 }
 

@@ -9,6 +9,12 @@
 // (667x375, 812x375 on an iPhone X), in portrait its own size back. The root's view and the
 // presented screens' views fill it again, and the top screen hears the rotation notices
 // (with no duration: the turn is not animated).
+//
+// Window levels: a window above the normal level (an alert window, made to show one alert over
+// everything) that is made visible while a normal window shows is drawn inside that window, over
+// all of its content and over lower levels, and takes every touch there, as on the phone; it
+// follows the host's size. When the key window goes away, the window that was key before it
+// is key again.
 
 #include "platform/ui/UIView.h"
 
@@ -17,6 +23,11 @@
 namespace platform {
 
 class UIViewController;
+
+// Window levels.
+inline constexpr double UIWindowLevelNormal = 0;
+inline constexpr double UIWindowLevelStatusBar = 1000;
+inline constexpr double UIWindowLevelAlert = 2000;
 
 class UIWindow : public UIView {
     Q_OBJECT
@@ -31,11 +42,20 @@ public:
     // disappears and the new one appears.
     void setRootViewController(const std::shared_ptr<UIViewController>& controller);
 
+    // UIWindowLevelNormal by default. Set it before the window is made visible.
+    double windowLevel() const { return m_windowLevel; }
+    void setWindowLevel(double level) { m_windowLevel = level; }
+
     void makeKeyWindow();
+    // Shows the window: on the desktop for a window of the normal level (or with no normal
+    // window on screen), otherwise over the normal window that shows (see above).
     void makeKeyAndVisible();
     bool isKeyWindow() const;
+    // The key window: the last one made key that still exists, else the first window made.
     static UIWindow* keyWindow();
     static QList<UIWindow*> windows();
+    // The normal window this window is drawn in, or null for a window of its own.
+    UIWindow* hostWindow() const;
 
     // The orientation the interface is shown in (portrait at first).
     UIInterfaceOrientation interfaceOrientation() const { return m_interfaceOrientation; }
@@ -51,7 +71,10 @@ protected:
 
 private:
     std::shared_ptr<UIViewController> m_root;
+    void showOverHost(UIWindow* host);
+
     UIInterfaceOrientation m_interfaceOrientation = UIInterfaceOrientation::Portrait;
+    double m_windowLevel = UIWindowLevelNormal;
     // The size in portrait, kept while the window is turned.
     QSizeF m_portraitSize;
 };

@@ -36,4 +36,11 @@ void FakePushService::deliver(const QVariantMap& payload)
     });
 }
 
+void FakePushService::postMessage(const QString& title, const QString& body)
+{
+    const QByteArray t = title.toUtf8();
+    const QByteArray b = body.toUtf8();
+    platform::DispatchQueue::main()->async([t, b] { platform::PushService::postMessage(t, b); });
+}
+
 } // namespace qbtest

@@ -30,6 +30,8 @@ public:
 
     // Hands a payload to the delegate on the main queue, as a remote notification.
     void deliver(const QVariantMap& payload);
+    // Posts an in-app message of the service on the main queue.
+    void postMessage(const QString& title, const QString& body);
 
     // What the start answers, and the device id it gives.
     bool startSucceeds = true;
