@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace apistub {
@@ -183,20 +184,37 @@ bool ApiStub::overrideFor(const ApiRequest& request, ApiReply* reply) const
     return false;
 }
 
+bool ApiStub::isSecretParameter(const QString& name)
+{
+    return name == QLatin1String("token");
+}
+
 void ApiStub::log(const ApiRequest& request)
 {
     ++m_sequence;
     QTextStream(stderr) << "qb-apistub: " << request.method << " /" << request.path << "\n";
     if (!m_log)
         return;
+    const QString redacted = QStringLiteral("[redacted]");
     QJsonArray params;
     for (const auto& [name, value] : request.params)
-        params.append(QJsonArray{name, value});
+        params.append(QJsonArray{name, !m_logSecrets && isSecretParameter(name) ? redacted : value});
+    QString query = QString::fromLatin1(request.rawQuery);
+    if (!m_logSecrets) {
+        QStringList pairs = query.split(QLatin1Char('&'));
+        for (QString& pair : pairs) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            const QString name = QUrl::fromPercentEncoding(pair.left(equals < 0 ? pair.size() : equals).toLatin1());
+            if (equals >= 0 && isSecretParameter(name))
+                pair = pair.left(equals + 1) + QString::fromLatin1(QUrl::toPercentEncoding(redacted));
+        }
+        query = pairs.join(QLatin1Char('&'));
+    }
     const QJsonObject line{
         {QStringLiteral("seq"), m_sequence},
         {QStringLiteral("method"), request.method},
         {QStringLiteral("path"), request.path},
-        {QStringLiteral("query"), QString::fromLatin1(request.rawQuery)},
+        {QStringLiteral("query"), query},
         {QStringLiteral("params"), params},
         {QStringLiteral("body"), QString::fromUtf8(request.body)},
     };

@@ -8,7 +8,9 @@
 //
 // Every request is appended to the request log (JSON lines, one object per request:
 // "seq", "method", "path", "query" (the raw query string as sent), "params" (decoded
-// name/value pairs in order) and "body"), which tests read.
+// name/value pairs in order) and "body"), which tests read. The values of secret parameters
+// (the session and API tokens, "token") are logged as "[redacted]", in the query too, unless
+// the stand-in was told to log them (setLogSecrets; tests that check what was sent).
 //
 // Tests and the devkit can replace replies without restarting the server through the
 // overrides file (a JSON array, read again for every request). Each entry has "path",
@@ -68,6 +70,11 @@ public:
     ApiStub(QString logFile, QString overridesFile, QObject* parent = nullptr);
     ~ApiStub() override;
 
+    // Whether the request log keeps the values of secret parameters (off by default).
+    void setLogSecrets(bool log) { m_logSecrets = log; }
+    // The parameters whose values are secrets.
+    static bool isSecretParameter(const QString& name);
+
     // The file of notices a test or a person adds for the notice service (see
     // UserEndpoints.cpp); read again for every request of the service.
     void setNoticesFile(const QString& file) { m_noticesFile = file; }
@@ -101,6 +108,7 @@ private:
     QString m_feedbackSecret;
     std::unique_ptr<QFile> m_log;
     qint64 m_sequence = 0;
+    bool m_logSecrets = false;
 };
 
 } // namespace apistub

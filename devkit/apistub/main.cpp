@@ -39,7 +39,9 @@ int main(int argc, char** argv)
                                          QStringLiteral("key"), QStringLiteral("48062913"));
     const QCommandLineOption feedbackSecret(QStringLiteral("feedback-secret"), QStringLiteral("Application secret of the feedback service."),
                                             QStringLiteral("secret"), QStringLiteral("b15e90a3c7d24f86e0b9a31d57c2f4e8"));
-    parser.addOptions({certs, port, host, log, overrides, ready, notices, feedbackKey, feedbackSecret});
+    const QCommandLineOption logSecrets(QStringLiteral("log-secrets"),
+                                        QStringLiteral("Log the values of secret parameters (tokens) too."));
+    parser.addOptions({certs, port, host, log, overrides, ready, notices, feedbackKey, feedbackSecret, logSecrets});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
 
     apistub::ApiStub stub(parser.value(log), parser.value(overrides));
     stub.setNoticesFile(parser.value(notices));
+    stub.setLogSecrets(parser.isSet(logSecrets));
     stub.setFeedbackCredentials(parser.value(feedbackKey), parser.value(feedbackSecret));
     apistub::registerAllEndpoints(stub);
 

@@ -144,8 +144,6 @@ bool UIApplication::launch(const UIApplicationLaunchOptions& options)
             else
                 self->m_delegate->applicationHandleOpenURL(*self, options.url);
         }
-        if (self && options.remoteNotification)
-            self->m_delegate->applicationDidReceiveRemoteNotification(*self, *options.remoteNotification);
         if (self)
             self->handleState(QGuiApplication::applicationState());
     });
@@ -339,6 +337,14 @@ int UIApplicationMain(int argc, char** argv, const std::function<std::shared_ptr
     installSignalHandlers(&app);
     UIApplication application(makeDelegate());
     application.launch(options);
+    if (options.remoteNotification) {
+        QPointer<UIApplication> launched(&application);
+        const QVariantMap payload = *options.remoteNotification;
+        DispatchQueue::main()->async([launched, payload] {
+            if (launched && launched->delegate())
+                launched->delegate()->applicationDidReceiveRemoteNotification(*launched, payload);
+        });
+    }
     return app.exec();
 }
 

@@ -17,8 +17,10 @@
 // A URL is handed to the delegate after the launch: to applicationOpenURL... when a source
 // application is named, otherwise to applicationHandleOpenURL. A remote notification named
 // on the command line stands for the user having opened the application from that
-// notification: the launch options carry it, and it is delivered to the delegate once after
-// the launch, as the phone delivers the notification that launched it.
+// notification: the launch options carry it, and UIApplicationMain delivers it to the
+// delegate once after the launch, as the phone's push network delivers the notification that
+// launched an application (an application launched otherwise, as tests do, gets it from
+// its push service like any other).
 //
 // Ending: the last window closed, SIGTERM, SIGINT or terminate() all run
 // applicationWillTerminate once and end the event loop.
@@ -112,8 +114,8 @@ public:
     const std::shared_ptr<UIApplicationDelegate>& delegate() const { return m_delegate; }
 
     // Runs the delegate's launch with the options (here, inside this call), then from the
-    // main queue: the URL and the remote notification of the options, and the becoming active
-    // when Qt already reports the application active. Once only; the result is the launch's.
+    // main queue: the URL of the options, and the becoming active when Qt already reports the
+    // application active. Once only; the result is the launch's.
     bool launch(const UIApplicationLaunchOptions& options = {});
     bool isLaunched() const { return m_launched; }
 

@@ -69,14 +69,17 @@ bool ApiStubFixture::start(const QString& certificateSet)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start(program(), {
+    QStringList arguments{
         QStringLiteral("--certs"), certs,
         QStringLiteral("--port"), QString::number(m_port),
         QStringLiteral("--log"), m_dir->filePath(QStringLiteral("requests.jsonl")),
         QStringLiteral("--overrides"), m_dir->filePath(QStringLiteral("overrides.json")),
         QStringLiteral("--ready-file"), ready,
         QStringLiteral("--notices"), m_dir->filePath(QStringLiteral("notices.json")),
-    });
+    };
+    if (m_logSecrets)
+        arguments << QStringLiteral("--log-secrets");
+    m_process->start(program(), arguments);
     if (!m_process->waitForStarted(10000)) {
         m_process.reset();
         return false;
@@ -130,6 +133,12 @@ QString ApiStubFixture::baseURL() const
 QString ApiStubFixture::caFile() const
 {
     return certificates(QStringLiteral("certs")) + QStringLiteral("/ca.pem");
+}
+
+QString ApiStubFixture::requestLogText() const
+{
+    QFile file(m_dir->filePath(QStringLiteral("requests.jsonl")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QList<LoggedRequest> ApiStubFixture::requests() const

@@ -36,6 +36,13 @@ public:
     ApiStubFixture(const ApiStubFixture&) = delete;
     ApiStubFixture& operator=(const ApiStubFixture&) = delete;
 
+    // Whether the request log keeps the values of secret parameters ("token"), so that a test
+    // can check what was sent (the default); false: they are logged as "[redacted]", as the
+    // stand-in does on its own. Takes effect at the next start.
+    void setLogSecrets(bool log) { m_logSecrets = log; }
+    // The request log as the stand-in wrote it.
+    QString requestLogText() const;
+
     // Starts the stand-in with the server certificate of the named devkit CA set ("certs",
     // the one the settings trust; any other name makes an unrelated CA) and writes the
     // settings. A restart keeps the port when it is still free.
@@ -78,6 +85,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    bool m_logSecrets = true;
     QJsonArray m_overrides;
     QJsonObject m_notices;
 };
