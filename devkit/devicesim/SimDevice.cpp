@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include <atomic>
 #include <cmath>
 
 using namespace platform;
@@ -17,6 +18,14 @@ namespace {
 void say(const QString& id, const QString& what)
 {
     QTextStream(stderr) << "qb-devicesim: " << id << ": " << what << "\n";
+}
+
+// What a command changed: only with --verbose. A line per command would be read by whoever
+// holds the simulator's output, in the middle of every round trip.
+void sayChange(const QString& id, const QString& what)
+{
+    if (SimDevice::verbose())
+        say(id, what);
 }
 
 bool isInteger(const QJsonValue& v)
@@ -50,6 +59,20 @@ std::optional<DeviceCommand> parseCommandBody(const QString& body)
         return std::nullopt;
     command.details = doc.object();
     return command;
+}
+
+namespace {
+std::atomic<bool> g_verbose{false};
+}
+
+void SimDevice::setVerbose(bool verbose)
+{
+    g_verbose = verbose;
+}
+
+bool SimDevice::verbose()
+{
+    return g_verbose;
 }
 
 SimDevice::SimDevice(DeviceEntry entry, const QString& password, const QString& host, uint16_t port)
@@ -120,7 +143,7 @@ bool SimDevice::applyUserOption(const QJsonObject& details)
         if (details.contains(member))
             m_entry.state.insert(key, details.value(member).toInt());
     }
-    say(m_entry.id, QStringLiteral("user option ") + compact(details));
+    sayChange(m_entry.id, QStringLiteral("user option ") + compact(details));
     return true;
 }
 
@@ -138,7 +161,7 @@ void SimDevice::applyFilterForce(const QJsonObject& details)
             m_entry.state.insert(QStringLiteral("filter%1LifePct").arg(n), 100);
         }
     }
-    say(m_entry.id, QStringLiteral("filters ") + compact(details));
+    sayChange(m_entry.id, QStringLiteral("filters ") + compact(details));
 }
 
 } // namespace devicesim

@@ -5,7 +5,8 @@
 //   "userOption"           applied (when it names this device), then the new state reported
 //   "SetFilterForceState"  1 marks a filter replaced, 5 cleaned; then the new state reported
 //   "factoryConfigReq"     a ventilation unit answers "factoryConfigRes" with its air volumes
-// Replies go to the sender's full address. Bodies are framed by the product's codec.
+// Replies go to the sender's full address. Bodies are framed by the product's codec. Pings
+// (XEP-0199) to the full address are answered by the device's own XMPP library.
 
 #include "devkit/devicesim/DeviceFile.h"
 #include "devkit/devicesim/SimAccount.h"
@@ -33,6 +34,11 @@ public:
     const std::shared_ptr<SimAccount>& account() const { return m_account; }
     // The body of the current state report.
     QString stateReport() const;
+
+    // Whether each applied command prints what it changed (qb-devicesim --verbose); off by
+    // default. Commands that are ignored are always reported.
+    static void setVerbose(bool verbose);
+    static bool verbose();
 
 private:
     void handle(const platform::XmppMessage& message);

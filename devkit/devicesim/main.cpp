@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("XMPP server port."), QStringLiteral("port"));
     const QCommandLineOption readyOption(QStringLiteral("ready-file"), QStringLiteral("File written once every account is on line."),
                                          QStringLiteral("file"));
-    const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every stanza (secrets redacted)."));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Log every stanza (secrets redacted) and what each command changed."));
     parser.addOptions({devicesOption, configOption, hostOption, portOption, readyOption, verboseOption});
     parser.process(app);
 
@@ -72,8 +73,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString password = platform::Settings::string(QStringLiteral("devicesim/password"), QStringLiteral("vextora-devkit"));
-    if (parser.isSet(verboseOption))
+    if (parser.isSet(verboseOption)) {
         platform::XmppLog::setStanzaLoggingEnabled(true);
+        SimDevice::setVerbose(true);
+    }
 
     SimRobot robot(devices, password, host, static_cast<uint16_t>(port));
     std::vector<std::unique_ptr<SimDevice>> simulated;
