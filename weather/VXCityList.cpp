@@ -38,13 +38,15 @@ constexpr const char* kSelectAllWithoutNoticeIds =
 constexpr const char* kSelectById =
     "SELECT id, province, name, pinyin, woeid, zipcode FROM t_city_woeid WHERE id = ?1";
 
+// Each connection is used by one thread at a time, for one operation, so it needs no locks of
+// its own.
 Database openDatabase()
 {
     const QString path = VXCityList::databasePath();
     if (path.isNull())
         return nullptr;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         qCWarning(lcCityList, "city database cannot be opened: %s", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -72,6 +74,28 @@ QString textColumn(sqlite3_stmt* statement, int column)
         return {};
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
+
+// A text column's value as a string, sharing the string of the previous row when the text is
+// the same.
+class SharedText {
+public:
+    QString of(sqlite3_stmt* statement, int column)
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        if (!text)
+            return {};
+        const int bytes = sqlite3_column_bytes(statement, column);
+        if (m_bytes != QByteArrayView(text, bytes) || m_text.isNull()) {
+            m_bytes = QByteArray(text, bytes);
+            m_text = QString::fromUtf8(m_bytes);
+        }
+        return m_text;
+    }
+
+private:
+    QByteArray m_bytes;
+    QString m_text;
+};
 
 // The current row's fields into the city.
 void fillFromRow(CityWoeID& city, sqlite3_stmt* statement)
@@ -137,13 +161,20 @@ std::shared_ptr<CityWoeIDGroups> readDatabase()
         return nullptr;
 
     std::array<QList<CityWoeIDPtr>, 26> byLetter;
+    // Neighbouring rows mostly share their province and zip code: one string each.
+    SharedText province, zipcode;
     int rc;
     while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) {
         const int letter = letterIndex(query.get(), 3);
         if (letter < 0)
             continue;
         auto city = std::make_shared<CityWoeID>();
-        fillFromRow(*city, query.get());
+        city->setIntegerID(sqlite3_column_int64(query.get(), 0));
+        city->setProvince(province.of(query.get(), 1));
+        city->setName(textColumn(query.get(), 2));
+        city->setPinyin(textColumn(query.get(), 3));
+        city->setWoeid(textColumn(query.get(), 4));
+        city->setZipcode(zipcode.of(query.get(), 5));
         if (!withNoticeIds)
             VXCityList::updateCityHeWeatherID(city);
         else if (sqlite3_column_type(query.get(), 6) != SQLITE_NULL)
