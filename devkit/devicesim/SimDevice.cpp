@@ -100,7 +100,12 @@ void SimDevice::handle(const XmppMessage& message)
         say(m_entry.id, QStringLiteral("ignored a message that is not a command from ") + message.fromStr());
         return;
     }
-    const XmppJID replyTo = message.from();
+    // Normalising an address is dear; the sender is nearly always the one of the last command.
+    if (message.fromStr() != m_lastSender) {
+        m_lastSender = message.fromStr();
+        m_lastSenderJID = message.from();
+    }
+    const XmppJID replyTo = m_lastSenderJID;
     const QString& name = command->name;
     if (isEqualIgnoreCaseToString(name, QStringLiteral("realtimeInfoReq"))) {
         m_account->sendChat(replyTo, stateReport());

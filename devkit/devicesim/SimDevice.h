@@ -47,6 +47,8 @@ private:
 
     DeviceEntry m_entry;
     std::shared_ptr<SimAccount> m_account;
+    QString m_lastSender;
+    platform::XmppJID m_lastSenderJID;
 };
 
 } // namespace devicesim
