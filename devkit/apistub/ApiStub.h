@@ -65,6 +65,11 @@ public:
     ApiStub(QString logFile, QString overridesFile, QObject* parent = nullptr);
     ~ApiStub() override;
 
+    // The file of notices a test or a person adds for the notice service (see
+    // UserEndpoints.cpp); read again for every request of the service.
+    void setNoticesFile(const QString& file) { m_noticesFile = file; }
+    const QString& noticesFile() const { return m_noticesFile; }
+
     // Registers the handler for a path (any method). A later registration replaces it.
     void add(const QString& path, Handler handler);
     QStringList paths() const;
@@ -80,6 +85,7 @@ private:
 
     QHash<QString, Handler> m_handlers;
     QString m_overridesFile;
+    QString m_noticesFile;
     std::unique_ptr<QFile> m_log;
     qint64 m_sequence = 0;
 };

@@ -15,6 +15,9 @@
 //                                 "curFwVer", "newFwVer", "step", "state", "timeStamp" (ms)}]}
 // "version_query/"                GET "sn", "latest=yes": {"sn", "data": [{"module",
 //                                 "firmwareVer"}]}
+// "quellbreeze/location/upload"   POST "sn" (up to 20 letters or digits), "lng" and "lat"
+//                                 (degrees, within range), "city": {"code": 200}, or
+//                                 {"code": 400, ...} for a missing or malformed value
 //
 // Every value is derived from the device id or serial number (and, for the chart, from the
 // time slot), so the same device always gets the same answers.
@@ -193,10 +196,27 @@ ApiReply latestVersions(const ApiRequest& request)
     });
 }
 
+ApiReply locationUpload(const ApiRequest& request)
+{
+    static const QRegularExpression serial(QStringLiteral("^[0-9A-Za-z]{1,20}$"));
+    if (!serial.match(request.param(QStringLiteral("sn"))).hasMatch())
+        return ApiReply::error(400, QStringLiteral("sn must be up to 20 letters or digits"));
+    bool lngOk = false;
+    bool latOk = false;
+    const double lng = request.param(QStringLiteral("lng")).toDouble(&lngOk);
+    const double lat = request.param(QStringLiteral("lat")).toDouble(&latOk);
+    if (!lngOk || !latOk || lng < -180 || lng > 180 || lat < -90 || lat > 90)
+        return ApiReply::error(400, QStringLiteral("lng and lat must be degrees"));
+    if (request.param(QStringLiteral("city")).trimmed().isEmpty())
+        return ApiReply::error(400, QStringLiteral("city is required"));
+    return ApiReply::json(QJsonObject{{QStringLiteral("code"), 200}});
+}
+
 } // namespace
 
 void registerDeviceEndpoints(ApiStub& stub)
 {
+    stub.add(QStringLiteral("quellbreeze/location/upload"), locationUpload);
     stub.add(QStringLiteral("quellbreeze/location"), location);
     stub.add(QStringLiteral("quellbreeze/get_chart_values"), chartValues);
     stub.add(QStringLiteral("quellbreeze/filterDisplay"), filterDisplay);

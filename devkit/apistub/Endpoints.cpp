@@ -9,6 +9,7 @@ void registerAllEndpoints(ApiStub& stub)
     registerProductEndpoints(stub);
     registerWeatherEndpoints(stub);
     registerDeviceEndpoints(stub);
+    registerUserEndpoints(stub);
 }
 
 } // namespace apistub

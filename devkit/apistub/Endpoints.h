@@ -17,6 +17,8 @@ void registerProductEndpoints(ApiStub& stub);
 void registerWeatherEndpoints(ApiStub& stub);
 // Device location, chart history, filter display and firmware states.
 void registerDeviceEndpoints(ApiStub& stub);
+// The user and notice service ("user/*"), with per-account state kept while the stand-in runs.
+void registerUserEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 

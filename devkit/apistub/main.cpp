@@ -1,7 +1,7 @@
 // qb-apistub: the devkit's stand-in for the maker's HTTP JSON API (see ApiStub.h).
 //
 //   qb-apistub --certs DIR [--port N] [--host ADDR] [--log FILE] [--overrides FILE]
-//              [--ready-file FILE]
+//              [--ready-file FILE] [--notices FILE]
 //
 // DIR holds server.pem and server.key (made by devkit/ca/make-certs). With port 0 (the
 // default) a free port is chosen; once listening, the port is written to the ready file
@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Request log (JSON lines)."), QStringLiteral("file"));
     const QCommandLineOption overrides(QStringLiteral("overrides"), QStringLiteral("Reply overrides (JSON array)."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("File that receives the port once listening."), QStringLiteral("file"));
-    parser.addOptions({certs, port, host, log, overrides, ready});
+    const QCommandLineOption notices(QStringLiteral("notices"), QStringLiteral("Notices for the notice service (JSON object: account -> list)."), QStringLiteral("file"));
+    parser.addOptions({certs, port, host, log, overrides, ready, notices});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     }
 
     apistub::ApiStub stub(parser.value(log), parser.value(overrides));
+    stub.setNoticesFile(parser.value(notices));
     apistub::registerAllEndpoints(stub);
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

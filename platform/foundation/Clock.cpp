@@ -4,9 +4,12 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 
 namespace platform {
@@ -88,7 +91,13 @@ double VirtualClock::monotonicSeconds() const
 
 void VirtualClock::runPending()
 {
+    settle();
+}
+
+bool VirtualClock::settle()
+{
     // Queued Qt signals can submit main-queue work and the other way round: settle both.
+    bool ran = false;
     for (int round = 0; round < 1000; ++round) {
         bool any = DispatchQueue::drainMain();
         if (QCoreApplication::instance())
@@ -96,7 +105,52 @@ void VirtualClock::runPending()
         any = DispatchQueue::drainMain() || any;
         if (!any)
             break;
+        ran = true;
     }
+    return ran;
+}
+
+bool VirtualClock::runUntilIdle(double timeoutSeconds)
+{
+    QDeadlineTimer deadline(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
+    // A bound on rounds too: work that keeps posting itself never lets the loop end.
+    for (int round = 0; round < 100000; ++round) {
+        bool any = settle();
+        bool workersWorked = false;
+        const qint64 left = std::max<qint64>(0, deadline.remainingTime());
+        if (!DispatchQueue::waitForWorkersIdle(static_cast<int>(std::min<qint64>(left, INT_MAX)), &workersWorked)) {
+            qWarning("VirtualClock::runUntilIdle: %d worker task(s) still busy after %.1f s",
+                     DispatchQueue::busyWorkerTasks(), timeoutSeconds);
+            return false;
+        }
+        any = workersWorked || any;
+        if (auto timer = RunLoopTimer::nextDue(monotonicSeconds())) {
+            timer->fireScheduled();
+            any = true;
+        }
+        if (!any)
+            return true;
+    }
+    qWarning("VirtualClock::runUntilIdle: the work did not run out");
+    return false;
+}
+
+bool VirtualClock::advanceUntilIdle(double seconds, double timeoutSeconds)
+{
+    bool ok = runUntilIdle(timeoutSeconds);
+    const int64_t target = m_elapsedMicros + static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 1e6));
+    while (ok) {
+        auto timer = RunLoopTimer::nextDue(static_cast<double>(target) / 1e6);
+        if (!timer)
+            break;
+        const int64_t due = static_cast<int64_t>(std::llround(timer->fireDate() * 1e6));
+        if (due > m_elapsedMicros)
+            m_elapsedMicros = due;
+        timer->fireScheduled();
+        ok = runUntilIdle(timeoutSeconds);
+    }
+    m_elapsedMicros = std::max(m_elapsedMicros, target);
+    return runUntilIdle(timeoutSeconds) && ok;
 }
 
 void VirtualClock::advance(double seconds)

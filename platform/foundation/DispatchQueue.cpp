@@ -3,9 +3,13 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -25,6 +29,35 @@ namespace {
 // The raw pointer answers "am I on this queue"; the weak one hands the queue out safely.
 thread_local DispatchQueue* t_currentQueue = nullptr;
 thread_local std::weak_ptr<DispatchQueue> t_currentQueueRef;
+
+// Worker tasks queued or running (serial queues and the pool), for the virtual clock's
+// run-until-idle. The mutex and condition only wake a main thread waiting for idleness.
+std::atomic<int> g_busyWorkerTasks{0};
+std::atomic<int> g_idleWaiters{0};
+std::mutex g_idleMutex;
+std::condition_variable g_idleCondition;
+
+void wakeIdleWaiters()
+{
+    if (g_idleWaiters.load() == 0)
+        return;
+    std::lock_guard lock(g_idleMutex);
+    g_idleCondition.notify_all();
+}
+
+// Whether this thread runs a counted worker task right now.
+thread_local bool t_inCountedTask = false;
+
+void workerTaskSubmitted()
+{
+    g_busyWorkerTasks.fetch_add(1);
+}
+
+void workerTaskEnded()
+{
+    g_busyWorkerTasks.fetch_sub(1);
+    wakeIdleWaiters();
+}
 
 // The thread that runs static initialisation is the program's main thread; it stands in
 // for the GUI thread until a QCoreApplication exists.
@@ -64,6 +97,7 @@ public:
         }
         if (wake)
             postWake();
+        wakeIdleWaiters();
     }
 
     void sync(Task task) override
@@ -129,6 +163,12 @@ public:
         return any;
     }
 
+    bool hasTasks()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_tasks.empty();
+    }
+
 private:
     void postWake()
     {
@@ -176,6 +216,7 @@ public:
         // The task may drop the last reference to this queue as soon as it is queued, so
         // only the state (which the worker co-owns) is touched after the push.
         std::shared_ptr<State> state = m_state;
+        workerTaskSubmitted();
         {
             std::lock_guard lock(state->mutex);
             state->tasks.push_back(std::move(task));
@@ -219,8 +260,14 @@ private:
                 task = std::move(state->tasks.front());
                 state->tasks.pop_front();
             }
-            CurrentQueueScope scope(state->ownerRaw, state->owner);
-            task();
+            {
+                CurrentQueueScope scope(state->ownerRaw, state->owner);
+                t_inCountedTask = true;
+                task();
+                task = nullptr; // what it holds goes before it counts as done
+                t_inCountedTask = false;
+            }
+            workerTaskEnded();
         }
     }
 
@@ -234,9 +281,16 @@ public:
 
     void async(Task task) override
     {
-        QThreadPool::globalInstance()->start([this, task = std::move(task)] {
-            CurrentQueueScope scope(this, weak_from_this());
-            task();
+        workerTaskSubmitted();
+        QThreadPool::globalInstance()->start([this, task = std::move(task)]() mutable {
+            {
+                CurrentQueueScope scope(this, weak_from_this());
+                t_inCountedTask = true;
+                task();
+                task = nullptr;
+                t_inCountedTask = false;
+            }
+            workerTaskEnded();
         });
     }
 
@@ -329,6 +383,74 @@ void* DispatchQueue::getSpecific(const void* key)
 bool DispatchQueue::drainMain()
 {
     return mainQueue().drain();
+}
+
+int DispatchQueue::busyWorkerTasks()
+{
+    return g_busyWorkerTasks.load();
+}
+
+bool DispatchQueue::waitForWorkersIdle(int timeoutMs, bool* anyWork)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    bool any = false;
+    g_idleWaiters.fetch_add(1);
+    bool idle = false;
+    for (;;) {
+        any = drainMain() || any;
+        if (QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents();
+        any = drainMain() || any;
+        if (g_busyWorkerTasks.load() == 0) {
+            idle = true;
+            break;
+        }
+        any = true;
+        if (deadline.hasExpired())
+            break;
+        // Woken by a finished worker task or new main-queue work; the slice bounds the wait
+        // for posted Qt events, which wake nobody.
+        std::unique_lock lock(g_idleMutex);
+        g_idleCondition.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(10, deadline.remainingTime())),
+                                 [] { return g_busyWorkerTasks.load() == 0 || mainQueue().hasTasks(); });
+    }
+    g_idleWaiters.fetch_sub(1);
+    if (anyWork)
+        *anyWork = any;
+    return idle;
+}
+
+// ---- events ------------------------------------------------------------------------------
+
+void DispatchEvent::signal()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_signalled)
+        return;
+    m_signalled = true;
+    // Busy again before it wakes, so that nobody sees an idle moment in between.
+    g_busyWorkerTasks.fetch_add(m_uncountedWaiters);
+    m_uncountedWaiters = 0;
+    m_cv.notify_all();
+}
+
+void DispatchEvent::wait()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_signalled)
+        return;
+    // Only a task of a serial queue or the pool is counted, so only such a task is uncounted.
+    if (t_inCountedTask) {
+        ++m_uncountedWaiters;
+        workerTaskEnded();
+    }
+    m_cv.wait(lock, [this] { return m_signalled; });
+}
+
+bool DispatchEvent::isSignalled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_signalled;
 }
 
 } // namespace platform

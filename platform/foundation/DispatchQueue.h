@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -47,6 +49,15 @@ public:
     // submit) and returns whether any ran. Tests and the virtual clock drive it.
     static bool drainMain();
 
+    // Tasks submitted to serial queues and the global pool that have not finished yet, less
+    // those waiting on a DispatchEvent (the virtual clock's idea of "busy").
+    static int busyWorkerTasks();
+    // Main thread only (the virtual clock): waits until no serial-queue or pool task is busy,
+    // running the main-queue tasks and posted events that arrive meanwhile (a worker may be
+    // waiting for one). Returns whether anything ran on the main thread or a worker was busy,
+    // in `anyWork`, and false when `timeoutMs` of real time passed first.
+    static bool waitForWorkersIdle(int timeoutMs, bool* anyWork = nullptr);
+
 protected:
     enum class Kind { Main, Serial, Concurrent };
     DispatchQueue(QString label, Kind kind);
@@ -60,5 +71,28 @@ private:
 };
 
 using DispatchQueuePtr = std::shared_ptr<DispatchQueue>;
+
+// A one-shot event that a worker task waits on for something the main thread brings (a
+// run-loop timer, a main-queue task). While it waits, the task does not count as busy, so
+// the virtual clock's run-until-idle returns and lets time move on instead of waiting for
+// it; the signal counts it busy again before it wakes.
+class DispatchEvent {
+public:
+    DispatchEvent() = default;
+    DispatchEvent(const DispatchEvent&) = delete;
+    DispatchEvent& operator=(const DispatchEvent&) = delete;
+
+    // Any thread; only the first call counts.
+    void signal();
+    // Blocks until signalled (at once when it already was).
+    void wait();
+    bool isSignalled() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_signalled = false;
+    int m_uncountedWaiters = 0;
+};
 
 } // namespace platform

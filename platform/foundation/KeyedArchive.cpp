@@ -1,5 +1,7 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/PlistArrayIteration.h"
+
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -9,6 +11,7 @@
 #include <QSaveFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -28,6 +31,12 @@ constexpr uint64_t kVersion = 100000;
 // one archive or from archives nested as data inside each other (counted per thread).
 constexpr int kMaxDecodeDepth = 128;
 thread_local int t_decodeDepth = 0;
+
+// Archives with more objects than this are refused before anything is decoded: far beyond
+// any record list the system keeps, it bounds the work and memory one file can cause.
+constexpr uint32_t kMaxArchiveObjects = 1000000;
+
+using platform::plistdetail::forEachItem;
 
 class DepthGuard {
 public:
@@ -522,12 +531,31 @@ QString KeyedArchiver::error() const
 // ==================================================================== KeyedUnarchiver
 
 struct KeyedUnarchiver::Impl {
+    // A record decoded from the archive, with the class name the archive gave it.
+    struct Decoded {
+        CodablePtr instance;
+        QString className;
+    };
+    // An array of records; `kinds` holds one element of each class in it, so that another
+    // call site's allowed classes are checked without walking the array again.
+    struct DecodedList {
+        QList<CodablePtr> items;
+        std::vector<Decoded> kinds;
+    };
+
     PropertyList::Node root;
     std::vector<plist_t> objects;
     plist_t top = nullptr;
     plist_t current = nullptr; // the dictionary keys are read from
     std::vector<uint8_t> inProgress;
-    std::unordered_map<uint64_t, CodablePtr> decoded;
+    // Each entry of "$objects" is decoded at most once per archive in each of the forms a
+    // call site can ask for; a reference met again costs a lookup, however often the archive
+    // shares it.
+    std::unordered_map<uint64_t, Decoded> decoded;
+    std::unordered_map<uint64_t, DecodedList> decodedLists;
+    std::unordered_map<uint64_t, QVariant> decodedValues;
+    std::unordered_map<uint64_t, Decoded> decodedNested; // data holding an archive of its own
+    std::unordered_map<uint64_t, QString> classNames;    // by the UID of the class description
     QString error;
     bool valid = false;
 
@@ -562,9 +590,16 @@ struct KeyedUnarchiver::Impl {
         if (!PLIST_IS_ARRAY(objs) || plist_array_get_size(objs) == 0)
             return fail(QStringLiteral("keyed archive without \"$objects\"")), false;
         const uint32_t n = plist_array_get_size(objs);
+        if (n > kMaxArchiveObjects)
+            return fail(QStringLiteral("keyed archive holds %1 objects, more than the %2 accepted")
+                            .arg(n).arg(kMaxArchiveObjects)), false;
         objects.reserve(n);
-        for (uint32_t i = 0; i < n; ++i)
-            objects.push_back(plist_array_get_item(objs, i));
+        forEachItem(objs, [&](plist_t item) {
+            objects.push_back(item);
+            return true;
+        });
+        if (objects.size() != n)
+            return fail(QStringLiteral("keyed archive \"$objects\" could not be read")), false;
         if (!PLIST_IS_STRING(objects[0]) || plist_string_val_compare(objects[0], "$null") != 0)
             return fail(QStringLiteral("keyed archive without \"$null\"")), false;
         inProgress.assign(n, 0);
@@ -580,17 +615,19 @@ struct KeyedUnarchiver::Impl {
         return plist_dict_get_item(current, escapeKey(key).constData());
     }
 
-    // The UID held by a node; false (and failure) for anything else or out of range.
-    bool uidOf(plist_t node, uint64_t* uid, const QString& what)
+    // The UID held by a node; false (and failure) for anything else or out of range. `what`
+    // gives the name of the node for the error text, made only when there is one.
+    template <class What>
+    bool uidOf(plist_t node, uint64_t* uid, const What& what)
     {
         if (!PLIST_IS_UID(node)) {
-            fail(QStringLiteral("%1 is not an object reference").arg(what));
+            fail(QStringLiteral("%1 is not an object reference").arg(what()));
             return false;
         }
         uint64_t u = 0;
         plist_get_uid_val(node, &u);
         if (u >= objects.size()) {
-            fail(QStringLiteral("%1 refers to object %2 of %3").arg(what).arg(u).arg(objects.size()));
+            fail(QStringLiteral("%1 refers to object %2 of %3").arg(what()).arg(u).arg(objects.size()));
             return false;
         }
         *uid = u;
@@ -599,7 +636,7 @@ struct KeyedUnarchiver::Impl {
 
     // The class name of a classed object dictionary, or null when it has none (plain
     // dictionaries never appear in "$objects"); fails on a damaged "$class".
-    QString classNameOf(plist_t object, QStringList* hierarchy = nullptr)
+    QString classNameOf(plist_t object)
     {
         if (!PLIST_IS_DICT(object))
             return {};
@@ -609,8 +646,11 @@ struct KeyedUnarchiver::Impl {
             return {};
         }
         uint64_t uid = 0;
-        if (!uidOf(cls, &uid, QStringLiteral("\"$class\"")))
+        if (!uidOf(cls, &uid, [] { return QStringLiteral("\"$class\""); }))
             return {};
+        auto known = classNames.find(uid);
+        if (known != classNames.end())
+            return known->second;
         plist_t info = objects[uid];
         plist_t name = PLIST_IS_DICT(info) ? plist_dict_get_item(info, "$classname") : nullptr;
         if (!PLIST_IS_STRING(name)) {
@@ -622,18 +662,7 @@ struct KeyedUnarchiver::Impl {
             fail(QStringLiteral("\"$class\" has an empty class name"));
             return {};
         }
-        if (hierarchy) {
-            hierarchy->clear();
-            plist_t classes = plist_dict_get_item(info, "$classes");
-            if (PLIST_IS_ARRAY(classes)) {
-                const uint32_t n = plist_array_get_size(classes);
-                for (uint32_t i = 0; i < n; ++i) {
-                    plist_t c = plist_array_get_item(classes, i);
-                    if (PLIST_IS_STRING(c))
-                        hierarchy->append(PropertyList::toQString(c));
-                }
-            }
-        }
+        classNames.emplace(uid, className);
         return className;
     }
 
@@ -645,15 +674,14 @@ struct KeyedUnarchiver::Impl {
             fail(QStringLiteral("container without \"%1\"").arg(QLatin1String(field)));
             return false;
         }
-        const uint32_t n = plist_array_get_size(refs);
-        out->reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        out->reserve(plist_array_get_size(refs));
+        return forEachItem(refs, [&](plist_t item) {
             uint64_t uid = 0;
-            if (!uidOf(plist_array_get_item(refs, i), &uid, QStringLiteral("container element")))
+            if (!uidOf(item, &uid, [] { return QStringLiteral("container element"); }))
                 return false;
             out->push_back(uid);
-        }
-        return true;
+            return true;
+        });
     }
 
     class Visit {
@@ -708,14 +736,27 @@ struct KeyedUnarchiver::Impl {
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
 
-    // A plain value by UID: string, data, number, bool, date, array, dictionary.
+    // A plain value by UID: string, data, number, bool, date, array, dictionary. Containers
+    // shared between places come back as shared copies of one decoded value.
     QVariant plainValue(uint64_t uid)
     {
         if (failed() || uid == 0)
             return {};
+        auto done = decodedValues.find(uid);
+        if (done != decodedValues.end())
+            return done->second;
         Visit visit(this, uid);
         if (!visit.ok())
             return {};
+        QVariant value = decodePlainValue(uid);
+        if (failed())
+            return {};
+        decodedValues.emplace(uid, value);
+        return value;
+    }
+
+    QVariant decodePlainValue(uint64_t uid)
+    {
         plist_t object = objects[uid];
         switch (plist_get_node_type(object)) {
         case PLIST_STRING:
@@ -799,10 +840,24 @@ struct KeyedUnarchiver::Impl {
         return false;
     }
 
-    CodablePtr object(uint64_t uid, const QStringList& allowed, KeyedUnarchiver* coder)
+    // The record at `uid` when its class is allowed here; `className`, when given, receives
+    // the class name the archive gave it.
+    CodablePtr object(uint64_t uid, const QStringList& allowed, KeyedUnarchiver* coder,
+                      QString* className = nullptr)
     {
         if (failed() || uid == 0)
             return nullptr;
+        // A record met before is checked against this call site's classes like a new one.
+        auto done = decoded.find(uid);
+        if (done != decoded.end()) {
+            if (!allows(allowed, done->second.className, *done->second.instance)) {
+                fail(QStringLiteral("class %1 is not allowed here").arg(done->second.className));
+                return nullptr;
+            }
+            if (className)
+                *className = done->second.className;
+            return done->second.instance;
+        }
         plist_t node = objects[uid];
         if (!PLIST_IS_DICT(node)) {
             fail(QStringLiteral("object %1 is a plain value where a record was expected").arg(uid));
@@ -811,14 +866,6 @@ struct KeyedUnarchiver::Impl {
         const QString cls = classNameOf(node);
         if (failed())
             return nullptr;
-        auto done = decoded.find(uid);
-        if (done != decoded.end()) {
-            if (!allows(allowed, cls, *done->second)) {
-                fail(QStringLiteral("class %1 is not allowed here").arg(cls));
-                return nullptr;
-            }
-            return done->second;
-        }
         Visit visit(this, uid);
         if (!visit.ok())
             return nullptr;
@@ -846,7 +893,9 @@ struct KeyedUnarchiver::Impl {
             fail(QStringLiteral("class %1 refused its archive").arg(cls));
             return nullptr;
         }
-        decoded.emplace(uid, instance);
+        decoded.emplace(uid, Decoded{instance, cls});
+        if (className)
+            *className = cls;
         return instance;
     }
 
@@ -854,6 +903,16 @@ struct KeyedUnarchiver::Impl {
     {
         if (failed() || uid == 0)
             return {};
+        auto done = decodedLists.find(uid);
+        if (done != decodedLists.end()) {
+            for (const Decoded& kind : done->second.kinds) {
+                if (!allows(allowed, kind.className, *kind.instance)) {
+                    fail(QStringLiteral("class %1 is not allowed here").arg(kind.className));
+                    return {};
+                }
+            }
+            return done->second.items;
+        }
         Visit visit(this, uid);
         if (!visit.ok())
             return {};
@@ -868,15 +927,47 @@ struct KeyedUnarchiver::Impl {
         std::vector<uint64_t> uids;
         if (!uidList(node, "NS.objects", &uids))
             return {};
-        QList<CodablePtr> list;
-        list.reserve(qsizetype(uids.size()));
+        DecodedList list;
+        list.items.reserve(qsizetype(uids.size()));
         for (uint64_t u : uids) {
-            CodablePtr item = object(u, allowed, coder);
+            QString itemClass;
+            CodablePtr item = object(u, allowed, coder, &itemClass);
             if (failed())
                 return {};
-            list.append(item);
+            list.items.append(item);
+            // Few kinds: each needs a class registered with the unarchiver.
+            if (item && std::none_of(list.kinds.begin(), list.kinds.end(),
+                                     [&](const Decoded& k) { return k.className == itemClass; }))
+                list.kinds.push_back(Decoded{item, itemClass});
         }
-        return list;
+        return decodedLists.emplace(uid, std::move(list)).first->second.items;
+    }
+
+    // The root of an archive nested as data at `uid` (its bytes `nested`), decoded once
+    // however many records refer to the same data.
+    CodablePtr nestedObject(uint64_t uid, const QByteArray& nested, const QStringList& allowed, const QString& key)
+    {
+        auto done = decodedNested.find(uid);
+        if (done == decodedNested.end()) {
+            KeyedUnarchiver inner(nested);
+            Decoded root;
+            uint64_t rootUid = 0;
+            if (inner.d->rootUid(&rootUid)) {
+                inner.d->current = inner.d->top;
+                root.instance = inner.d->object(rootUid, allowed, &inner, &root.className);
+            }
+            if (inner.hasError()) {
+                fail(QStringLiteral("nested archive under \"%1\": %2").arg(key, inner.error()));
+                return nullptr;
+            }
+            done = decodedNested.emplace(uid, std::move(root)).first;
+        }
+        const Decoded& root = done->second;
+        if (root.instance && !allows(allowed, root.className, *root.instance)) {
+            fail(QStringLiteral("nested archive under \"%1\": class %2 is not allowed here").arg(key, root.className));
+            return nullptr;
+        }
+        return root.instance;
     }
 
     bool rootUid(uint64_t* uid)
@@ -888,7 +979,7 @@ struct KeyedUnarchiver::Impl {
             fail(QStringLiteral("keyed archive without a root object"));
             return false;
         }
-        return uidOf(node, uid, QStringLiteral("root"));
+        return uidOf(node, uid, [] { return QStringLiteral("root"); });
     }
 
     // The UID under a key of the current object; 0 when the key is absent.
@@ -900,7 +991,7 @@ struct KeyedUnarchiver::Impl {
         if (!node)
             return 0;
         uint64_t uid = 0;
-        if (!uidOf(node, &uid, QStringLiteral("value under \"%1\"").arg(key)))
+        if (!uidOf(node, &uid, [&] { return QStringLiteral("value under \"%1\"").arg(key); }))
             return 0;
         return uid;
     }
@@ -1094,10 +1185,7 @@ QString KeyedUnarchiver::decodeString(const QString& key)
     const uint64_t uid = d->uidFor(key);
     if (uid == 0)
         return {};
-    plist_t node = d->objects[uid];
-    if (PLIST_IS_STRING(node))
-        return PropertyList::toQString(node);
-    QVariant v = d->plainValue(uid); // an "NSString" object form
+    QVariant v = d->plainValue(uid); // a string entry or the "NSString" object form
     if (!d->failed() && v.typeId() != QMetaType::QString)
         d->fail(QStringLiteral("value under \"%1\" is not a string").arg(key));
     return d->failed() ? QString() : v.toString();
@@ -1249,14 +1337,11 @@ QVariant KeyedUnarchiver::decodeValue(const QString& key)
 
 CodablePtr KeyedUnarchiver::decodeArchivedObject(const QString& key, const QStringList& allowedClasses)
 {
+    const uint64_t uid = d->uidFor(key);
     const QByteArray nested = decodeData(key);
     if (d->failed() || nested.isEmpty())
         return nullptr;
-    QString why;
-    CodablePtr object = unarchiveObject(nested, allowedClasses, &why);
-    if (!why.isEmpty())
-        d->fail(QStringLiteral("nested archive under \"%1\": %2").arg(key, why));
-    return object;
+    return d->nestedObject(uid, nested, allowedClasses, key);
 }
 
 } // namespace platform

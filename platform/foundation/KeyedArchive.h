@@ -10,7 +10,9 @@
 // Archives cross process boundaries (the watch reads them from a shared folder), so decoding
 // takes the class names its call site accepts and refuses every other class. Bad input of any
 // kind (truncated, wrong types, UID cycles, out-of-range UIDs) ends in a clean failure: a
-// null result and an error text, never a crash.
+// null result and an error text, never a crash. An object referred to from many places is
+// decoded once, so reading takes time in proportion to the archive's size; archives of more
+// than a million objects, or nesting records and containers more than 128 deep, are refused.
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/PlistArrayIteration.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -27,9 +29,11 @@ uint64_t readBigEndian(const uint8_t* p, int size)
     return v;
 }
 
+// Offsets and references take as many bytes as their largest value needs: libplist writes
+// three-byte offsets from 64 KiB of objects on and three-byte references from 64Ki objects.
 bool validSize(uint8_t size)
 {
-    return size == 1 || size == 2 || size == 4 || size == 8;
+    return size >= 1 && size <= 8;
 }
 
 // The layout of one container object: where its references start and how many there are.
@@ -362,13 +366,13 @@ QVariant ToVariant::node(plist_t node, int depth) const
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            QVariant v = this->node(plist_array_get_item(node, i), depth + 1);
+        list.reserve(plist_array_get_size(node));
+        plistdetail::forEachItem(node, [&](plist_t item) {
+            QVariant v = this->node(item, depth + 1);
             if (v.isValid())
                 list.append(v);
-        }
+            return true;
+        });
         return list;
     }
     case PLIST_DICT: {

@@ -19,6 +19,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHttp, "qb.http", QtInfoMsg)
 
@@ -169,10 +170,8 @@ bool isHttpLevelError(QNetworkReply* reply)
     return (e >= 201 && e <= 299) || e == QNetworkReply::ProtocolInvalidOperationError || (e >= 401 && e <= 499);
 }
 
-URLError mapError(QNetworkReply* reply, bool timedOut, const QList<QSslError>& sslErrors)
+URLError mapError(QNetworkReply* reply, const QList<QSslError>& sslErrors)
 {
-    if (timedOut)
-        return {URLError::TimedOut, QStringLiteral("The request timed out.")};
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
         return {URLError::CannotConnectToHost, QStringLiteral("Could not connect to the server.")};
@@ -199,6 +198,11 @@ URLError mapError(QNetworkReply* reply, bool timedOut, const QList<QSslError>& s
     }
 }
 
+URLError timedOutError()
+{
+    return {URLError::TimedOut, QStringLiteral("The request timed out.")};
+}
+
 URLResponse makeResponse(QNetworkReply* reply)
 {
     QHash<QByteArray, QByteArray> headers;
@@ -223,20 +227,254 @@ std::unordered_map<URLConnection*, std::shared_ptr<URLConnection>>& activeConnec
     return *active;
 }
 
+// ---- the Qt Network transport ----------------------------------------------------------
+
+class NetworkTransport final : public URLTransport {
+public:
+    ~NetworkTransport() override { dropReply(); }
+
+    void start(const URLRequest& request, URLTransportClient* client) override
+    {
+        m_client = client;
+        QNetworkReply* reply = mainManager().sendCustomRequest(makeNetworkRequest(request),
+                                                               request.HTTPMethod().toLatin1(), request.HTTPBody());
+        m_reply = reply;
+        // The connection keeps a cancelled transport alive until its reports have unwound,
+        // so `this` outlives every slot below; `m_client` is cleared by cancel.
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
+            m_sslErrors = errors;
+        });
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] {
+            if (m_client)
+                m_client->transportDidMakeProgress();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] {
+            if (m_client)
+                m_client->transportDidMakeProgress();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+            if (!m_client || !m_reply)
+                return;
+            QNetworkReply* r = m_reply;
+            if (r->error() != QNetworkReply::NoError && !isHttpLevelError(r)) {
+                m_client->transportDidMakeProgress();
+                return; // the failure is reported at finish
+            }
+            if (!reportResponse(r))
+                return;
+            const QByteArray data = r->readAll();
+            if (!data.isEmpty())
+                m_client->transportDidReceiveData(data);
+            else
+                m_client->transportDidMakeProgress();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this] {
+            if (!m_client || !m_reply)
+                return;
+            QNetworkReply* r = m_reply;
+            if (r->error() != QNetworkReply::NoError && !isHttpLevelError(r)) {
+                URLTransportClient* client = std::exchange(m_client, nullptr);
+                client->transportDidFail(mapError(r, m_sslErrors));
+                return;
+            }
+            if (!reportResponse(r))
+                return;
+            const QByteArray data = r->readAll();
+            if (!data.isEmpty()) {
+                m_client->transportDidReceiveData(data);
+                if (!m_client)
+                    return;
+            }
+            qCDebug(lcHttp) << "status" << r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            std::exchange(m_client, nullptr)->transportDidFinish();
+        });
+    }
+
+    URLTransportResult loadSynchronously(const URLRequest& request) override
+    {
+        URLTransportResult result;
+        QNetworkAccessManager manager;
+        QEventLoop loop;
+        QList<QSslError> sslErrors;
+        QNetworkReply* reply = manager.sendCustomRequest(makeNetworkRequest(request), request.HTTPMethod().toLatin1(),
+                                                         request.HTTPBody());
+        std::unique_ptr<QNetworkReply> owned(reply);
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& e) { sslErrors = e; });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        {
+            std::lock_guard lock(m_syncMutex);
+            if (m_syncCancelled)
+                reply->abort();
+            else
+                m_syncReply = reply;
+        }
+        if (!reply->isFinished())
+            loop.exec();
+        {
+            std::lock_guard lock(m_syncMutex);
+            m_syncReply = nullptr;
+        }
+        if (reply->error() != QNetworkReply::NoError && !isHttpLevelError(reply)) {
+            result.error = mapError(reply, sslErrors);
+            return result;
+        }
+        result.response = makeResponse(reply);
+        result.body = reply->readAll();
+        return result;
+    }
+
+    void cancel() override
+    {
+        {
+            // A synchronous load: the reply lives on the loading thread, so the abort is
+            // queued there.
+            std::lock_guard lock(m_syncMutex);
+            m_syncCancelled = true;
+            if (m_syncReply)
+                QMetaObject::invokeMethod(m_syncReply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+        m_client = nullptr;
+        dropReply();
+    }
+
+private:
+    // Reports the response once, before any data; false when the client went away.
+    bool reportResponse(QNetworkReply* r)
+    {
+        if (!m_responded) {
+            m_responded = true;
+            m_client->transportDidReceiveResponse(makeResponse(r));
+        }
+        return m_client && m_reply;
+    }
+
+    void dropReply()
+    {
+        if (!m_reply)
+            return;
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect();
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+
+    URLTransportClient* m_client = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    bool m_responded = false;
+    QList<QSslError> m_sslErrors;
+
+    std::mutex m_syncMutex;
+    bool m_syncCancelled = false;
+    QNetworkReply* m_syncReply = nullptr;
+};
+
+std::mutex g_factoryMutex;
+
+URLTransport::Factory& factory()
+{
+    static auto* f = new URLTransport::Factory();
+    return *f;
+}
+
 } // namespace
+
+URLTransportClient::~URLTransportClient() = default;
+URLTransport::~URLTransport() = default;
+
+std::unique_ptr<URLTransport> URLTransport::create()
+{
+    Factory f;
+    {
+        std::lock_guard lock(g_factoryMutex);
+        f = factory();
+    }
+    if (f) {
+        if (auto transport = f())
+            return transport;
+    }
+    return std::make_unique<NetworkTransport>();
+}
+
+URLTransport::Factory URLTransport::setFactory(Factory f)
+{
+    std::lock_guard lock(g_factoryMutex);
+    return std::exchange(factory(), std::move(f));
+}
 
 // ---- connections ---------------------------------------------------------------------
 
-struct URLConnection::Private {
-    QPointer<QNetworkReply> reply;
+// The connection's side of its transport: turns transport reports into delegate calls and
+// keeps the idle time-out.
+struct URLConnection::Private final : URLTransportClient {
+    explicit Private(URLConnection* owner) : owner(owner) {}
+
+    void transportDidReceiveResponse(const URLResponse& response) override
+    {
+        auto c = owner->shared_from_this();
+        if (c->m_state != State::Loading)
+            return;
+        restartTimeout();
+        if (auto delegate = c->m_delegate)
+            delegate->connectionDidReceiveResponse(*c, response);
+    }
+
+    void transportDidReceiveData(const QByteArray& data) override
+    {
+        auto c = owner->shared_from_this();
+        if (c->m_state != State::Loading)
+            return;
+        restartTimeout();
+        if (auto delegate = c->m_delegate)
+            delegate->connectionDidReceiveData(*c, data);
+    }
+
+    void transportDidMakeProgress() override
+    {
+        if (owner->m_state == State::Loading)
+            restartTimeout();
+    }
+
+    void transportDidFinish() override
+    {
+        auto c = owner->shared_from_this();
+        if (c->m_state != State::Loading)
+            return;
+        qCDebug(lcHttp).noquote() << "finished" << c->m_request.redactedDescription();
+        c->m_state = State::Done;
+        auto delegate = c->m_delegate;
+        if (delegate)
+            delegate->connectionDidFinishLoading(*c);
+        c->release();
+    }
+
+    void transportDidFail(const URLError& error) override
+    {
+        auto c = owner->shared_from_this();
+        if (c->m_state == State::Loading)
+            c->finishWithError(error);
+    }
+
+    void restartTimeout()
+    {
+        if (timeout)
+            timeout->invalidate();
+        std::weak_ptr<URLConnection> weak = owner->weak_from_this();
+        timeout = RunLoopTimer::schedule(owner->m_request.timeoutInterval(), false, [weak] {
+            auto c = weak.lock();
+            if (c && c->m_state == State::Loading)
+                c->finishWithError(timedOutError()); // which cancels the transport
+        });
+    }
+
+    URLConnection* owner;
+    std::unique_ptr<URLTransport> transport;
     RunLoopTimerPtr timeout;
-    bool responded = false;
-    bool timedOut = false;
-    QList<QSslError> sslErrors;
 };
 
 URLConnection::URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate)
-    : m_request(request), m_delegate(std::move(delegate)), d(std::make_unique<Private>())
+    : m_request(request), m_delegate(std::move(delegate)), d(std::make_unique<Private>(this))
 {
 }
 
@@ -244,11 +482,8 @@ URLConnection::~URLConnection()
 {
     if (d->timeout)
         d->timeout->invalidate();
-    if (d->reply) {
-        d->reply->disconnect();
-        d->reply->abort();
-        d->reply->deleteLater();
-    }
+    if (d->transport)
+        d->transport->cancel();
 }
 
 std::shared_ptr<URLConnection> URLConnection::connectionWithRequest(const URLRequest& request,
@@ -297,85 +532,9 @@ void URLConnection::startOnMain()
         return;
     }
 
-    QNetworkReply* reply = mainManager().sendCustomRequest(makeNetworkRequest(m_request),
-                                                           m_request.HTTPMethod().toLatin1(), m_request.HTTPBody());
-    d->reply = reply;
-    std::weak_ptr<URLConnection> weak = self;
-
-    auto restartTimeout = [weak] {
-        auto c = weak.lock();
-        if (!c || c->m_state != State::Loading)
-            return;
-        if (c->d->timeout)
-            c->d->timeout->invalidate();
-        c->d->timeout = RunLoopTimer::schedule(c->m_request.timeoutInterval(), false, [weak] {
-            auto c = weak.lock();
-            if (!c || c->m_state != State::Loading || !c->d->reply)
-                return;
-            c->d->timedOut = true;
-            c->d->reply->abort(); // emits finished, which reports the time-out
-        });
-    };
-    restartTimeout();
-
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [weak](const QList<QSslError>& errors) {
-        if (auto c = weak.lock())
-            c->d->sslErrors = errors;
-    });
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, restartTimeout);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, restartTimeout);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, restartTimeout] {
-        auto c = weak.lock();
-        if (!c || c->m_state != State::Loading || !c->d->reply)
-            return;
-        restartTimeout();
-        QNetworkReply* r = c->d->reply;
-        if (r->error() != QNetworkReply::NoError && !isHttpLevelError(r))
-            return; // the failure is reported at finish
-        auto delegate = c->m_delegate;
-        if (!c->d->responded) {
-            c->d->responded = true;
-            if (delegate)
-                delegate->connectionDidReceiveResponse(*c, makeResponse(r));
-            if (c->m_state != State::Loading || !c->d->reply)
-                return;
-        }
-        const QByteArray data = r->readAll();
-        if (!data.isEmpty() && delegate)
-            delegate->connectionDidReceiveData(*c, data);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
-        auto c = weak.lock();
-        if (!c || c->m_state != State::Loading || !c->d->reply)
-            return;
-        QNetworkReply* r = c->d->reply;
-        if (c->d->timeout)
-            c->d->timeout->invalidate();
-        if (r->error() != QNetworkReply::NoError && !isHttpLevelError(r)) {
-            c->finishWithError(mapError(r, c->d->timedOut, c->d->sslErrors));
-            return;
-        }
-        auto delegate = c->m_delegate;
-        if (!c->d->responded) {
-            c->d->responded = true;
-            if (delegate)
-                delegate->connectionDidReceiveResponse(*c, makeResponse(r));
-            if (c->m_state != State::Loading)
-                return;
-        }
-        const QByteArray data = r->readAll();
-        if (!data.isEmpty() && delegate) {
-            delegate->connectionDidReceiveData(*c, data);
-            if (c->m_state != State::Loading)
-                return;
-        }
-        qCDebug(lcHttp).noquote() << "finished" << c->m_request.redactedDescription()
-                                  << r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        c->m_state = State::Done;
-        if (delegate)
-            delegate->connectionDidFinishLoading(*c);
-        c->release();
-    });
+    d->restartTimeout();
+    d->transport = URLTransport::create();
+    d->transport->start(m_request, d.get());
 }
 
 void URLConnection::finishWithError(const URLError& error)
@@ -407,13 +566,12 @@ void URLConnection::release()
         d->timeout->invalidate();
         d->timeout.reset();
     }
-    if (d->reply) {
-        QNetworkReply* reply = d->reply;
-        d->reply = nullptr;
-        reply->disconnect();
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
+    if (d->transport) {
+        d->transport->cancel();
+        // The transport may be the caller (a report that ended the load): let it unwind
+        // before it goes.
+        std::shared_ptr<URLTransport> spent(std::move(d->transport));
+        DispatchQueue::main()->async([spent] {});
     }
     m_delegate.reset();
     if (DispatchQueue::isMainThread())
@@ -432,7 +590,7 @@ struct SyncState {
     std::mutex mutex;
     bool done = false;
     bool timedOut = false;
-    QNetworkReply* reply = nullptr;
+    std::shared_ptr<URLTransport> transport;
 };
 } // namespace
 
@@ -450,28 +608,20 @@ std::optional<QByteArray> URLConnection::sendSynchronousRequest(const URLRequest
     if (!isSupportedURL(request.URL()))
         return fail(URLError(URLError::UnsupportedURL, QStringLiteral("unsupported URL")));
 
-    QNetworkAccessManager manager;
-    QEventLoop loop;
     auto state = std::make_shared<SyncState>();
-    QList<QSslError> sslErrors;
-    QNetworkReply* reply = manager.sendCustomRequest(makeNetworkRequest(request), request.HTTPMethod().toLatin1(),
-                                                     request.HTTPBody());
-    state->reply = reply;
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& e) { sslErrors = e; });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    state->transport = URLTransport::create();
 
     // The whole load must end within the time-out; the timer runs on the main run loop (so
-    // the virtual clock drives it in tests) and aborts the reply on this thread.
+    // the virtual clock drives it in tests) and cancels the load on this thread.
     auto timer = RunLoopTimer::schedule(request.timeoutInterval(), false, [state] {
         std::lock_guard lock(state->mutex);
         if (state->done)
             return;
         state->timedOut = true;
-        QMetaObject::invokeMethod(state->reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        state->transport->cancel();
     });
 
-    if (!reply->isFinished())
-        loop.exec();
+    URLTransportResult result = state->transport->loadSynchronously(request);
     bool timedOut;
     {
         std::lock_guard lock(state->mutex);
@@ -480,15 +630,13 @@ std::optional<QByteArray> URLConnection::sendSynchronousRequest(const URLRequest
     }
     DispatchQueue::main()->async([timer] { timer->invalidate(); });
 
-    std::unique_ptr<QNetworkReply> owned(reply);
-    if (reply->error() != QNetworkReply::NoError && !isHttpLevelError(reply))
-        return fail(mapError(reply, timedOut, sslErrors));
+    if (result.error)
+        return fail(timedOut ? timedOutError() : *result.error);
     if (response)
-        *response = makeResponse(reply);
-    QByteArray body = reply->readAll();
-    if (body.isNull())
-        body = QByteArray("");
-    return body;
+        *response = result.response;
+    if (result.body.isNull())
+        result.body = QByteArray("");
+    return result.body;
 }
 
 } // namespace platform

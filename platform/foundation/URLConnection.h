@@ -1,7 +1,9 @@
 #pragma once
 // URL loading: requests, responses, errors and the delegate-based URL connection the HTTP
-// clients of the system use. All connections share one QNetworkAccessManager on the main
-// thread; callbacks arrive on the main thread, never inside the call that starts them.
+// clients of the system use. Under each connection a transport moves the bytes: in
+// production all connections share one QNetworkAccessManager on the main thread, tests put
+// an in-process one in its place. Callbacks arrive on the main thread, never inside the call
+// that starts them.
 //
 // TLS is always verified: the system's CA certificates plus the CA file named by the
 // setting "tls/caFile" (the devkit's own CA on loopback). Full URLs are never logged,
@@ -15,6 +17,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -112,6 +115,55 @@ public:
 private:
     int m_code = Unknown;
     QString m_description;
+};
+
+// ---- the transport under a connection ------------------------------------------------
+
+// What a transport reports about an asynchronous load. On the main thread, never inside the
+// call that started the load, in the order response, data (zero or more times), then finish
+// or failure; nothing after a cancel. An HTTP error status is a response like any other.
+class URLTransportClient {
+public:
+    virtual ~URLTransportClient();
+    virtual void transportDidReceiveResponse(const URLResponse& response) = 0;
+    virtual void transportDidReceiveData(const QByteArray& data) = 0;
+    // Progress without bytes (TLS established, body sent): the load is not idle.
+    virtual void transportDidMakeProgress() = 0;
+    virtual void transportDidFinish() = 0;
+    virtual void transportDidFail(const URLError& error) = 0;
+};
+
+// The outcome of a synchronous load: an error, or the response and the whole body.
+struct URLTransportResult {
+    std::optional<URLError> error;
+    URLResponse response;
+    QByteArray body;
+};
+
+// The part of a connection that moves the bytes, one object per load. Production speaks
+// HTTP(S) through Qt Network; tests install a factory whose transports answer in-process.
+// The connection keeps everything else: the idle time-out on the run-loop clock, the order
+// and lifetime of the delegate calls, and the refusal of unsupported URLs and of
+// synchronous loads on the main thread.
+class URLTransport {
+public:
+    using Factory = std::function<std::unique_ptr<URLTransport>()>;
+
+    // A transport for one load: made by the installed factory, else Qt Network's. Any thread.
+    static std::unique_ptr<URLTransport> create();
+    // Installs the factory that create() uses and returns the one it replaces (so that a
+    // test can put it back); an empty function restores Qt Network. Any thread.
+    static Factory setFactory(Factory factory);
+
+    virtual ~URLTransport();
+
+    // Main thread: starts the load; `client` gets its reports until it ends or is cancelled.
+    virtual void start(const URLRequest& request, URLTransportClient* client) = 0;
+    // Worker thread: loads and blocks until the load has ended or been cancelled.
+    virtual URLTransportResult loadSynchronously(const URLRequest& request) = 0;
+    // Stops the load; no report follows. A synchronous load returns soon after with
+    // URLError::Cancelled; for it, cancel may come from any thread.
+    virtual void cancel() = 0;
 };
 
 class URLConnection;

@@ -11,4 +11,9 @@ public:
     static double scale();
 };
 
+// Posted through the default NotificationCenter before the interface turns to another
+// orientation (the phone screens are portrait only, so only tests post it).
+inline constexpr const char* UIApplicationWillChangeStatusBarOrientationNotification =
+    "UIApplicationWillChangeStatusBarOrientationNotification";
+
 } // namespace platform

@@ -189,6 +189,10 @@ void UIScrollView::animateOffset(const QPointF& target, double duration, std::fu
         if (!self)
             return;
         const double t = duration > 0 ? std::clamp((Clock::monotonicSeconds() - start) / duration, 0.0, 1.0) : 1.0;
+        // The end is the end timer's: it reaches the target and reports, even when the
+        // delegate answers reaching it by setting an offset (which stops the frames).
+        if (t >= 1.0)
+            return;
         self->setOffsetInternal(from + (target - from) * curve(t));
     });
     m_animationEnd = RunLoopTimer::schedule(duration, false, [self, target, done] {

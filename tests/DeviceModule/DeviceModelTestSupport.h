@@ -5,9 +5,9 @@
 #include "DeviceModule/VXDevID.h"
 #include "DeviceModule/VXSuperCleaner.h"
 
-#include "platform/foundation/Settings.h"
-#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/Clock.h"
 
+#include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QList>
@@ -32,18 +32,22 @@ inline std::shared_ptr<VXDevID> identity(const QString& id, const QString& sn, c
     return devID;
 }
 
-// Points the API at a closed loopback port, so that the fetches of a new device fail at once
-// instead of going out to the network.
-inline void useUnreachableApi()
+// Puts an in-process transport that knows no address under every connection while the
+// returned table lives, so that the fetches of a new device fail at once (as on a closed
+// port) instead of going out to the network.
+inline std::shared_ptr<qbtest::FakeUrlTransport> useUnreachableApi()
 {
-    platform::Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
+    return qbtest::FakeUrlTransport::install();
 }
 
-// Lets the fetches of new devices fail (at once, on the closed port) before a test moves
-// the virtual clock past their time-outs.
+// Lets the fetches of new devices fail before a test moves the virtual clock past their
+// time-outs.
 inline void letFetchesFail()
 {
-    qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 5000);
+    if (platform::VirtualClock* clock = platform::VirtualClock::instance())
+        clock->runUntilIdle();
+    else
+        qbtest::settle();
 }
 
 using FilterValues = std::array<int32_t, 3>;

@@ -19,7 +19,7 @@ class VXAirVentilationerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useUnreachableApi();
+        api = useUnreachableApi();
         unit = VXAirVentilationer::initByID(identity(kUnitID, kUnitSN));
         unit->setInfoDelegate(recorder);
         letFetchesFail();
@@ -33,6 +33,7 @@ protected:
     }
 
     VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> api;
     std::shared_ptr<VentilationRecorder> recorder = std::make_shared<VentilationRecorder>();
     std::shared_ptr<VXAirVentilationer> unit;
 };

@@ -25,13 +25,14 @@ class VXModuleVersionStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useUnreachableApi();
+        api = useUnreachableApi();
         cleaner = VXSuperCleaner::initByID(identity(kCleanerID, kCleanerSN));
         state = cleaner->UpdateState();
         letFetchesFail();
     }
 
     VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> api;
     std::shared_ptr<VXSuperCleaner> cleaner;
     std::shared_ptr<VXCleanerVersionState> state;
 };

@@ -24,7 +24,7 @@ class VXSuperCleanerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useUnreachableApi();
+        api = useUnreachableApi();
         cleaner = VXSuperCleaner::initByID(identity(kCleanerID, kCleanerSN));
         cleaner->setInfoDelegate(recorder);
         cleaner->setAQIListDelegate(recorder);
@@ -39,6 +39,7 @@ protected:
     }
 
     VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> api;
     std::shared_ptr<CleanerRecorder> recorder = std::make_shared<CleanerRecorder>();
     std::shared_ptr<VXSuperCleaner> cleaner;
 };

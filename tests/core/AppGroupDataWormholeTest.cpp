@@ -9,9 +9,9 @@
 
 #include "platform/foundation/Paths.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -61,15 +61,6 @@ void printCityList(const QVariant& message)
                city->zipcode().toUtf8().constData(),
                city->defaultAQIPoint() ? city->defaultAQIPoint()->pointID().toUtf8().constData() : "-");
     }
-}
-
-QProcess* startChild(const QString& test)
-{
-    auto* child = new QProcess;
-    child->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    child->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
-    return child;
 }
 
 } // namespace
@@ -156,16 +147,16 @@ TEST(AppGroupDataWormhole, AnotherProcessReadsTheListWithTheAllowedClassesOnly)
     const QByteArray foreign = KeyedArchiver::archivedDataWithRootObject(std::make_shared<WeatherParameters>());
     wormhole->passWormholeCityIDArray(QList<QByteArray>{cityArchive(130100, "石家庄", "1001A"), cityArchive(110000, "北京"), foreign});
 
-    std::unique_ptr<QProcess> child(startChild(QStringLiteral("AppGroupDataWormholeReader.DISABLED_ReadCityList")));
-    ASSERT_TRUE(child->waitForFinished(30000));
-    const QString out = QString::fromUtf8(child->readAllStandardOutput());
+    const qbtest::ChildTestResult child = qbtest::runChildTest(QStringLiteral("AppGroupDataWormholeReader.DISABLED_ReadCityList"));
+    ASSERT_TRUE(child.finished);
+    const QString out = child.output;
     EXPECT_TRUE(out.contains(QStringLiteral("CITY 130100 石家庄 050000 1001A\nCITY 110000 北京 050000 -\nCITY refused\n")))
         << out.toStdString();
 }
 
 TEST(AppGroupDataWormhole, AnotherProcessIsToldOfEveryWrite)
 {
-    std::unique_ptr<QProcess> child(startChild(QStringLiteral("AppGroupDataWormholeReader.DISABLED_WatchCityList")));
+    std::unique_ptr<QProcess> child = qbtest::startChildTest(QStringLiteral("AppGroupDataWormholeReader.DISABLED_WatchCityList"));
     QString out;
     ASSERT_TRUE(qbtest::waitUntil([&] {
         child->waitForReadyRead(50);

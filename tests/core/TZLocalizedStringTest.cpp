@@ -2,12 +2,12 @@
 
 #include "platform/foundation/Localization.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -120,14 +120,11 @@ TEST(TZLocalizedString, ProcessLanguageAndBundleComeFromTheEnvironment)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUELLBREEZE_LANG"), QString::fromLatin1(c.lang));
         env.insert(QStringLiteral("QUELLBREEZE_BUNDLE"), dir.path());
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=TZLocalizedStringChildProcess.DISABLED_PrintLookups")});
-        ASSERT_TRUE(child.waitForFinished(30000));
+        const qbtest::ChildTestResult child =
+            qbtest::runChildTest(QStringLiteral("TZLocalizedStringChildProcess.DISABLED_PrintLookups"), {env});
+        ASSERT_TRUE(child.finished);
         QHash<QString, QString> got;
-        for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        for (const QString& line : child.output.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("LOOKUP ")))
                 got.insert(line.mid(7).section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
         }

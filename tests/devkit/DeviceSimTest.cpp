@@ -60,8 +60,11 @@ TEST(DeviceSimDeviceFile, RefusesFilesItCannotUse)
         EXPECT_EQ(sim.exitCode(), 2) << c.json;
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << c.json << "\n" << err.toStdString();
     }
+}
 
-    // The devkit's own file is accepted (the simulator then tries to connect: stop it).
+TEST(DeviceSimDeviceFileIntegration, AcceptsTheDevkitFile)
+{
+    // The devkit's own file is accepted; the simulator then connects (to a closed port here).
     QProcess sim;
     sim.start(qbtest::DeviceSimFixture::program(),
               {"--devices", qbtest::DeviceSimFixture::defaultDevicesFile(), "--host", "127.0.0.1", "--port", "1"});

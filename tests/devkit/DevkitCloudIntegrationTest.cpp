@@ -8,11 +8,11 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLConnection.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -79,9 +79,8 @@ TEST(DevkitCloudIntegration, RunsTheCommandAgainstTheStandInAndStopsIt)
     QProcess cloud;
     cloud.setProcessEnvironment(env);
     cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
-                {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DevkitCloudChildProcess.DISABLED_AskTheStandIn")});
+                QStringList{QStringLiteral("--"), qbtest::childTestProgram()}
+                    + qbtest::childTestArguments(QStringLiteral("DevkitCloudChildProcess.DISABLED_AskTheStandIn")));
     ASSERT_TRUE(cloud.waitForFinished(120000));
     const QString out = QString::fromUtf8(cloud.readAllStandardOutput());
     EXPECT_EQ(cloud.exitCode(), 0) << cloud.readAllStandardError().toStdString();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 using namespace platform;
@@ -110,6 +111,74 @@ TEST(VirtualClock, WallClockFollowsVirtualTime)
     VirtualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
     clock.advance(90.0);
     EXPECT_EQ(Clock::now().toUTC(), QDateTime(QDate(2026, 3, 1), QTime(12, 1, 30), Qt::UTC));
+}
+
+TEST(VirtualClock, RunUntilIdleFollowsWorkBetweenASerialQueueAndMain)
+{
+    VirtualClock clock;
+    auto queue = DispatchQueue::serial(QStringLiteral("ping-pong"));
+    // Touched on the main thread only; the worker's part shows in what it hands back.
+    QStringList trail;
+    std::function<void(int)> onWorker;
+    std::function<void(int)> onMain = [&](int n) {
+        trail << QStringLiteral("main %1").arg(n);
+        if (n < 3) {
+            queue->async([&, n] { onWorker(n + 1); });
+        } else if (n == 3) {
+            // A timer due now, scheduled from a worker, belongs to the same moment...
+            queue->async([&] { queue->after(0, [&] { DispatchQueue::main()->async([&] { onMain(4); }); }); });
+        } else if (n == 4) {
+            // ...one due later does not, and neither does the pool work it starts.
+            queue->after(1.0, [&] {
+                DispatchQueue::global()->async([&] { DispatchQueue::main()->async([&] { onMain(5); }); });
+            });
+        }
+    };
+    onWorker = [&](int n) {
+        const bool onQueue = DispatchQueue::current() == queue;
+        DispatchQueue::main()->async([&, n, onQueue] {
+            trail << QStringLiteral("worker %1%2").arg(n).arg(onQueue ? QLatin1String("") : QLatin1String(" elsewhere"));
+            onMain(n);
+        });
+    };
+    queue->async([&] { onWorker(1); });
+
+    ASSERT_TRUE(clock.runUntilIdle());
+    EXPECT_EQ(trail, (QStringList{"worker 1", "main 1", "worker 2", "main 2", "worker 3", "main 3", "main 4"}));
+    EXPECT_EQ(Clock::monotonicSeconds(), 0.0) << "no time passed";
+    EXPECT_EQ(DispatchQueue::busyWorkerTasks(), 0);
+
+    ASSERT_TRUE(clock.advanceUntilIdle(1.0));
+    EXPECT_EQ(trail.last(), QStringLiteral("main 5"));
+    EXPECT_EQ(trail.size(), 8);
+    EXPECT_EQ(Clock::monotonicSeconds(), 1.0);
+}
+
+TEST(VirtualClock, AWorkerWaitingForTheClockCountsAsIdle)
+{
+    VirtualClock clock;
+    auto queue = DispatchQueue::serial(QStringLiteral("waiter"));
+    auto event = std::make_shared<DispatchEvent>();
+    std::atomic<int> stage{0};
+    queue->async([&, event] {
+        stage = 1;
+        RunLoopTimer::schedule(2.0, false, [event] { event->signal(); });
+        event->wait();
+        stage = 2;
+    });
+    ASSERT_TRUE(clock.runUntilIdle()) << "the waiting task does not hold it up";
+    EXPECT_EQ(stage.load(), 1);
+    ASSERT_TRUE(clock.advanceUntilIdle(1.9));
+    EXPECT_EQ(stage.load(), 1);
+    ASSERT_TRUE(clock.advanceUntilIdle(0.1));
+    EXPECT_EQ(stage.load(), 2) << "woken at 2 s and waited for";
+    EXPECT_EQ(DispatchQueue::busyWorkerTasks(), 0);
+
+    // An event signalled before the wait does not block.
+    DispatchEvent early;
+    early.signal();
+    early.wait();
+    EXPECT_TRUE(early.isSignalled());
 }
 
 TEST(RunLoopTimer, RealTimerFiresOnTheMainThread)

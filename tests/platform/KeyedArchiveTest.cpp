@@ -680,3 +680,292 @@ TEST(KeyedArchive, FilesAreWrittenWholeWithMode0600)
     KeyedUnarchiver::unarchiveValueWithFile(dir.filePath(QStringLiteral("missing")), &ok);
     EXPECT_FALSE(ok);
 }
+
+// ---- archives that share objects, and large ones ----------------------------------------
+
+namespace {
+
+// A keyed archive put together by hand, for shapes the archiver never writes.
+class HandMadeArchive {
+public:
+    HandMadeArchive()
+    {
+        plist_array_append_item(m_objects.get(), plist_new_string("$null"));
+        plist_t cls = plist_new_dict();
+        plist_dict_set_item(cls, "$classname", plist_new_string("NSArray"));
+        plist_t classes = plist_new_array();
+        plist_array_append_item(classes, plist_new_string("NSArray"));
+        plist_array_append_item(classes, plist_new_string("NSObject"));
+        plist_dict_set_item(cls, "$classes", classes);
+        m_arrayClass = add(cls);
+    }
+
+    uint64_t add(plist_t node)
+    {
+        const uint64_t uid = plist_array_get_size(m_objects.get());
+        plist_array_append_item(m_objects.get(), node);
+        return uid;
+    }
+
+    uint64_t addArray(const std::vector<uint64_t>& elements)
+    {
+        plist_t array = plist_new_dict();
+        plist_dict_set_item(array, "$class", plist_new_uid(m_arrayClass));
+        plist_t refs = plist_new_array();
+        for (uint64_t uid : elements)
+            plist_array_append_item(refs, plist_new_uid(uid));
+        plist_dict_set_item(array, "NS.objects", refs);
+        return add(array);
+    }
+
+    QByteArray finish(uint64_t root)
+    {
+        PropertyList::Node archive(plist_new_dict());
+        plist_dict_set_item(archive.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
+        plist_dict_set_item(archive.get(), "$version", plist_new_uint(100000));
+        plist_t top = plist_new_dict();
+        plist_dict_set_item(top, "root", plist_new_uid(root));
+        plist_dict_set_item(archive.get(), "$top", top);
+        plist_dict_set_item(archive.get(), "$objects", m_objects.release());
+        return PropertyList::toBinary(archive.get());
+    }
+
+private:
+    PropertyList::Node m_objects{plist_new_array()};
+    uint64_t m_arrayClass = 0;
+};
+
+// `levels` arrays below the root, each array holding the next one `width` times.
+QByteArray arrayLadder(int levels, int width)
+{
+    HandMadeArchive archive;
+    uint64_t next = archive.addArray({});
+    for (int i = 0; i < levels; ++i)
+        next = archive.addArray(std::vector<uint64_t>(size_t(width), next));
+    return archive.finish(next);
+}
+
+// A record that reads the same kind of value under two keys with different allowed classes,
+// so that an archive can point both keys at one object: "any*" accept cities and stations,
+// "station*" stations alone. The keys are read in the order below.
+class TestHolder : public Codable {
+public:
+    CodablePtr any, station;
+    QList<CodablePtr> anyList, stationList;
+    CodablePtr anyArchive, stationArchive;
+
+    QString className() const override { return QStringLiteral("QBTestHolder"); }
+    void encodeWithCoder(KeyedArchiver& c) const override
+    {
+        c.encodeObject(any.get(), QStringLiteral("any"));
+        c.encodeObject(station.get(), QStringLiteral("station"));
+        c.encodeObjects(anyList, QStringLiteral("anyList"));
+        c.encodeObjects(stationList, QStringLiteral("stationList"));
+        c.encodeArchivedObject(anyArchive.get(), QStringLiteral("anyArchive"));
+        c.encodeArchivedObject(stationArchive.get(), QStringLiteral("stationArchive"));
+    }
+    bool initWithCoder(KeyedUnarchiver& c) override
+    {
+        const QStringList anyClasses{QStringLiteral("QBTestCity"), QStringLiteral("QBTestStation")};
+        const QStringList stationClasses{QStringLiteral("QBTestStation")};
+        any = c.decodeObject(QStringLiteral("any"), anyClasses);
+        station = c.decodeObject(QStringLiteral("station"), stationClasses);
+        anyList = c.decodeObjects(QStringLiteral("anyList"), anyClasses);
+        stationList = c.decodeObjects(QStringLiteral("stationList"), stationClasses);
+        anyArchive = c.decodeArchivedObject(QStringLiteral("anyArchive"), anyClasses);
+        stationArchive = c.decodeArchivedObject(QStringLiteral("stationArchive"), stationClasses);
+        return true;
+    }
+};
+
+const bool g_holderRegistered = KeyedUnarchiver::registerClass<TestHolder>(QStringLiteral("QBTestHolder"));
+
+// The archive of `holder` with the reference under `to` replaced by the one under `from`.
+QByteArray pointKeyAt(const TestHolder& holder, const char* to, const char* from)
+{
+    return editArchive(KeyedArchiver::archivedDataWithRootObject(&holder), [&](plist_t root) {
+        plist_t record = objectAt(root, 1);
+        plist_dict_set_item(record, to, plist_copy(plist_dict_get_item(record, from)));
+    });
+}
+
+} // namespace
+
+TEST(KeyedArchive, ObjectsSharedAtEveryLevelAreDecodedOnce)
+{
+    // About a kilobyte that reads as 2^40 arrays when every reference is followed anew.
+    const QByteArray shared = arrayLadder(40, 2);
+    EXPECT_LT(shared.size(), 2048);
+    bool ok = false;
+    QString error;
+    QVariant level = KeyedUnarchiver::unarchiveValue(shared, &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantList list = level.toList();
+        ASSERT_EQ(list.size(), 2);
+        ASSERT_EQ(list[1].typeId(), QMetaType::QVariantList);
+        level = list[0];
+    }
+    ASSERT_EQ(level.typeId(), QMetaType::QVariantList);
+    EXPECT_TRUE(level.toList().isEmpty());
+
+    // A long chain decodes up to the nesting bound and is refused beyond it.
+    EXPECT_TRUE(KeyedUnarchiver::unarchiveValue(arrayLadder(100, 1), &ok).isValid());
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveValue(arrayLadder(300, 1), &ok, &error).isValid());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QStringLiteral("too deep"))) << error.toStdString();
+}
+
+TEST(KeyedArchive, ObjectsMetAgainAreCheckedAtEachCallSite)
+{
+    TestHolder holder;
+    holder.any = makeCity();
+    holder.station = makeStation(QStringLiteral("S"), QStringLiteral("station"));
+    holder.anyList = {makeCity()};
+    holder.stationList = {makeStation(QStringLiteral("L"), QStringLiteral("listed"))};
+    holder.anyArchive = makeCity();
+    holder.stationArchive = makeStation(QStringLiteral("N"), QStringLiteral("nested"));
+    const QStringList kHolder{QStringLiteral("QBTestHolder")};
+
+    QString error;
+    auto back = KeyedUnarchiver::unarchive<TestHolder>(KeyedArchiver::archivedDataWithRootObject(&holder), kHolder, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TestCity>(back->any));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TestCity>(back->anyArchive));
+
+    // A city read first where cities are allowed, then again through a key for stations.
+    const struct {
+        const char* key;
+        const char* sharing;
+    } refused[] = {{"station", "any"}, {"stationList", "anyList"}, {"stationArchive", "anyArchive"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.key);
+        EXPECT_FALSE(KeyedUnarchiver::unarchive<TestHolder>(pointKeyAt(holder, c.key, c.sharing), kHolder, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("QBTestCity is not allowed"))) << error.toStdString();
+    }
+
+    // Stations under both keys are allowed at both and come back as one object.
+    holder.any = holder.station;
+    holder.anyList = holder.stationList;
+    holder.anyArchive = holder.stationArchive;
+    const struct {
+        const char* key;
+        const char* sharing;
+        std::function<bool(const TestHolder&)> same;
+    } accepted[] = {
+        {"station", "any", [](const TestHolder& h) { return h.station && h.station == h.any; }},
+        {"stationList", "anyList",
+         [](const TestHolder& h) { return h.stationList.size() == 1 && h.stationList == h.anyList; }},
+        {"stationArchive", "anyArchive",
+         [](const TestHolder& h) { return h.stationArchive && h.stationArchive == h.anyArchive; }},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.key);
+        back = KeyedUnarchiver::unarchive<TestHolder>(pointKeyAt(holder, c.key, c.sharing), kHolder, &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        EXPECT_TRUE(c.same(*back));
+    }
+}
+
+TEST(KeyedArchive, ArchivesOfAHundredThousandElementsDecode)
+{
+    constexpr int kCount = 100000;
+    QVariantList values;
+    values.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        values.append(i % 2 ? QVariant(QStringLiteral("value %1").arg(i)) : QVariant(qint64(i)));
+    bool ok = false;
+    QString error;
+    EXPECT_EQ(KeyedUnarchiver::unarchiveValue(KeyedArchiver::archivedDataWithRootValue(values), &ok, &error), values);
+    EXPECT_TRUE(ok) << error.toStdString();
+
+    // Records (fewer: libplist takes long to write many dictionaries, not to read them).
+    constexpr int kRecords = 20000;
+    QList<std::shared_ptr<TestStation>> stations;
+    stations.reserve(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        stations.append(makeStation(QString::number(i), QString()));
+    const QByteArray records = KeyedArchiver::archivedDataWithRootObjects(stations);
+    const auto back = KeyedUnarchiver::unarchiveList<TestStation>(records, {QStringLiteral("QBTestStation")}, &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    ASSERT_EQ(back.size(), kRecords);
+    for (int i : {0, 1, kRecords / 2, kRecords - 1}) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(back[i]);
+        EXPECT_EQ(back[i]->code, QString::number(i));
+        EXPECT_TRUE(back[i]->name.isNull());
+    }
+}
+
+namespace {
+
+// A hand-written binary keyed archive of none whose "$objects" holds `count` references to
+// one "$null" string: megabytes on disk, but a million objects once read.
+QByteArray archiveOfNulls(quint32 count)
+{
+    QByteArray out("bplist00");
+    QList<quint32> offsets;
+    auto object = [&] { offsets.append(quint32(out.size())); };
+    auto ascii = [&](const char* text) {
+        object();
+        const int n = int(qstrlen(text));
+        if (n < 15)
+            out.append(char(0x50 | n));
+        else
+            out.append(char(0x5F)).append(char(0x10)).append(char(n));
+        out.append(text);
+    };
+    auto put32 = [&](quint32 v) { out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v)); };
+    object(); // 0: the root dictionary, keys 1-4, values 5, 6, 7, 10
+    out.append(char(0xD4)).append("\x01\x02\x03\x04\x05\x06\x07\x0A", 8);
+    ascii("$archiver"); // 1
+    ascii("$version");  // 2
+    ascii("$top");      // 3
+    ascii("$objects");  // 4
+    ascii("NSKeyedArchiver"); // 5
+    object(); // 6: 100000
+    out.append(char(0x12));
+    put32(100000);
+    object(); // 7: {"root": UID 0}
+    out.append(char(0xD1)).append(char(8)).append(char(9));
+    ascii("root"); // 8
+    object();      // 9: UID 0
+    out.append(char(0x80)).append(char(0));
+    object(); // 10: the objects, all of them object 11
+    out.append(char(0xAF)).append(char(0x12));
+    put32(count);
+    out.append(QByteArray(qsizetype(count), char(11)));
+    ascii("$null"); // 11
+    const quint32 table = quint32(out.size());
+    for (quint32 o : offsets)
+        put32(o);
+    out.append(QByteArray(6, '\0')).append(char(4)).append(char(1));
+    auto put64 = [&](quint64 v) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.append(char(v >> shift));
+    };
+    put64(quint64(offsets.size()));
+    put64(0);
+    put64(table);
+    return out;
+}
+
+} // namespace
+
+TEST(KeyedArchive, ArchivesOfTooManyObjectsAreRefused)
+{
+    bool ok = false;
+    QString error;
+    // A million objects is the most an archive may hold.
+    KeyedUnarchiver::unarchiveValue(archiveOfNulls(1000000), &ok, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveValue(archiveOfNulls(1000001), &ok, &error).isValid());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QStringLiteral("more than"))) << error.toStdString();
+    bool decoded = true;
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObject(archiveOfNulls(1000001), kCity, &error));
+    EXPECT_TRUE(KeyedUnarchiver::unarchiveObjects(archiveOfNulls(1000001), kCity, &decoded).isEmpty());
+    EXPECT_FALSE(decoded);
+}

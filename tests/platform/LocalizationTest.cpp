@@ -1,11 +1,11 @@
 #include "platform/foundation/Localization.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -201,13 +201,10 @@ TEST(LocalizationLanguages, PreferredLanguagesComeFromTheOverrideOrTheSystem)
         env.remove(QStringLiteral("LC_MESSAGES"));
         env.insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.language));
         env.insert(QStringLiteral("LANG"), QString::fromLatin1(c.language) + QStringLiteral(".UTF-8"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=LocalizationChildProcess.DISABLED_PrintPreferredLanguages")});
-        ASSERT_TRUE(child.waitForFinished(30000));
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const qbtest::ChildTestResult child = qbtest::runChildTest(
+            QStringLiteral("LocalizationChildProcess.DISABLED_PrintPreferredLanguages"), {env});
+        ASSERT_TRUE(child.finished);
+        const QString out = child.output;
         const qsizetype at = out.indexOf(QLatin1String("LANGUAGES="));
         ASSERT_GE(at, 0) << qPrintable(out);
         const QString line = out.mid(at + 10).section(QLatin1Char('\n'), 0, 0);

@@ -95,6 +95,19 @@ TEST(PropertyListFile, RefusesHostileAndBrokenInput)
     EXPECT_FALSE(PropertyListFile::read(platform::Paths::documents() + QStringLiteral("/missing.plist")).isValid());
 }
 
+TEST(PropertyListFile, LongArraysReadBackWhole)
+{
+    // Item by item indexing of a parsed array walks it from the start each time: a list this
+    // long then takes minutes instead of milliseconds to read.
+    QVariantList numbers;
+    for (int i = 0; i < 200000; ++i)
+        numbers.append(i);
+    const QByteArray bytes = PropertyList::toBinary(PropertyList::fromVariant(numbers).get());
+    const QVariant back = PropertyListFile::fromData(bytes);
+    ASSERT_EQ(back.toList().size(), numbers.size());
+    EXPECT_EQ(back.toList().last().toInt(), 199999);
+}
+
 TEST(PropertyListFile, FailedWriteKeepsTheOldFile)
 {
     const QString path = platform::Paths::documents() + QStringLiteral("/kept.plist");

@@ -2,14 +2,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,21 +36,15 @@ struct ChildResult {
 
 ChildResult runChild(const QString& test, const QString& childRole, const QString& home)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUELLBREEZE_HOME"), home);
-    env.insert(QStringLiteral("QB_DEFAULTS_ROLE"), childRole);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    qbtest::ChildTestOptions options;
+    options.environment.insert(QStringLiteral("QUELLBREEZE_HOME"), home);
+    options.environment.insert(QStringLiteral("QB_DEFAULTS_ROLE"), childRole);
+    options.mergeErrors = true;
+    options.timeoutMs = 60000;
+    const qbtest::ChildTestResult child = qbtest::runChildTest(test, options);
     ChildResult result;
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    result.output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitStatus() == QProcess::NormalExit)
-        result.exitCode = child.exitCode();
+    result.output = child.output;
+    result.exitCode = child.exitCode;
     return result;
 }
 

@@ -64,6 +64,7 @@ bool ApiStubFixture::start(const QString& certificateSet)
     const QString ready = m_dir->filePath(QStringLiteral("ready"));
     QFile::remove(ready);
     writeOverrides();
+    writeNotices();
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -74,6 +75,7 @@ bool ApiStubFixture::start(const QString& certificateSet)
         QStringLiteral("--log"), m_dir->filePath(QStringLiteral("requests.jsonl")),
         QStringLiteral("--overrides"), m_dir->filePath(QStringLiteral("overrides.json")),
         QStringLiteral("--ready-file"), ready,
+        QStringLiteral("--notices"), m_dir->filePath(QStringLiteral("notices.json")),
     });
     if (!m_process->waitForStarted(10000)) {
         m_process.reset();
@@ -203,6 +205,23 @@ void ApiStubFixture::writeOverrides()
     QSaveFile file(m_dir->filePath(QStringLiteral("overrides.json")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(m_overrides).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
+}
+
+void ApiStubFixture::addNotice(const QString& account, const QJsonObject& notice)
+{
+    QJsonArray list = m_notices.value(account).toArray();
+    list.append(notice);
+    m_notices.insert(account, list);
+    writeNotices();
+}
+
+void ApiStubFixture::writeNotices()
+{
+    QSaveFile file(m_dir->filePath(QStringLiteral("notices.json")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(m_notices).toJson(QJsonDocument::Compact));
         file.commit();
     }
 }

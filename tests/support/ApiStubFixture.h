@@ -62,6 +62,10 @@ public:
     void holdReplies(const QString& path);
     void clearReplies();
 
+    // Gives the notice service's account a notice (an object as "user/get_notice" lists it,
+    // with a numeric "id"); the account sees it from its next request on.
+    void addNotice(const QString& account, const QJsonObject& notice);
+
     // Makes (once, shared by all tests) the devkit CA and server certificate of the set in
     // the build tree's devkit run folder and returns that folder.
     static QString certificates(const QString& certificateSet);
@@ -69,11 +73,13 @@ public:
 
 private:
     void writeOverrides();
+    void writeNotices();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QJsonArray m_overrides;
+    QJsonObject m_notices;
 };
 
 } // namespace qbtest

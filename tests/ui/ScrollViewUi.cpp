@@ -189,3 +189,32 @@ TEST(ScrollViewUi, ADelegateThatRecentresTheContentKeepsTheDragGoing)
     EXPECT_NEAR(s.scroll->contentOffset().x(), 400, 2);
     UiDriver::release(&s.window, QPointF(-110, 200));
 }
+
+TEST(ScrollViewUi, APagerThatRecentresOnReachingAPageStillHearsTheEndOfTheDeceleration)
+{
+    Scene s;
+    // Two pages; on reaching the second one the content is rebuilt around it at the same offset.
+    struct Pager : Recorder {
+        int recentred = 0;
+        void scrollViewDidScroll(UIScrollView* scroll) override
+        {
+            if (scroll->contentOffset().x() >= 300) {
+                ++recentred;
+                scroll->setContentOffset(QPointF(300, 0));
+            }
+        }
+    } pager;
+    s.scroll->setContentSize(QSizeF(600, 400));
+    s.scroll->setPagingEnabled(true);
+    s.scroll->setDelegate(&pager);
+    for (double seconds : {0.05, 0.3}) { // the last frame and the end timer fall together or not
+        SCOPED_TRACE(seconds);
+        pager.log.clear();
+        s.scroll->setContentOffset(QPointF(0, 0));
+        UiDriver::drag(&s.window, QPointF(280, 200), QPointF(180, 200), 6, seconds);
+        UiDriver::advance(1.0);
+        EXPECT_EQ(s.scroll->contentOffset().x(), 300);
+        EXPECT_GE(pager.recentred, 1);
+        EXPECT_EQ(pager.log.last(), QStringLiteral("didEndDecelerating"));
+    }
+}

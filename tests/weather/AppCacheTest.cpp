@@ -7,12 +7,11 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -88,12 +87,9 @@ TEST(AppCache, SurvivesARestart)
     };
     AppCache::sharedAppCache()->SaveCityWeatherDataCache(cities);
 
-    QProcess child;
-    child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=AppCacheNextLaunch.DISABLED_PrintCachedWeather")});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qbtest::ChildTestResult child = qbtest::runChildTest(QStringLiteral("AppCacheNextLaunch.DISABLED_PrintCachedWeather"));
+    ASSERT_TRUE(child.finished);
+    const QString out = child.output;
     EXPECT_TRUE(out.contains(QStringLiteral("CITY 130100 temp=21.5 aqi=57.0 days=1 code=32 station=050000A1 order=97 loaded=1\n")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("CITY 110000 temp=-3.0 aqi=-10.0 days=1 code=32 station=050000A1 order=97 loaded=1\n")))

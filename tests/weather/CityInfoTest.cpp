@@ -1,14 +1,16 @@
 // The city fetcher's handling of replies (fed through its connection callbacks), its
-// question URLs and its small converters. Its timing against the API stand-in is in
-// CityInfoIntegrationTest.cpp.
+// question URLs, one reload answered by the in-process transport, and its small converters.
+// Its timing against the API stand-in is in CityInfoIntegrationTest.cpp.
 
 #include "weather/CityInfo.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 
+#include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -57,7 +59,7 @@ struct Fixture {
     // One reply as the connection would deliver it, possibly in two pieces.
     void deliver(int64_t tag, const QByteArray& body, int status = 200)
     {
-        const QUrl url(QStringLiteral("https://127.0.0.1/reply"));
+        const QUrl url(QStringLiteral("https://api.example.test/reply"));
         auto connection = URLConnection::connectionWithRequest(platform::URLRequest(url), nullptr, false);
         connection->setTag(tag);
         city->connectionDidReceiveResponse(*connection, platform::URLResponse(url, status, {}, -1));
@@ -187,6 +189,38 @@ TEST(CityInfo, QuestionsEncodeEveryValue)
     EXPECT_FALSE(byZip.hasQueryItem(QStringLiteral("city")));
 }
 
+TEST(CityInfo, AReloadAsksOnItsClockAndTheAnswersFillTheRecord)
+{
+    auto api = qbtest::FakeUrlTransport::install();
+    api->on(QStringLiteral("GET"), QStringLiteral("weather/get?woeid=20130100"), qbtest::FakeUrlReply::json(weatherReply("20130100")));
+    api->on(QStringLiteral("GET"), QStringLiteral("pm25/pm25?zipcode=050000"),
+            qbtest::FakeUrlReply::json(QJsonObject{{"result", 1}, {"aqi", 57}, {"ranking", 12}}));
+    api->on(QStringLiteral("GET"), QStringLiteral("pm25/get_positions?zipcode=050000"),
+            qbtest::FakeUrlReply::json(QJsonArray{QJsonObject{{"station_code", "050000A1"}, {"station_name", "一"}, {"zipcode", "050000"}}}));
+    Fixture f;
+    ASSERT_TRUE(f.clock.advanceUntilIdle(8.0)); // the first reload starts within 6 s
+
+    const auto sent = api->requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].path.section(QLatin1Char('/'), -2), QStringLiteral("weather/get"));
+    EXPECT_EQ(sent[1].path.section(QLatin1Char('/'), -2), QStringLiteral("pm25/pm25"));
+    EXPECT_EQ(sent[1].param(QStringLiteral("token")), CityInfo::apiToken());
+    EXPECT_EQ(sent[2].path.section(QLatin1Char('/'), -2), QStringLiteral("pm25/get_positions"));
+    EXPECT_NEAR(sent[1].sentAt - sent[0].sentAt, 0.7, 1e-6);
+    EXPECT_NEAR(sent[2].sentAt - sent[0].sentAt, 1.2, 1e-6);
+    for (const auto& r : sent)
+        EXPECT_EQ(r.request.timeoutInterval(), CityInfo::RequestTimeout) << r.path.toStdString();
+
+    EXPECT_TRUE(f.w().haveWeatherData());
+    EXPECT_FLOAT_EQ(f.w().temperatureNow(), 2.5f);
+    EXPECT_FLOAT_EQ(f.w().AQI(), 57);
+    EXPECT_FLOAT_EQ(f.w().Ranking(), 12);
+    ASSERT_TRUE(f.city->getCityAQIMonitorArray());
+    EXPECT_EQ(f.city->getCityAQIMonitorArray()->size(), 1);
+    EXPECT_EQ(f.delegate->calls, 2) << "the weather and the city AQI";
+    EXPECT_EQ(URLConnection::activeCount(), 0);
+}
+
 TEST(CityInfo, WeatherAnswerFillsTheRecord)
 {
     Fixture f;
@@ -251,7 +285,7 @@ TEST(CityInfo, FailuresChangeNothing)
     EXPECT_EQ(f.delegate->calls, 0);
 
     // A failed connection: nothing either.
-    const QUrl url(QStringLiteral("https://127.0.0.1/"));
+    const QUrl url(QStringLiteral("https://api.example.test/"));
     auto connection = URLConnection::connectionWithRequest(platform::URLRequest(url), nullptr, false);
     connection->setTag(CityInfo::TagWeather);
     f.city->connectionDidReceiveResponse(*connection, platform::URLResponse(url, 200, {}, -1));

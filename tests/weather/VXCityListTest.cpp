@@ -4,15 +4,15 @@
 #include "weather/VXCityList.h"
 #include "weather/VXCityListNew.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/DispatchQueue.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,13 +48,8 @@ QList<int64_t> idsOf(const QList<CityWoeIDPtr>& cities)
 
 QString runChild(const QString& test, const QProcessEnvironment& env)
 {
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
-    if (!child.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(child.readAllStandardOutput());
+    const qbtest::ChildTestResult child = qbtest::runChildTest(test, {env, 60000});
+    return child.finished ? child.output : QString();
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "platform/foundation/Clock.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QTcpServer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -70,13 +72,10 @@ TEST(YahooWeatherData, ChineseDescriptionUnderTheChineseTable)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUELLBREEZE_LANG"), QStringLiteral("zh-Hans-CN"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=YahooWeatherDataChildProcess.DISABLED_PrintDescription")});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("DESCRIPTION 晴朗\n")));
+    const qbtest::ChildTestResult child =
+        qbtest::runChildTest(QStringLiteral("YahooWeatherDataChildProcess.DISABLED_PrintDescription"), {env});
+    ASSERT_TRUE(child.finished);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("DESCRIPTION 晴朗\n")));
 }
 
 TEST(YahooWeatherData, MonthsAndHours)
@@ -210,20 +209,29 @@ TEST(YahooWeatherData, ExpandsNoEntitiesAndFetchesNothing)
 <rss><channel><item><yweather:condition text="&b;" code="3"/></item></channel></rss>)";
     EXPECT_FALSE(YahooWeatherData::parseYWeatherXmlData(laughs));
 
-    // An external entity or DTD on a server: nothing is fetched.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const QByteArray port = QByteArray::number(server.serverPort());
-    const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss SYSTEM \"http://127.0.0.1:" + port
-                                + "/feed.dtd\" [<!ENTITY x SYSTEM \"http://127.0.0.1:" + port + "/x\">]>\n"
-                                  "<rss><channel><title>&x;</title></channel></rss>";
+    // An external entity or DTD: nothing is read. Local files stand in for a server, so a
+    // document that was read shows in the result (loading from a file is not even held back
+    // by the parser's no-network rule, which makes this the stricter check).
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto writeFile = [&](const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    writeFile(QStringLiteral("feed.dtd"), "<!ENTITY leak \"LEAKED\">\n<!ATTLIST yweather:wind direction CDATA \"99\">\n");
+    writeFile(QStringLiteral("x.txt"), "LEAKED");
+    const QByteArray dtdURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("feed.dtd"))).toEncoded();
+    const QByteArray entityURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.txt"))).toEncoded();
+    const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss SYSTEM \"" + dtdURL + "\" [<!ENTITY x SYSTEM \""
+                                + entityURL + "\">]>\n<rss><channel><title>&x;</title></channel></rss>";
     EXPECT_FALSE(YahooWeatherData::parseYWeatherXmlData(external));
-    const QByteArray dtdOnly = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss SYSTEM \"http://127.0.0.1:" + port
-                               + "/feed.dtd\">\n<rss><channel><yweather:wind chill=\"4\"/></channel></rss>";
+    const QByteArray body = "<rss><channel><yweather:wind chill=\"4\"/></channel></rss>";
+    const QByteArray dtdOnly = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss SYSTEM \"" + dtdURL + "\">\n" + body;
     const WeatherParametersPtr w = YahooWeatherData::parseYWeatherXmlData(dtdOnly);
-    ASSERT_TRUE(w) << "a document naming a DTD is still read, without the DTD";
+    ASSERT_TRUE(w) << "a document naming a DTD is still read, without the DTD (whose entity would refuse it)";
     EXPECT_EQ(w->windHill(), 4);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_FALSE(server.waitForNewConnection(100));
+    const WeatherParametersPtr plain = YahooWeatherData::parseYWeatherXmlData(body);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(w->windDirection(), plain->windDirection()) << "no default attribute from the DTD";
 }

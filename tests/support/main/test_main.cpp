@@ -1,5 +1,8 @@
 // Shared main of every test program: an offscreen QApplication and, unless the test run
-// names its own, a private application home, app-group folder and settings file per process.
+// names its own, a private application home, app-group folder and settings file per process;
+// unit tests are kept off the network.
+#include "tests/support/UnitNetworkGuard.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -10,6 +13,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(qbtest::makeUnitNetworkGuard().release());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -1,0 +1,56 @@
+#pragma once
+// The local notice store: every notice received, from the notice service's list or from a
+// push notification, kept across launches under the user-defaults key
+// "RMSG_LocalSavedMessageDic" (notice id -> keyed archive of the RemoteMessage) so that the
+// inbox, the unread count on the badge and the read marks survive restarts. A notice is kept
+// for seven days after its publish date; expiry is applied when the store is loaded (once per
+// launch), and an expired notice that was never read is reported read to the notice service.
+// Read marks are sticky: a notice stored as read stays read when it arrives again unread.
+//
+// One process-wide instance; main thread.
+
+#include "registry/RemoteMessage.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class RemoteMessageMgr {
+public:
+    static constexpr const char* LocalSavedMessageDicKey = "RMSG_LocalSavedMessageDic";
+    static constexpr int64_t OverdueSeconds = 604800; // seven days
+
+    static std::shared_ptr<RemoteMessageMgr> sharedRemoteMessageMgr();
+
+    RemoteMessageMgr();
+
+    // Every stored notice by id; loads the store on first use.
+    const QHash<QString, RemoteMessagePtr>& savedMessages();
+    // Loads the store unless it is loaded (expired notices dropped, see above).
+    void loadSavedLocalMessagesDic();
+    // Writes the whole store and synchronises the defaults; nothing while nothing is loaded.
+    void saveLocalMessageDic();
+
+    // Adds or replaces the notice under its id and writes the store; a stored copy that was
+    // read makes the new one read. None, or a notice without id, does nothing.
+    void saveOneRemoteMessageToLocal(const RemoteMessagePtr& message);
+    // The stored notice with the id, or none.
+    RemoteMessagePtr readOneRemoteMessageWithID(const QString& messageID);
+    // Removes the notice (reported read to the service first when it was unread).
+    void deleteOneRemoteMessageFromLocal(const RemoteMessagePtr& message);
+    uint64_t numberOfMessagesNotRead();
+    // Marks the stored notice with the same id read and writes the store; with feedbackServer
+    // also reports it read to the service. Nothing when no such notice is stored.
+    void markReadflagForNotice(const RemoteMessagePtr& message, bool feedbackServer);
+    // A publish date more than seven days before now; NO without a date.
+    static bool isMessageOverdue(const RemoteMessagePtr& message);
+
+    const std::optional<QHash<QString, RemoteMessagePtr>>& localSavedMessageDic() const { return m_localSavedMessageDic; }
+    void setLocalSavedMessageDic(const std::optional<QHash<QString, RemoteMessagePtr>>& dic) { m_localSavedMessageDic = dic; }
+
+private:
+    std::optional<QHash<QString, RemoteMessagePtr>> m_localSavedMessageDic;
+};

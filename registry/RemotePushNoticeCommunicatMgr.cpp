@@ -1,0 +1,555 @@
+#include "registry/RemotePushNoticeCommunicatMgr.h"
+
+#include "registry/AppCoreData.h"
+#include "registry/AppUser.h"
+#include "registry/RemoteMessageMgr.h"
+
+#include "core/AppParameter.h"
+#include "core/NSStringAdditions.h"
+#include "core/QNDateHelper.h"
+#include "core/QNTimer.h"
+#include "core/QNURLRequest.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/services/PushService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcNoticeService, "qb.registry.noticeservice")
+
+namespace {
+
+const QString kSignUp = QStringLiteral("sign_up");
+const QString kSignIn = QStringLiteral("sign_in");
+const QString kPushToken = QStringLiteral("push_token");
+const QString kSubscribeDevice = QStringLiteral("subscribe_device");
+const QString kUnsubscribeDevice = QStringLiteral("un_subscribe_device");
+const QString kSubscribeCity = QStringLiteral("subscribe_city");
+const QString kUnsubscribeCity = QStringLiteral("un_subscribe_city");
+const QString kSubscribedDevices = QStringLiteral("get_subscribed_device");
+const QString kSubscribedCities = QStringLiteral("get_subscribed_city");
+const QString kNotices = QStringLiteral("get_notice");
+const QString kMarkRead = QStringLiteral("mark_notice_read");
+
+// The body of a finished request as a JSON object; none when it is not UTF-8 text or not a
+// JSON object.
+std::optional<QJsonObject> replyObject(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// A JSON value read as an integer, the way the service's numbers and number texts read.
+std::optional<int64_t> integerValue(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return static_cast<int64_t>(value.toDouble());
+    if (value.isString()) {
+        bool ok = false;
+        const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return number;
+    }
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    return std::nullopt;
+}
+
+// A number's decimal text, or a text as it is; null for anything else.
+QString idText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number))
+            return QString::number(static_cast<qlonglong>(number));
+        return QString::number(number);
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return QString::number(value.toLongLong());
+    default:
+        return {};
+    }
+}
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList idList(const QJsonValue& data)
+{
+    QStringList ids;
+    for (const QJsonValue& element : data.toArray()) {
+        const QString id = idText(element.toVariant());
+        if (!id.isNull())
+            ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+std::shared_ptr<RemotePushNoticeCommunicatMgr> RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr()
+{
+    // Lives for the process; never destroyed, so no teardown runs after the event loop is gone.
+    static const auto* instance =
+        new std::shared_ptr<RemotePushNoticeCommunicatMgr>(std::make_shared<RemotePushNoticeCommunicatMgr>());
+    return *instance;
+}
+
+RemotePushNoticeCommunicatMgr::RemotePushNoticeCommunicatMgr()
+    : QNMultiDelegateObject(QStringLiteral("RemotePushNoticeCommunicatMgr"))
+{
+}
+
+RemotePushNoticeCommunicatMgr::~RemotePushNoticeCommunicatMgr() = default;
+
+void RemotePushNoticeCommunicatMgr::after(double seconds, void (RemotePushNoticeCommunicatMgr::*step)())
+{
+    QNTimer::delayTimingSecond(seconds, [self = shared_from_this(), step] { ((*self).*step)(); });
+}
+
+// ---- account ---------------------------------------------------------------------------------------
+
+void RemotePushNoticeCommunicatMgr::autoLoginRemoteAlertServer()
+{
+    if (isMgrLogin)
+        return;
+    m_PushCommuUserID = AppParameter::sharedAppParameter()->registedXMPPUDIDString();
+    if (m_PushCommuUserID.isNull()) {
+        after(AccountRetrySeconds, &RemotePushNoticeCommunicatMgr::autoLoginRemoteAlertServer);
+        return;
+    }
+    loginPushAccountToServerWithAppID(m_PushCommuUserID);
+}
+
+void RemotePushNoticeCommunicatMgr::autoLogonRemoteAlertServer()
+{
+    if (isMgrLogon)
+        return;
+    m_PushCommuUserID = AppParameter::sharedAppParameter()->registedXMPPUDIDString();
+    if (m_PushCommuUserID.isNull()) {
+        after(AccountRetrySeconds, &RemotePushNoticeCommunicatMgr::autoLogonRemoteAlertServer);
+        return;
+    }
+    logonPushAccountToServerWithAppID(m_PushCommuUserID);
+}
+
+void RemotePushNoticeCommunicatMgr::loginPushAccountToServerWithAppID(const QString& account)
+{
+    if (account.isNull())
+        return;
+    send(account, false, Request{kSignIn, TagSignIn, {}});
+}
+
+void RemotePushNoticeCommunicatMgr::logonPushAccountToServerWithAppID(const QString& account)
+{
+    if (account.isNull())
+        return;
+    send(account, false, Request{kSignUp, TagSignUp, {}});
+}
+
+void RemotePushNoticeCommunicatMgr::uploadPushToken()
+{
+    const QString deviceId = AppParameter::sharedAppParameter()->aliyunPushToken();
+    if (deviceId.isNull()) {
+        registerApplePushNotification();
+        after(AccountRetrySeconds, &RemotePushNoticeCommunicatMgr::uploadPushToken);
+        return;
+    }
+    if (!isMgrLogin || m_PushCommuServerToken.isNull() || m_PushCommuUserID.isNull())
+        return;
+    send(m_PushCommuUserID, true,
+         Request{kPushToken, TagPushToken, {{QStringLiteral("mobileType"), QStringLiteral("0")}, {QStringLiteral("pushToken"), deviceId}}});
+}
+
+void RemotePushNoticeCommunicatMgr::registerApplePushNotification()
+{
+    using platform::PushService;
+    PushService::shared()->registerForRemoteNotifications(PushService::Badge | PushService::Sound | PushService::Alert);
+}
+
+// ---- lists and notices -----------------------------------------------------------------------------
+
+void RemotePushNoticeCommunicatMgr::downloadSubscribedDeviceList()
+{
+    sendSignedIn(kSubscribedDevices, TagSubscribedDevices, {});
+}
+
+void RemotePushNoticeCommunicatMgr::downloadSubscribedCityList()
+{
+    sendSignedIn(kSubscribedCities, TagSubscribedCities, {});
+}
+
+void RemotePushNoticeCommunicatMgr::downloadNoticeList()
+{
+    sendSignedIn(kNotices, TagNotices, {});
+}
+
+void RemotePushNoticeCommunicatMgr::bindDeviceOnServer(const std::shared_ptr<VXDevID>& device)
+{
+    if (!device || device->devID().isNull())
+        return;
+    sendSignedIn(kSubscribeDevice, TagSubscribeDevice,
+                 {{QStringLiteral("deviceID"), device->devID()}, {QStringLiteral("friendlyName"), device->devName()}});
+}
+
+void RemotePushNoticeCommunicatMgr::unbindDeviceOnServer(const std::shared_ptr<VXDevID>& device)
+{
+    if (!device)
+        return;
+    unbindDeviceOnServerWithDeviceIDString(device->devID());
+}
+
+void RemotePushNoticeCommunicatMgr::unbindDeviceOnServerWithDeviceIDString(const QString& deviceID)
+{
+    if (deviceID.isNull())
+        return;
+    sendSignedIn(kUnsubscribeDevice, TagUnsubscribeDevice, {{QStringLiteral("deviceID"), deviceID}});
+}
+
+void RemotePushNoticeCommunicatMgr::bindCityOnServer(const CityWoeIDPtr& city)
+{
+    if (!city)
+        return;
+    sendSignedIn(kSubscribeCity, TagSubscribeCity, {{QStringLiteral("cityID"), city->VXCID()}});
+}
+
+void RemotePushNoticeCommunicatMgr::unbindCityOnServer(const CityWoeIDPtr& city)
+{
+    if (!city)
+        return;
+    unbindCityOnServerWithCityID(city->VXCID());
+}
+
+void RemotePushNoticeCommunicatMgr::unbindCityOnServerWithCityID(const QString& cityID)
+{
+    sendSignedIn(kUnsubscribeCity, TagUnsubscribeCity, {{QStringLiteral("cityID"), cityID}});
+}
+
+void RemotePushNoticeCommunicatMgr::markReadflagForNotice(const RemoteMessagePtr& notice)
+{
+    if (!notice || notice->MID().isNull())
+        return;
+    sendSignedIn(kMarkRead, TagMarkRead, {{QStringLiteral("noticeID"), notice->MID()}});
+}
+
+void RemotePushNoticeCommunicatMgr::autoClearupDevicePushList()
+{
+    const auto user = AppUser::sharedAppUser();
+    QList<std::shared_ptr<VXDevID>> local = user->attentionCleaners();
+    local.append(user->attentionVentilations());
+    const QStringList server = m_serverSavedDeviceList.value_or(QStringList());
+    double delay = SyncFirstDelay;
+    const auto self = shared_from_this();
+    for (const QString& id : server) {
+        if (isDeviceIDStringInDeviceArray(id, local))
+            continue;
+        QNTimer::delayTimingSecond(delay, [self, id] { self->unbindDeviceOnServerWithDeviceIDString(id); });
+        delay += SyncSpacing;
+    }
+    for (const auto& device : local) {
+        if (!device || isDeviceInDeviceIDStringArray(device, server))
+            continue;
+        QNTimer::delayTimingSecond(delay, [self, device] { self->bindDeviceOnServer(device); });
+        delay += SyncSpacing;
+    }
+}
+
+void RemotePushNoticeCommunicatMgr::autoClearupCityPushList()
+{
+    const QList<CityWoeIDPtr> local = AppUser::sharedAppUser()->attentionCityids();
+    const QStringList server = m_serverSavedCityList.value_or(QStringList());
+    double delay = SyncFirstDelay;
+    const auto self = shared_from_this();
+    for (const QString& id : server) {
+        if (isCityIDStringInCityArray(id, local))
+            continue;
+        QNTimer::delayTimingSecond(delay, [self, id] { self->unbindCityOnServerWithCityID(id); });
+        delay += SyncSpacing;
+    }
+    for (const auto& city : local) {
+        if (!city || isCityInCityIDStringArray(city, server))
+            continue;
+        QNTimer::delayTimingSecond(delay, [self, city] { self->bindCityOnServer(city); });
+        delay += SyncSpacing;
+    }
+}
+
+bool RemotePushNoticeCommunicatMgr::isDeviceIDStringInDeviceArray(const QString& deviceID,
+                                                                  const QList<std::shared_ptr<VXDevID>>& devices)
+{
+    if (deviceID.isNull())
+        return false;
+    for (const auto& device : devices) {
+        if (device && isEqualIgnoreCaseToString(device->devID(), deviceID))
+            return true;
+    }
+    return false;
+}
+
+bool RemotePushNoticeCommunicatMgr::isDeviceInDeviceIDStringArray(const std::shared_ptr<VXDevID>& device,
+                                                                  const QStringList& deviceIDs)
+{
+    if (!device)
+        return false;
+    for (const QString& id : deviceIDs) {
+        if (isEqualIgnoreCaseToString(device->devID(), id))
+            return true;
+    }
+    return false;
+}
+
+bool RemotePushNoticeCommunicatMgr::isCityIDStringInCityArray(const QString& cityID, const QList<CityWoeIDPtr>& cities)
+{
+    if (cityID.isNull())
+        return false;
+    for (const auto& city : cities) {
+        if (city && isEqualIgnoreCaseToString(city->VXCID(), cityID))
+            return true;
+    }
+    return false;
+}
+
+bool RemotePushNoticeCommunicatMgr::isCityInCityIDStringArray(const CityWoeIDPtr& city, const QStringList& cityIDs)
+{
+    if (!city)
+        return false;
+    for (const QString& id : cityIDs) {
+        if (isEqualIgnoreCaseToString(city->VXCID(), id))
+            return true;
+    }
+    return false;
+}
+
+// ---- push payloads ------------------------------------------------------------------------------------
+
+RemoteMessagePtr RemotePushNoticeCommunicatMgr::decodeAPNServerNotification(const std::optional<QVariantMap>& payload)
+{
+    if (!payload)
+        return nullptr;
+    auto notice = std::make_shared<RemoteMessage>();
+    const QVariant aps = payload->value(QStringLiteral("aps"));
+    if (aps.typeId() == QMetaType::QVariantMap) {
+        const QVariant alert = aps.toMap().value(QStringLiteral("alert"));
+        if (alert.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap texts = alert.toMap();
+            const auto text = [&texts](const char* key) {
+                const QVariant value = texts.value(QString::fromLatin1(key));
+                return value.typeId() == QMetaType::QString ? value.toString() : QString();
+            };
+            notice->setTitle(text("title"));
+            notice->setSubTitle(text("subtitle"));
+            notice->setMessage(text("body"));
+        }
+    }
+    const QVariant noticeID = payload->value(QStringLiteral("noticeID"));
+    if (isNumber(noticeID))
+        notice->setMID(idText(noticeID));
+    if (payload->contains(QStringLiteral("type")) && payload->contains(QStringLiteral("data"))) {
+        const QVariant typeValue = payload->value(QStringLiteral("type"));
+        const QVariantMap data = payload->value(QStringLiteral("data")).toMap();
+        bool ok = false;
+        const qlonglong type = typeValue.toLongLong(&ok);
+        if (ok && type == 0) {
+            notice->setMsgType(1);
+            notice->setContentData(idText(data.value(QStringLiteral("deviceID"))));
+        } else if (ok && type == 1) {
+            notice->setMsgType(3);
+            notice->setContentData(idText(data.value(QStringLiteral("cityID"))));
+        }
+    }
+    notice->setPublishDate(platform::Clock::now());
+    notice->setHasBeenRead(false);
+    if (notice->MID().isNull())
+        return nullptr;
+    RemoteMessageMgr::sharedRemoteMessageMgr()->saveOneRemoteMessageToLocal(notice);
+    return notice;
+}
+
+// ---- requests --------------------------------------------------------------------------------------------
+
+void RemotePushNoticeCommunicatMgr::sendSignedIn(const QString& operation, int64_t tag, const Parameters& parameters)
+{
+    const Request request{operation, tag, parameters};
+    if (isMgrLogin && !m_PushCommuServerToken.isNull() && !m_PushCommuUserID.isNull()) {
+        send(m_PushCommuUserID, true, request);
+        return;
+    }
+    if (!m_waiting.contains(request))
+        m_waiting.append(request);
+}
+
+void RemotePushNoticeCommunicatMgr::flushWaiting()
+{
+    const QList<Request> waiting = std::exchange(m_waiting, {});
+    for (const Request& request : waiting)
+        send(m_PushCommuUserID, true, request);
+}
+
+void RemotePushNoticeCommunicatMgr::send(const QString& account, bool withToken, const Request& request)
+{
+    const auto builder = QNURLRequest::requestWithURL(
+        AppParameter::sharedAppParameter()->vxUserAccountLinkNew() + QLatin1Char('/') + request.operation, QStringLiteral("POST"));
+    if (!builder)
+        return;
+    builder->addValue(account, QStringLiteral("id"));
+    builder->addValue(QString::number(QNDateHelper::NowTimeStampMillisecond()), QStringLiteral("timestamp"));
+    if (withToken)
+        builder->addValue(m_PushCommuServerToken, QStringLiteral("token"));
+    for (const auto& [name, value] : request.parameters)
+        builder->addValue(value, name);
+    const std::optional<platform::URLRequest> urlRequest = builder->request();
+    if (!urlRequest)
+        return;
+    auto connection = platform::URLConnection::connectionWithRequest(*urlRequest, shared_from_this(), false);
+    connection->setTag(request.tag);
+    connection->start();
+}
+
+void RemotePushNoticeCommunicatMgr::connectionDidReceiveResponse(platform::URLConnection& connection,
+                                                                 const platform::URLResponse&)
+{
+    connection.receiveData() = QByteArray();
+}
+
+void RemotePushNoticeCommunicatMgr::connectionDidReceiveData(platform::URLConnection& connection, const QByteArray& data)
+{
+    connection.receiveData().append(data);
+}
+
+void RemotePushNoticeCommunicatMgr::connectionDidFinishLoading(platform::URLConnection& connection)
+{
+    const std::optional<int64_t> tag = connection.tag();
+    const std::optional<QJsonObject> reply = replyObject(connection.receiveData());
+    connection.receiveData() = QByteArray();
+    if (!tag || !reply)
+        return;
+    handleReply(*tag, *reply);
+}
+
+void RemotePushNoticeCommunicatMgr::connectionDidFailWithError(platform::URLConnection& connection,
+                                                               const platform::URLError& error)
+{
+    qCInfo(lcNoticeService) << "a notice-service request failed:" << error.code();
+    connection.receiveData() = QByteArray();
+}
+
+void RemotePushNoticeCommunicatMgr::handleReply(int64_t tag, const QJsonObject& reply)
+{
+    const std::optional<int64_t> code = integerValue(reply.value(QStringLiteral("code")));
+    if (!code)
+        return;
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    switch (tag) {
+    case TagSignUp:
+        if (*code == 200 || *code == 121) {
+            isMgrLogon = true;
+            after(2.0, &RemotePushNoticeCommunicatMgr::autoLoginRemoteAlertServer);
+        }
+        break;
+    case TagSignIn:
+        if (*code == 200) {
+            const QJsonValue token = data.toObject().value(QStringLiteral("token"));
+            if (!token.isString())
+                break;
+            m_PushCommuServerToken = token.toString();
+            isMgrLogin = true;
+            flushWaiting();
+            QNTimer::delayTimingSecond(2.0, [self = shared_from_this()] {
+                self->uploadPushToken();
+                self->downloadNoticeList();
+            });
+        } else if (*code == 122) {
+            autoLogonRemoteAlertServer();
+        }
+        break;
+    case TagPushToken:
+        if (*code == 200)
+            after(1.0, &RemotePushNoticeCommunicatMgr::downloadSubscribedDeviceList);
+        break;
+    case TagSubscribedDevices:
+        if (*code == 200) {
+            m_serverSavedDeviceList = idList(data);
+            QNTimer::delayTimingSecond(0.2, [self = shared_from_this()] {
+                self->downloadSubscribedCityList();
+                self->autoClearupDevicePushList();
+            });
+        }
+        break;
+    case TagSubscribedCities:
+        if (*code == 200) {
+            m_serverSavedCityList = idList(data);
+            after(0.5, &RemotePushNoticeCommunicatMgr::autoClearupCityPushList);
+        }
+        break;
+    case TagNotices:
+        if (*code == 200)
+            storeNotices(reply);
+        break;
+    default:
+        break;
+    }
+}
+
+void RemotePushNoticeCommunicatMgr::storeNotices(const QJsonObject& reply)
+{
+    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
+    for (const QJsonValue& value : reply.value(QStringLiteral("data")).toArray()) {
+        const QJsonObject element = value.toObject();
+        auto notice = std::make_shared<RemoteMessage>();
+        const QJsonValue id = element.value(QStringLiteral("id"));
+        if (id.isDouble())
+            notice->setMID(idText(id.toVariant()));
+        const QJsonValue title = element.value(QStringLiteral("title"));
+        if (title.isString())
+            notice->setTitle(title.toString());
+        const QJsonValue body = element.value(QStringLiteral("notice"));
+        if (body.isString())
+            notice->setMessage(body.toString());
+        notice->setHasBeenRead(integerValue(element.value(QStringLiteral("mark"))).value_or(0) != 0);
+        const QJsonValue created = element.value(QStringLiteral("creationDate"));
+        if (created.isString())
+            notice->setPublishDate(QNDateHelper::dateFromString(created.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (const auto type = integerValue(element.value(QStringLiteral("type"))))
+            notice->setMsgType(static_cast<int32_t>(*type));
+        notice->setContentData(idText(element.value(QStringLiteral("forwardID")).toVariant()));
+        store->saveOneRemoteMessageToLocal(notice);
+    }
+    AppCoreData::sharedAppCoreData()->updateAppBadgeNumberWithNotReadMessage();
+    multiDelegate()->invoke(&RemotePushNoticeCommunicatMgrDelegate::downloadNewNoticeFinished, store->savedMessages());
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The phone's client of the maker's user and notice service (JSON over HTTP on the API
+// server, paths "user/<operation>"): it owns an account there named after the application's
+// XMPP account, hands the service the push-service device id, keeps the service's
+// subscription lists in step with the followed devices and cities, downloads the notice list
+// into the local notice store, reports notices read, and turns a push payload into a stored
+// notice.
+//
+// Every request is a POST with its parameters in the query string, each name and value
+// percent-encoded on its own ("friendlyName" is the user's own text). Requests other than
+// sign-up and sign-in need the account's id and session token: those asked for before the
+// sign-in has succeeded wait, in order, and go out once it has (a request equal to one
+// already waiting is not queued twice); none is ever sent without id and token.
+//
+// One process-wide instance; main thread. Broadcasts downloadNewNoticeFinished.
+
+#include "registry/RemoteMessage.h"
+
+#include "core/QNListener.h"
+#include "core/QNMultiDelegateObject.h"
+#include "DeviceModule/VXDevID.h"
+#include "weather/CityWoeID.h"
+
+#include "platform/foundation/URLConnection.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// After every notice list the service returned with code 200: all stored notices by id.
+class RemotePushNoticeCommunicatMgrDelegate : public virtual QNListener {
+public:
+    virtual void downloadNewNoticeFinished(const QHash<QString, RemoteMessagePtr>& notices) = 0;
+};
+
+class RemotePushNoticeCommunicatMgr : public QNMultiDelegateObject,
+                                      public platform::URLConnectionDelegate,
+                                      public std::enable_shared_from_this<RemotePushNoticeCommunicatMgr> {
+public:
+    enum RequestTag : int64_t {
+        TagSignUp = 1,
+        TagSignIn = 2,
+        TagPushToken = 3,
+        TagSubscribeDevice = 4,
+        TagUnsubscribeDevice = 5,
+        TagSubscribeCity = 6,
+        TagUnsubscribeCity = 7,
+        TagSubscribedDevices = 8,
+        TagSubscribedCities = 9,
+        TagNotices = 10,
+        TagMarkRead = 11,
+    };
+    static constexpr double AccountRetrySeconds = 10.0;
+    static constexpr double SyncFirstDelay = 1.0;
+    static constexpr double SyncSpacing = 3.0;
+
+    static std::shared_ptr<RemotePushNoticeCommunicatMgr> sharedRemotePushNoticeCommunicatMgr();
+
+    RemotePushNoticeCommunicatMgr();
+    ~RemotePushNoticeCommunicatMgr() override;
+
+    // ---- account ------------------------------------------------------------------------------
+    // Sign in with the XMPP account name (retried every 10 s while there is none); nothing once
+    // signed in.
+    void autoLoginRemoteAlertServer();
+    // Sign up likewise; nothing once signed up.
+    void autoLogonRemoteAlertServer();
+    void loginPushAccountToServerWithAppID(const QString& account);
+    void logonPushAccountToServerWithAppID(const QString& account);
+    // Sends the push-service device id (asks for remote notifications and retries every 10 s
+    // while there is none); only when signed in.
+    void uploadPushToken();
+
+    // ---- lists and notices --------------------------------------------------------------------
+    void downloadSubscribedDeviceList();
+    void downloadSubscribedCityList();
+    void downloadNoticeList();
+    void bindDeviceOnServer(const std::shared_ptr<VXDevID>& device);
+    void unbindDeviceOnServer(const std::shared_ptr<VXDevID>& device);
+    void unbindDeviceOnServerWithDeviceIDString(const QString& deviceID);
+    void bindCityOnServer(const CityWoeIDPtr& city);
+    void unbindCityOnServer(const CityWoeIDPtr& city);
+    void unbindCityOnServerWithCityID(const QString& cityID);
+    void markReadflagForNotice(const RemoteMessagePtr& notice);
+    // Brings the service's subscription lists in line with the followed lists: removals
+    // first, then additions, one request every 3 s, the first 1 s from now.
+    void autoClearupDevicePushList();
+    void autoClearupCityPushList();
+    void registerApplePushNotification();
+
+    // ---- push payloads ------------------------------------------------------------------------
+    // The notice a payload carries, stored; none without a "noticeID".
+    RemoteMessagePtr decodeAPNServerNotification(const std::optional<QVariantMap>& payload);
+
+    // ---- state -------------------------------------------------------------------------------
+    bool isConnected() const { return isMgrLogin; }
+    bool isSignedUp() const { return isMgrLogon; }
+    const QString& PushCommuUserID() const { return m_PushCommuUserID; }
+    void setPushCommuUserID(const QString& v) { m_PushCommuUserID = v; }
+    const QString& PushCommuServerToken() const { return m_PushCommuServerToken; }
+    void setPushCommuServerToken(const QString& v) { m_PushCommuServerToken = v; }
+    const std::optional<QStringList>& serverSavedDeviceList() const { return m_serverSavedDeviceList; }
+    const std::optional<QStringList>& serverSavedCityList() const { return m_serverSavedCityList; }
+    // Requests waiting for the sign-in (tests).
+    int pendingRequestCount() const { return static_cast<int>(m_waiting.size()); }
+
+    static bool isDeviceIDStringInDeviceArray(const QString& deviceID, const QList<std::shared_ptr<VXDevID>>& devices);
+    static bool isDeviceInDeviceIDStringArray(const std::shared_ptr<VXDevID>& device, const QStringList& deviceIDs);
+    static bool isCityIDStringInCityArray(const QString& cityID, const QList<CityWoeIDPtr>& cities);
+    static bool isCityInCityIDStringArray(const CityWoeIDPtr& city, const QStringList& cityIDs);
+
+    void connectionDidReceiveResponse(platform::URLConnection& connection, const platform::URLResponse& response) override;
+    void connectionDidReceiveData(platform::URLConnection& connection, const QByteArray& data) override;
+    void connectionDidFinishLoading(platform::URLConnection& connection) override;
+    void connectionDidFailWithError(platform::URLConnection& connection, const platform::URLError& error) override;
+
+private:
+    using Parameters = QList<QPair<QString, QString>>;
+    struct Request {
+        QString operation;
+        int64_t tag = 0;
+        Parameters parameters;
+        bool operator==(const Request& other) const
+        {
+            return operation == other.operation && tag == other.tag && parameters == other.parameters;
+        }
+    };
+
+    // Sends a request that needs the session, or keeps it until the sign-in.
+    void sendSignedIn(const QString& operation, int64_t tag, const Parameters& parameters);
+    void send(const QString& account, bool withToken, const Request& request);
+    void flushWaiting();
+    // Runs the step after the delay (a one-shot timer holding this object).
+    void after(double seconds, void (RemotePushNoticeCommunicatMgr::*step)());
+    void handleReply(int64_t tag, const QJsonObject& reply);
+    void storeNotices(const QJsonObject& reply);
+
+    QString m_PushCommuUserID;
+    QString m_PushCommuServerToken;
+    bool isMgrLogon = false;
+    bool isMgrLogin = false;
+    std::optional<QStringList> m_serverSavedDeviceList;
+    std::optional<QStringList> m_serverSavedCityList;
+    QList<Request> m_waiting;
+};

@@ -1,0 +1,383 @@
+// The central registry without a server: routing of decoded records, product information
+// and who may send it, presence, the default selection, version records, the badge, the
+// account name and the re-following after a new account. The same paths over prosody and
+// the device simulator are in RegistryXmppIntegrationTest.cpp.
+
+#include "tests/registry/RegistryTestSupport.h"
+
+#include "registry/AppCoreData.h"
+#include "registry/AppDeviceRegister.h"
+#include "registry/AppUser.h"
+#include "registry/RemoteMessageMgr.h"
+
+#include "weather/AppCache.h"
+
+#include "core/XMPPUDIDStore.h"
+#include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/ApplicationBadge.h"
+
+#include <gtest/gtest.h>
+
+using namespace registrytest;
+using platform::KeyedUnarchiver;
+using platform::UserDefaults;
+using platform::VirtualClock;
+
+namespace {
+
+// Answers every registry event and records it as text.
+struct RegistryRecorder : AppCoreDataCleanerInfoListener,
+                          AppCoreDataVentilationInfoListener,
+                          AppCoreDataDeviceOnlineListener {
+    void AttentionCleanerInfoChanged(const std::shared_ptr<VXSuperCleaner>& d) override
+    {
+        events << QStringLiteral("cleaner:") + d->DeviceID()->devID();
+    }
+    void AttentionVentilationInfoChanged(const std::shared_ptr<VXAirVentilationer>& d) override
+    {
+        events << QStringLiteral("ventilation:") + d->DeviceID()->devID();
+    }
+    void OnDeviceOnlineStateChanged(const std::shared_ptr<VXDevice>& d) override
+    {
+        events << QStringLiteral("online:%1:%2").arg(d->DeviceID()->devID()).arg(d->DeviceState());
+    }
+    QStringList events;
+};
+
+class AppCoreDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        http = useOfflineServices();
+        user = AppUser::sharedAppUser();
+        user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅")));
+        user->addAttentionCleanerID(identity(kPurifierB, kPurifierSNB, QStringLiteral("卧室")));
+        user->addAttentionVentilationID(identity(kUnit, kUnitSN, QStringLiteral("新风")));
+        core = AppCoreData::sharedAppCoreData();
+        subscribe(core, recorder);
+        clock.runPending();
+        letFetchesFail();
+        clock.runPending();
+        recorder->events.clear();
+    }
+
+    std::shared_ptr<PurifyRealtimeInfo> purifierReport(const QString& id, int32_t fan) const
+    {
+        auto r = std::make_shared<PurifyRealtimeInfo>();
+        r->setProductID(id);
+        r->setPowerState(1);
+        r->setRunMode(3);
+        r->setLocalAirQuantity(fan);
+        return r;
+    }
+
+    VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> http;
+    std::shared_ptr<AppUser> user;
+    std::shared_ptr<AppCoreData> core;
+    std::shared_ptr<RegistryRecorder> recorder = std::make_shared<RegistryRecorder>();
+};
+
+} // namespace
+
+TEST_F(AppCoreDataTest, LiveStateReachesTheFollowedDeviceOfItsKindIgnoringCase)
+{
+    struct Case {
+        const char* name;
+        QString sender;
+        std::shared_ptr<DeviceRecord> record;
+        int32_t result;
+        bool applied;
+    } cases[] = {
+        {"sender in other letter case", kPurifierA.toUpper(), purifierReport(kPurifierA, 61), 1, true},
+        {"a failed reply", kPurifierA, purifierReport(kPurifierA, 62), 0, false},
+        {"a device that is not followed", QStringLiteral("0123456789abcdef01234567"),
+         purifierReport(QStringLiteral("0123456789abcdef01234567"), 63), 1, false},
+        // The record's class picks the list: a purifier record never reaches a ventilation unit.
+        {"a purifier record from a ventilation unit", kUnit, purifierReport(kUnit, 64), 1, false},
+    };
+    const auto purifier = core->allCleaners().value(kPurifierA);
+    ASSERT_TRUE(purifier);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = purifier->LocalAirQuantity();
+        recorder->events.clear();
+        core->getDeviceRealtimeInfo(c.record, c.result, c.sender);
+        clock.runPending();
+        if (c.applied) {
+            EXPECT_EQ(purifier->LocalAirQuantity(), 61);
+            EXPECT_EQ(recorder->events, QStringList{QStringLiteral("cleaner:") + kPurifierA});
+        } else {
+            EXPECT_EQ(purifier->LocalAirQuantity(), before);
+            EXPECT_TRUE(recorder->events.isEmpty()) << recorder->events.join(' ').toStdString();
+        }
+    }
+    EXPECT_EQ(core->allVentilations().value(kUnit)->LocalAirQuantity(), 0);
+    EXPECT_EQ(core->allCleaners().size(), 2) << "no live object is made for an id that is not followed";
+}
+
+TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
+{
+    VirtualClock clock;
+    const auto http = useOfflineServices();
+    // Stored lists may hold a device id twice, with two serials.
+    QVariantList stored;
+    for (const auto& d : {identity(kPurifierA, kPurifierSNA), identity(kPurifierA.toUpper(), QStringLiteral("100199999999")),
+                          identity(kPurifierB, kPurifierSNB)})
+        stored << platform::KeyedArchiver::archivedDataWithRootObject(d);
+    UserDefaults::standard().setObject(stored, QString::fromLatin1(AppUser::UserDeviceDefault));
+    const auto user = AppUser::sharedAppUser();
+    const auto core = AppCoreData::sharedAppCoreData();
+    letFetchesFail();
+    const auto recorder = std::make_shared<RegistryRecorder>();
+    subscribe(core, recorder);
+    clock.runPending();
+    const auto info = [](const QString& id, const QString& sn, int32_t fw) {
+        auto c1 = std::make_shared<VXCPurifyProductInfo>();
+        c1->setProductID(id);
+        c1->setProductSN(sn);
+        c1->setLocalFwVer(fw);
+        auto record = std::make_shared<VXCPurifyAndControllerAnd9331Info>();
+        record->setPurifyProductInfo(c1);
+        return record;
+    };
+    const auto versions = [] {
+        return UserDefaults::standard().dictionaryForKey(QString::fromLatin1(AppCoreData::CleanerVersionDicKey));
+    };
+
+    // From any account but the robot (another device included), or a failed reply: nothing.
+    core->getDeviceProductInfo(info(kPurifierA, kPurifierSNA, 33), 1, QStringLiteral("0123456789abcdef01234567"));
+    core->getDeviceProductInfo(info(kPurifierA, kPurifierSNA, 33), 1, kPurifierA);
+    core->getDeviceProductInfo(info(kPurifierA, kPurifierSNA, 33), 0, QStringLiteral("admin_robot"));
+    clock.runPending();
+    EXPECT_EQ(user->attentionCleaners().size(), 3);
+    EXPECT_EQ(core->allCleaners().value(kPurifierA)->HwParameters()->C1FwVer(), 0);
+    EXPECT_TRUE(versions().isEmpty());
+    EXPECT_TRUE(recorder->events.isEmpty());
+
+    // The robot: the entry with the other serial goes, the live purifier takes the record and
+    // its versions are saved under its id.
+    core->getDeviceProductInfo(info(kPurifierA, kPurifierSNA, 33), 1, QStringLiteral("admin_robot"));
+    clock.runPending();
+    QStringList left;
+    for (const auto& d : user->attentionCleaners())
+        left << d->devID() + QLatin1Char('/') + d->devSN();
+    EXPECT_EQ(left, (QStringList{kPurifierA + QLatin1Char('/') + kPurifierSNA, kPurifierB + QLatin1Char('/') + kPurifierSNB}));
+    EXPECT_EQ(UserDefaults::standard().arrayForKey(QString::fromLatin1(AppUser::UserDeviceDefault)).size(), 2);
+    EXPECT_EQ(core->allCleaners().value(kPurifierA)->HwParameters()->C1FwVer(), 33);
+    ASSERT_TRUE(versions().contains(kPurifierA));
+    const auto saved = KeyedUnarchiver::unarchive<VXCleanerHardwareParameters>(versions().value(kPurifierA).toByteArray(),
+                                                                                {VXCleanerHardwareParameters::kClassName});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->C1FwVer(), 33);
+    EXPECT_EQ(recorder->events, QStringList{QStringLiteral("cleaner:") + kPurifierA});
+
+    // The saved record is what a new live object of that device starts with.
+    EXPECT_EQ(core->createNewSuperCleanerDeviceWithDeviceID(identity(kPurifierA, kPurifierSNA))->HwParameters()->C1FwVer(), 33);
+}
+
+TEST_F(AppCoreDataTest, AnAbsentFactoryConfigurationIsIgnored)
+{
+    const auto unit = core->allVentilations().value(kUnit);
+    ASSERT_TRUE(unit);
+    unit->setMaxVentilationAirVolume(300);
+    core->getVentilationFactoryConfigInfo(nullptr, 0, kUnit);
+    EXPECT_EQ(unit->MaxVentilationAirVolume(), 300u);
+    auto record = std::make_shared<VentilationFactoryConfigrationInfo>();
+    record->setMaxVentilationAirVolume(320);
+    record->setHighSpeedVentilationAirVolume(480);
+    core->getVentilationFactoryConfigInfo(record, 1, kUnit.toUpper());
+    EXPECT_EQ(unit->MaxVentilationAirVolume(), 320u);
+    EXPECT_EQ(unit->HighSpeedVentilationAirVolume(), 480u);
+}
+
+TEST_F(AppCoreDataTest, PresenceSetsTheDeviceStateAndIsBroadcast)
+{
+    core->DeviceID(kPurifierB, true);
+    core->DeviceID(kUnit.toUpper(), false);
+    core->DeviceID(QStringLiteral("0123456789abcdef01234567"), true);
+    clock.runPending();
+    EXPECT_EQ(core->allCleaners().value(kPurifierB)->DeviceState(), 0);
+    EXPECT_EQ(core->allVentilations().value(kUnit)->DeviceState(), -1);
+    EXPECT_EQ(recorder->events, (QStringList{QStringLiteral("online:%1:0").arg(kPurifierB), QStringLiteral("online:%1:-1").arg(kUnit)}));
+    core->DeviceID(kPurifierB, false);
+    clock.runPending();
+    EXPECT_EQ(core->allCleaners().value(kPurifierB)->DeviceState(), -1);
+}
+
+TEST_F(AppCoreDataTest, TheDefaultSelectionMarksOnePageAndSavesEveryList)
+{
+    user->attentionCleaners()[0]->setIsDefaultSelected(true);
+    core->SetDefaultSelectedIndex(AppCoreData::SelectPurifier, 1);
+    clock.runPending();
+    EXPECT_FALSE(user->attentionCleaners()[0]->isDefaultSelected());
+    EXPECT_TRUE(user->attentionCleaners()[1]->isDefaultSelected());
+    EXPECT_TRUE(core->allCleaners().value(kPurifierB)->DeviceID()->isDefaultSelected());
+    const QVariantList stored = UserDefaults::standard().arrayForKey(QString::fromLatin1(AppUser::UserDeviceDefault));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(KeyedUnarchiver::unarchive<VXDevID>(stored[1].toByteArray(), {VXDevID::kClassName})->isDefaultSelected());
+
+    // Another kind, or an index outside its list, only clears (and saves).
+    for (auto [kind, index] : {std::pair<int64_t, int64_t>{5, 0}, {AppCoreData::SelectPurifier, 2}, {AppCoreData::SelectVentilation, -1}}) {
+        SCOPED_TRACE(testing::Message() << kind << "/" << index);
+        core->SetDefaultSelectedIndex(AppCoreData::SelectPurifier, 0);
+        core->SetDefaultSelectedIndex(kind, index);
+        clock.runPending();
+        for (const auto& d : user->attentionCleaners())
+            EXPECT_FALSE(d->isDefaultSelected());
+        const QVariantList again = UserDefaults::standard().arrayForKey(QString::fromLatin1(AppUser::UserDeviceDefault));
+        EXPECT_FALSE(KeyedUnarchiver::unarchive<VXDevID>(again[0].toByteArray(), {VXDevID::kClassName})->isDefaultSelected());
+    }
+    core->SetDefaultSelectedIndex(AppCoreData::SelectVentilation, 0);
+    EXPECT_TRUE(user->attentionVentilations()[0]->isDefaultSelected());
+}
+
+TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
+{
+    const auto live = core->getVXSuperCleanerByDeviceID(identity(kPurifierA, kPurifierSNA, QStringLiteral("书房")));
+    EXPECT_EQ(live, core->allCleaners().value(kPurifierA));
+    EXPECT_EQ(live->Name(), QStringLiteral("书房"));
+    EXPECT_EQ(core->checkoutVXDeviceIDByIDstr(kUnit.toUpper()), user->attentionVentilations()[0]);
+    EXPECT_EQ(core->checkoutVXDeviceByIDstr(kUnit.toUpper()), core->allVentilations().value(kUnit));
+    EXPECT_FALSE(core->checkoutVXPurifyDeviceByIDstr(kUnit));
+    EXPECT_FALSE(core->getVXSuperCleanerByDeviceID(nullptr));
+    // Every live device has the registry as its delegate.
+    EXPECT_EQ(std::dynamic_pointer_cast<AppCoreData>(live->infoDelegate()), core);
+}
+
+TEST_F(AppCoreDataTest, TheBadgeCountsUnreadNoticesAndFeedbackOnTheMainThread)
+{
+    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
+    for (int n = 1; n <= 3; ++n) {
+        auto m = std::make_shared<RemoteMessage>();
+        m->setMID(QString::number(n));
+        m->setHasBeenRead(n == 3);
+        store->saveOneRemoteMessageToLocal(m);
+    }
+    EXPECT_EQ(core->numberNotReadMessages(), 2);
+    AppCoreData::setFeedbackUnreadCountProvider([] { return int64_t(4); });
+    // From another thread: the number is made and set on the main thread.
+    bool called = false;
+    platform::DispatchQueue::global()->sync([&] {
+        core->updateAppBadgeNumberWithNotReadMessage();
+        called = true;
+    });
+    ASSERT_TRUE(called);
+    EXPECT_EQ(platform::ApplicationBadge::applicationIconBadgeNumber(), 0) << "not before the main thread ran it";
+    clock.runPending();
+    EXPECT_EQ(platform::ApplicationBadge::applicationIconBadgeNumber(), 6);
+    AppCoreData::setFeedbackUnreadCountProvider({});
+    core->updateAppBadgeNumberWithNotReadMessage();
+    clock.runPending();
+    EXPECT_EQ(platform::ApplicationBadge::applicationIconBadgeNumber(), 2);
+}
+
+TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
+{
+    EXPECT_TRUE(core->GetLocalXMPPUDID().isNull());
+    core->SaveUDIDForXMPP(QString());
+    EXPECT_TRUE(XMPPUDIDStore::GetLocalXMPPUDID().isNull());
+    core->SaveUDIDForXMPP(QStringLiteral("client_iosvqb_0c6f8a1e-2b47-4d09-9e35-7a1b2c3d4e5f"));
+    EXPECT_EQ(core->GetLocalXMPPUDID(), QStringLiteral("client_iosvqb_0c6f8a1e-2b47-4d09-9e35-7a1b2c3d4e5f"));
+    core->DeleteLocalXMPPUDID();
+    EXPECT_TRUE(core->GetLocalXMPPUDID().isNull());
+
+    // A new account follows nothing yet; the adds would be refused before its login.
+    core->RegisterNewLOCALXMPPUDID();
+    EXPECT_TRUE(core->isRefollowPending());
+    core->loginResult(1);
+    EXPECT_TRUE(core->isRefollowPending());
+    core->loginResult(0);
+    EXPECT_FALSE(core->isRefollowPending());
+
+    // The binding operations refuse without an id or a logged-in client.
+    const auto reg = AppDeviceRegister::sharedAppDeviceRegister();
+    EXPECT_FALSE(reg->ServerRegistDeviceID(QString()));
+    EXPECT_FALSE(reg->ServerRemoveDeviceID(QString()));
+    EXPECT_FALSE(reg->ServerRegistDeviceID(kPurifierA));
+    EXPECT_FALSE(core->isConnectedVextoraServer());
+}
+
+namespace {
+
+struct CityRecorder : AppCoreDataCityInfoListener {
+    void AttentionCityInfoChanged(const std::shared_ptr<CityInfo>& city) override { cities << city; }
+    QList<std::shared_ptr<CityInfo>> cities;
+};
+
+} // namespace
+
+TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
+{
+    VirtualClock clock;
+    const auto http = useOfflineServices();
+    // Last launch's weather of Beijing.
+    auto weather = std::make_shared<WeatherParameters>();
+    weather->setTemperatureNow(21.5f);
+    UserDefaults::standard().setObject(QVariantMap{{QStringLiteral("110000"), platform::KeyedArchiver::archivedDataWithRootObject(weather)}},
+                                       QString::fromLatin1(AppCache::CityWeatherCacheKey));
+    UserDefaults::standard().setObject(
+        QVariantList{platform::KeyedArchiver::archivedDataWithRootObject(city(110000, QStringLiteral("101010100")))},
+        QString::fromLatin1(AppUser::UserCityDefault));
+    const auto core = AppCoreData::sharedAppCoreData();
+    const auto beijing = core->allCities().value(110000);
+    ASSERT_TRUE(beijing);
+    EXPECT_FLOAT_EQ(beijing->Weather()->temperatureNow(), 21.5f);
+    EXPECT_EQ(std::dynamic_pointer_cast<AppCoreData>(beijing->delegate()), core);
+    // The same city asked for again is the same live object; a new one is made and kept.
+    EXPECT_EQ(core->getVXDCityByCityID(city(110000, {})), beijing);
+    const auto shanghai = core->getVXDCityByCityID(city(310000, QStringLiteral("101020100")));
+    EXPECT_EQ(core->allCities().value(310000), shanghai);
+    EXPECT_FLOAT_EQ(shanghai->Weather()->temperatureNow(), 0.0f);
+
+    const auto recorder = std::make_shared<CityRecorder>();
+    subscribe(core, recorder);
+    clock.runPending();
+    core->RefreshDataOfCity(shanghai);
+    clock.runPending();
+    EXPECT_EQ(recorder->cities, QList<std::shared_ptr<CityInfo>>{shanghai});
+
+    // The background save writes every city that has weather.
+    shanghai->Weather()->setTemperatureNow(30.0f);
+    core->SaveCityWeatherCache();
+    EXPECT_EQ(UserDefaults::standard().dictionaryForKey(QString::fromLatin1(AppCache::CityWeatherCacheKey)).size(), 2);
+    letFetchesFail();
+}
+
+TEST_F(AppCoreDataTest, TheDetectorOperationsOfThisSystemFindNothing)
+{
+    EXPECT_EQ(core->QueryIntervalSecond(), 6);
+    core->setQueryIntervalSecond(0);
+    core->setQueryIntervalSecond(-3);
+    EXPECT_EQ(core->QueryIntervalSecond(), 6);
+    core->setQueryIntervalSecond(2);
+    EXPECT_EQ(core->QueryIntervalSecond(), 2);
+    core->AddDetectorSN(QStringLiteral("DD-1"), QStringLiteral("检测仪"));
+    EXPECT_TRUE(core->getVXDetectorListArray().isEmpty());
+    EXPECT_FALSE(core->getPeripheralAndConnectWithBleSN(QStringLiteral("DD-1")));
+    core->StartScrollQueryDustDetectorInfo();
+    core->StopQueryDustDetectorInfo();
+
+    // Readings move between two detectors of the same serial only.
+    auto source = std::make_shared<VXDustDetector>();
+    source->setSNString(QStringLiteral("dd-1"));
+    const VXDetectorVariableInfo reading = *VXDetectorVariableInfo::fromBytes(QByteArray::fromHex("0102030401000000"));
+    source->updateDetectorVariableInfo(&reading);
+    auto same = std::make_shared<VXDustDetector>();
+    same->setSNString(QStringLiteral("DD-1"));
+    auto other = std::make_shared<VXDustDetector>();
+    other->setSNString(QStringLiteral("DD-2"));
+    core->updateInfoFormSourceVXdetector(source, same);
+    core->updateInfoFormSourceVXdetector(source, other);
+    core->updateInfoFormSourceVXdetector(nullptr, other);
+    ASSERT_NE(source->dustValue(), 0u);
+    EXPECT_EQ(same->workState(), source->workState());
+    EXPECT_EQ(same->dustValue(), source->dustValue());
+    EXPECT_EQ(other->dustValue(), 0u);
+}
