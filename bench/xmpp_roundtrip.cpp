@@ -93,6 +93,7 @@ struct Session {
 
     bool start(QString* error)
     {
+        sim.setQuiet(true);
         if (!prosody.start(error) || !sim.start({}, error))
             return false;
         client->addDelegateInMainQueue(listener);

@@ -20,11 +20,11 @@ void say(const QString& id, const QString& what)
     QTextStream(stderr) << "qb-devicesim: " << id << ": " << what << "\n";
 }
 
-// What a command changed: only with --verbose. A line per command would be read by whoever
-// holds the simulator's output, in the middle of every round trip.
+// What a command changed, unless told to be quiet (qb-devicesim --quiet): whoever holds the
+// simulator's output reads each line in the middle of the command's round trip.
 void sayChange(const QString& id, const QString& what)
 {
-    if (SimDevice::verbose())
+    if (!SimDevice::quiet())
         say(id, what);
 }
 
@@ -62,17 +62,17 @@ std::optional<DeviceCommand> parseCommandBody(const QString& body)
 }
 
 namespace {
-std::atomic<bool> g_verbose{false};
+std::atomic<bool> g_quiet{false};
 }
 
-void SimDevice::setVerbose(bool verbose)
+void SimDevice::setQuiet(bool quiet)
 {
-    g_verbose = verbose;
+    g_quiet = quiet;
 }
 
-bool SimDevice::verbose()
+bool SimDevice::quiet()
 {
-    return g_verbose;
+    return g_quiet;
 }
 
 SimDevice::SimDevice(DeviceEntry entry, const QString& password, const QString& host, uint16_t port)

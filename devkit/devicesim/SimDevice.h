@@ -35,10 +35,10 @@ public:
     // The body of the current state report.
     QString stateReport() const;
 
-    // Whether each applied command prints what it changed (qb-devicesim --verbose); off by
-    // default. Commands that are ignored are always reported.
-    static void setVerbose(bool verbose);
-    static bool verbose();
+    // Whether applied commands go unreported (qb-devicesim --quiet); by default each prints
+    // what it changed. Commands that are ignored are always reported.
+    static void setQuiet(bool quiet);
+    static bool quiet();
 
 private:
     void handle(const platform::XmppMessage& message);

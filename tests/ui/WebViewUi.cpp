@@ -1,6 +1,7 @@
 // The web view on Qt WebEngine: a page loads and reports its navigation, history works, a
 // navigation the delegate refuses does not happen, and a failed load is reported. Qt WebEngine
 // is loaded only when the first web view is made.
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
@@ -10,9 +11,7 @@
 #include "core/VXDBaseNavigationController.h"
 #include "core/VXDBaseViewController.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -73,12 +72,10 @@ TEST(WebViewUi, WebEngineIsLoadedOnlyWhenAWebViewIsMade)
 {
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=WebViewUiChildProcess.DISABLED_LoadsWebEngineOnFirstWebView")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qbtest::ChildTestResult child =
+        qbtest::runChildTest(QStringLiteral("WebViewUiChildProcess.DISABLED_LoadsWebEngineOnFirstWebView"), {.timeoutMs = 60000});
+    ASSERT_TRUE(child.finished);
+    const QString& out = child.output;
     QString before = QStringLiteral("(missing)");
     QString after = QStringLiteral("(missing)");
     for (const QString& line : out.split(u'\n')) {
