@@ -4,9 +4,9 @@
 #include "core/VextoraSystem.h"
 
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueConversion.h"
+#include "platform/services/ShareService.h"
 
 using platform::UserDefaults;
 
@@ -74,6 +74,5 @@ bool QuellbreezeAppDelegate::isIgnoreUpdateOfVersion(const QString& version)
 
 QString QuellbreezeAppDelegate::appStorePageLink()
 {
-    return platform::Settings::string(QStringLiteral("links/appStore"),
-                                      QStringLiteral("https://apps.mero.com.cn/quellbreeze/ios"));
+    return platform::ShareService::appStoreLink();
 }

@@ -2,6 +2,9 @@
 // then the window shows a base screen.
 #include "core/VXDBaseNavigationController.h"
 #include "core/VXDBaseViewController.h"
+#include "setup/DevkitAddDeviceChain.h"
+
+#include "platform/foundation/DispatchQueue.h"
 
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UILabel.h"
@@ -38,5 +41,17 @@ int main(int argc, char** argv)
     navigation->setNavigationBarHidden(true);
     window.setRootViewController(navigation);
     window.makeKeyAndVisible();
+
+    // Devkit aid until the drawer runs the add chain: QUELLBREEZE_DEVKIT_ADD_DEVICE=purifier,
+    // ventilation or all opens the nearby-device list over the base screen (see the README).
+    std::shared_ptr<DevkitAddDeviceChain> addChain;
+    const QString addKind = qEnvironmentVariable("QUELLBREEZE_DEVKIT_ADD_DEVICE");
+    if (!addKind.isEmpty()) {
+        addChain = DevkitAddDeviceChain::create(navigation);
+        const int64_t kind = addKind == QLatin1String("purifier")      ? VXDeviceBleListViewController::kKindPurifier
+                             : addKind == QLatin1String("ventilation") ? VXDeviceBleListViewController::kKindVentilation
+                                                                       : VXDeviceBleListViewController::kKindAll;
+        DispatchQueue::main()->async([addChain, kind] { addChain->PushBleDeviceListViewFront(kind); });
+    }
     return app.exec();
 }

@@ -27,6 +27,15 @@ bool ApiRequest::hasParam(const QString& name) const
     return false;
 }
 
+QByteArray ApiRequest::header(const QByteArray& name) const
+{
+    QByteArray value;
+    for (const auto& [n, v] : headers)
+        if (n == name)
+            value = v;
+    return value;
+}
+
 ApiReply ApiReply::json(const QJsonObject& object, int status)
 {
     ApiReply reply;
@@ -109,6 +118,8 @@ bool ApiStub::handleRequest(const QHttpServerRequest& request, QTcpSocket* socke
     for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
         r.params.append({name, value});
     r.body = request.body();
+    for (const auto& [name, value] : request.headers())
+        r.headers.append({name.toLower(), value});
     log(r);
 
     ApiReply reply = dispatch(r);

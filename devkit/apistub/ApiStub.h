@@ -39,10 +39,13 @@ struct ApiRequest {
     QByteArray rawQuery;                    // as sent, still percent-encoded
     QList<QPair<QString, QString>> params;  // decoded, in order, repeated names kept
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in order
 
     // The last value of a parameter, or a null string.
     QString param(const QString& name) const;
     bool hasParam(const QString& name) const;
+    // The last value of a header (name in lower case), or an empty one.
+    QByteArray header(const QByteArray& name) const;
 };
 
 struct ApiReply {
@@ -69,6 +72,14 @@ public:
     // UserEndpoints.cpp); read again for every request of the service.
     void setNoticesFile(const QString& file) { m_noticesFile = file; }
     const QString& noticesFile() const { return m_noticesFile; }
+    // The application key and secret the feedback service accepts (FeedbackEndpoints.cpp).
+    void setFeedbackCredentials(const QString& key, const QString& secret)
+    {
+        m_feedbackKey = key;
+        m_feedbackSecret = secret;
+    }
+    const QString& feedbackKey() const { return m_feedbackKey; }
+    const QString& feedbackSecret() const { return m_feedbackSecret; }
 
     // Registers the handler for a path (any method). A later registration replaces it.
     void add(const QString& path, Handler handler);
@@ -86,6 +97,8 @@ private:
     QHash<QString, Handler> m_handlers;
     QString m_overridesFile;
     QString m_noticesFile;
+    QString m_feedbackKey;
+    QString m_feedbackSecret;
     std::unique_ptr<QFile> m_log;
     qint64 m_sequence = 0;
 };

@@ -10,6 +10,8 @@ void registerAllEndpoints(ApiStub& stub)
     registerWeatherEndpoints(stub);
     registerDeviceEndpoints(stub);
     registerUserEndpoints(stub);
+    registerFeedbackEndpoints(stub);
+    registerStoreEndpoints(stub);
 }
 
 } // namespace apistub

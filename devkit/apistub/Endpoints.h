@@ -19,6 +19,10 @@ void registerWeatherEndpoints(ApiStub& stub);
 void registerDeviceEndpoints(ApiStub& stub);
 // The user and notice service ("user/*"), with per-account state kept while the stand-in runs.
 void registerUserEndpoints(ApiStub& stub);
+// The user-feedback service ("feedback/*"), one conversation per client while the stand-in runs.
+void registerFeedbackEndpoints(ApiStub& stub);
+// The store's web pages ("store/*").
+void registerStoreEndpoints(ApiStub& stub);
 
 void registerAllEndpoints(ApiStub& stub);
 

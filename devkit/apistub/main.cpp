@@ -1,11 +1,12 @@
 // qb-apistub: the devkit's stand-in for the maker's HTTP JSON API (see ApiStub.h).
 //
 //   qb-apistub --certs DIR [--port N] [--host ADDR] [--log FILE] [--overrides FILE]
-//              [--ready-file FILE] [--notices FILE]
+//              [--ready-file FILE] [--notices FILE] [--feedback-key KEY] [--feedback-secret SECRET]
 //
 // DIR holds server.pem and server.key (made by devkit/ca/make-certs). With port 0 (the
 // default) a free port is chosen; once listening, the port is written to the ready file
-// (atomically) and printed on standard output.
+// (atomically) and printed on standard output. The feedback service accepts the application's
+// built-in key and secret unless --feedback-key and --feedback-secret name others.
 #include "devkit/apistub/ApiStub.h"
 #include "devkit/apistub/Endpoints.h"
 
@@ -34,7 +35,11 @@ int main(int argc, char** argv)
     const QCommandLineOption overrides(QStringLiteral("overrides"), QStringLiteral("Reply overrides (JSON array)."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("File that receives the port once listening."), QStringLiteral("file"));
     const QCommandLineOption notices(QStringLiteral("notices"), QStringLiteral("Notices for the notice service (JSON object: account -> list)."), QStringLiteral("file"));
-    parser.addOptions({certs, port, host, log, overrides, ready, notices});
+    const QCommandLineOption feedbackKey(QStringLiteral("feedback-key"), QStringLiteral("Application key of the feedback service."),
+                                         QStringLiteral("key"), QStringLiteral("48062913"));
+    const QCommandLineOption feedbackSecret(QStringLiteral("feedback-secret"), QStringLiteral("Application secret of the feedback service."),
+                                            QStringLiteral("secret"), QStringLiteral("b15e90a3c7d24f86e0b9a31d57c2f4e8"));
+    parser.addOptions({certs, port, host, log, overrides, ready, notices, feedbackKey, feedbackSecret});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -58,6 +63,7 @@ int main(int argc, char** argv)
 
     apistub::ApiStub stub(parser.value(log), parser.value(overrides));
     stub.setNoticesFile(parser.value(notices));
+    stub.setFeedbackCredentials(parser.value(feedbackKey), parser.value(feedbackSecret));
     apistub::registerAllEndpoints(stub);
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

@@ -61,6 +61,7 @@ QColor UIColor::greenColor() { return QColor(0, 255, 0); }
 QColor UIColor::blueColor() { return QColor(0, 0, 255); }
 QColor UIColor::orangeColor() { return QColor(255, 127, 0); }
 QColor UIColor::yellowColor() { return QColor(255, 255, 0); }
+QColor UIColor::purpleColor() { return QColor(128, 0, 128); }
 QColor UIColor::systemBlueColor() { return QColor(0, 122, 255); }
 QColor UIColor::systemGreenColor() { return QColor(76, 217, 100); }
 QColor UIColor::systemRedColor() { return QColor(255, 59, 48); }

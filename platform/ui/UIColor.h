@@ -33,6 +33,7 @@ public:
     static QColor blueColor();
     static QColor orangeColor();
     static QColor yellowColor();
+    static QColor purpleColor();
     // The platform's accent colours.
     static QColor systemBlueColor();   // the default tint: buttons, switches, sliders
     static QColor systemGreenColor();  // a switch that is on

@@ -471,9 +471,11 @@ void UITextField::editorTextEdited(const QString& newText)
     const NSRange range{prefix, old.size() - prefix - suffix};
     const QString replacement = newText.mid(prefix, newText.size() - prefix - suffix);
     if (auto* d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(this, range, replacement)) {
+        // A refused edit leaves the text as it was, or as the delegate set it meanwhile.
+        const bool replaced = m_lastText != old;
         m_programmaticChange = true;
-        m_editor->setText(old);
-        m_editor->setCursorPosition(int(range.location + range.length));
+        m_editor->setText(m_lastText);
+        m_editor->setCursorPosition(replaced ? int(m_lastText.size()) : int(range.location + range.length));
         m_programmaticChange = false;
         return;
     }

@@ -32,6 +32,8 @@ public:
     double shadowOpacity = 0;
     double shadowRadius = 0;
     QPointF shadowOffset;
+    // In the widget's coordinates; unset: the content's alpha casts the shadow.
+    std::optional<QPainterPath> shadowPath;
 
     void changed() { updateBoundingRect(); update(); }
 
@@ -40,7 +42,9 @@ public:
         QRectF r = mapped(source, source);
         if (shadowOpacity > 0) {
             const double m = shadowRadius * 2 + 1;
-            r |= r.translated(shadowOffset).adjusted(-m, -m, m, m);
+            const QRectF caster = shadowPath ? mapped(shadowPath->boundingRect(), source) : r;
+            if (!shadowPath || !shadowPath->isEmpty())
+                r |= caster.translated(shadowOffset).adjusted(-m, -m, m, m);
         }
         return r;
     }
@@ -78,8 +82,12 @@ protected:
         local.translate(-c.x(), -c.y());
         painter->setTransform(local, true);
         painter->setOpacity(painter->opacity() * alpha);
-        if (shadowOpacity > 0)
-            drawShadow(painter, content, QPointF(offset));
+        if (shadowOpacity > 0) {
+            if (shadowPath)
+                drawPathShadow(painter, content.devicePixelRatio());
+            else
+                drawShadow(painter, content, QPointF(offset));
+        }
         painter->drawImage(QPointF(offset), content);
         painter->restore();
     }
@@ -115,6 +123,47 @@ private:
         shadow.setDevicePixelRatio(dpr);
         painter->drawImage(at + shadowOffset - QPointF(pad / dpr, pad / dpr), shadow);
     }
+
+    // The blurred shape is kept until the path, colour or radius changes: a view that moves
+    // (a sliding screen) draws the same shadow every frame.
+    void drawPathShadow(QPainter* painter, double dpr)
+    {
+        if (shadowPath->isEmpty())
+            return;
+        const QRectF shape = shadowPath->boundingRect();
+        const double pad = std::ceil(shadowRadius * 2) + 1;
+        if (m_cachedShadow.isNull() || m_cachedPath != *shadowPath || m_cachedColor != shadowColor
+            || m_cachedOpacity != shadowOpacity || m_cachedRadius != shadowRadius || m_cachedDpr != dpr) {
+            const QSize pixels((shape.size() + QSizeF(2 * pad, 2 * pad)).toSize() * dpr);
+            QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(dpr, dpr);
+                p.translate(pad - shape.x(), pad - shape.y());
+                QColor color = shadowColor;
+                color.setAlphaF(float(std::clamp(shadowOpacity * color.alphaF(), 0.0, 1.0)));
+                p.fillPath(*shadowPath, color);
+            }
+            boxBlur(image, int(std::round(shadowRadius * dpr / 2)));
+            image.setDevicePixelRatio(dpr);
+            m_cachedShadow = image;
+            m_cachedPath = *shadowPath;
+            m_cachedColor = shadowColor;
+            m_cachedOpacity = shadowOpacity;
+            m_cachedRadius = shadowRadius;
+            m_cachedDpr = dpr;
+        }
+        painter->drawImage(shape.topLeft() + shadowOffset - QPointF(pad, pad), m_cachedShadow);
+    }
+
+    QImage m_cachedShadow;
+    QPainterPath m_cachedPath;
+    QColor m_cachedColor;
+    double m_cachedOpacity = -1;
+    double m_cachedRadius = -1;
+    double m_cachedDpr = 0;
 
     // Three box blurs approximate a Gaussian of the layer's shadow radius.
     static void boxBlur(QImage& image, int radius)
@@ -472,7 +521,8 @@ void UIView::applyEffect()
     const double a = std::clamp(presentationAlpha(), 0.0, 1.0);
     const QTransform t = presentationTransform();
     const bool clip = m_clipsToBounds && m_cornerRadius > 0;
-    const bool needed = parentWidget() && (a < 1.0 || !t.isIdentity() || m_shadowOpacity > 0 || clip);
+    const bool shadow = m_shadowOpacity > 0 && (!m_shadowPath || !m_shadowPath->isEmpty());
+    const bool needed = parentWidget() && (a < 1.0 || !t.isIdentity() || shadow || clip);
     if (!needed) {
         if (m_effect) {
             m_effect = nullptr;
@@ -492,6 +542,10 @@ void UIView::applyEffect()
     m_effect->shadowOpacity = m_shadowOpacity;
     m_effect->shadowRadius = m_shadowRadius;
     m_effect->shadowOffset = m_shadowOffset;
+    if (m_shadowPath)
+        m_effect->shadowPath = m_shadowPath->translated(-presentationBoundsOrigin());
+    else
+        m_effect->shadowPath.reset();
     m_effect->changed();
     updateOpaqueHint();
 }
@@ -806,6 +860,12 @@ void UIView::setShadowRadius(double radius)
 void UIView::setShadowOpacity(double opacity)
 {
     m_shadowOpacity = std::clamp(opacity, 0.0, 1.0);
+    applyEffect();
+}
+
+void UIView::setShadowPath(const std::optional<QPainterPath>& path)
+{
+    m_shadowPath = path;
     applyEffect();
 }
 
@@ -1278,6 +1338,12 @@ void UIView::setAnimationsEnabled(bool enabled)
 int UIView::runningAnimationCount()
 {
     return animator().count();
+}
+
+void UIView::addKeyframeAnimation(AnimatableProperty property, const QList<QVariant>& values, double duration,
+                                  Completion completion)
+{
+    animator().runKeyframes(this, property, values, duration, std::move(completion));
 }
 
 void UIView::removeAllAnimations()

@@ -29,6 +29,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -144,6 +145,11 @@ public:
     void setShadowRadius(double radius);
     double shadowOpacity() const { return m_shadowOpacity; }
     void setShadowOpacity(double opacity);
+    // The shape that casts the shadow, in bounds coordinates (the layer's shadow path). Unset,
+    // the shadow follows the alpha of what the view draws; an empty path casts none. A set
+    // path is also far cheaper to draw, since the content need not be blurred.
+    std::optional<QPainterPath> shadowPath() const { return m_shadowPath; }
+    void setShadowPath(const std::optional<QPainterPath>& path);
     // Inherited from the superview when not set; the platform's blue at the top.
     QColor tintColor() const;
     void setTintColor(const QColor& color);
@@ -215,6 +221,8 @@ public:
     bool endEditing(bool force);
 
     // ---- animations ----------------------------------------------------------------------
+    // What an animation can move.
+    enum class AnimatableProperty { Center, BoundsSize, BoundsOrigin, Transform, Alpha, BackgroundColor };
     using Animations = std::function<void()>;
     using Completion = std::function<void(bool finished)>;
     static void animateWithDuration(double duration, Animations animations, Completion completion = {});
@@ -228,6 +236,12 @@ public:
     static void setAnimationsEnabled(bool enabled);
     // Animations running in the process (tests: "run the clock until none are left").
     static int runningAnimationCount();
+    // A key-frame animation of one property on screen only (the layer's key-frame animation):
+    // the values follow each other evenly over the duration, linearly in between; the model
+    // value stays as it is and shows again at the end. Values are of the property's type
+    // (QPointF for Center, for example).
+    void addKeyframeAnimation(AnimatableProperty property, const QList<QVariant>& values, double duration,
+                              Completion completion = {});
     // Stops this view's animations where they are; their completions get finished == false.
     void removeAllAnimations();
     bool hasRunningAnimations() const;
@@ -242,7 +256,6 @@ public:
     virtual void tintColorDidChange();
 
     // ---- toolkit internals ---------------------------------------------------------------
-    enum class AnimatableProperty { Center, BoundsSize, BoundsOrigin, Transform, Alpha, BackgroundColor };
     void setPresentationValue(AnimatableProperty property, const QVariant& value);
     void clearPresentationValue(AnimatableProperty property);
     void setViewController(UIViewController* controller);
@@ -304,6 +317,7 @@ private:
     QPointF m_shadowOffset = QPointF(0, -3);
     double m_shadowRadius = 3;
     double m_shadowOpacity = 0;
+    std::optional<QPainterPath> m_shadowPath;
     QColor m_tintColor;
     UIViewContentMode m_contentMode = UIViewContentMode::ScaleToFill;
     int64_t m_tag = 0;

@@ -218,6 +218,44 @@ void UIViewAnimator::run(const Params& params, const UIView::Animations& animati
     });
 }
 
+void UIViewAnimator::runKeyframes(UIView* view, UIView::AnimatableProperty property, const QList<QVariant>& values,
+                                  double duration, UIView::Completion completion)
+{
+    if (!view || values.isEmpty()) {
+        if (completion)
+            DispatchQueue::main()->async([completion] { completion(false); });
+        return;
+    }
+    // It takes the property over from whatever animated it.
+    dropRecords(view, property, nullptr);
+    auto animation = std::make_shared<Animation>();
+    animation->params.duration = std::max(0.0, duration);
+    animation->params.options = UIViewAnimationOptionCurveLinear;
+    animation->completion = std::move(completion);
+    animation->records.push_back(Record{view, property, values.first(), values.last(), values});
+    animation->start = Clock::monotonicSeconds();
+    view->setPresentationValue(property, values.first());
+    m_running.push_back(animation);
+    std::weak_ptr<Animation> weak = animation;
+    animation->frameTimer = RunLoopTimer::schedule(kFrameInterval, true, [this, weak] {
+        if (auto a = weak.lock())
+            tick(a);
+    });
+    animation->endTimer = RunLoopTimer::schedule(animation->params.duration, false, [this, weak] {
+        if (auto a = weak.lock())
+            reachEnd(a);
+    });
+}
+
+QVariant UIViewAnimator::keyframeValue(const QList<QVariant>& values, double t)
+{
+    if (values.size() == 1)
+        return values.first();
+    const double position = std::clamp(t, 0.0, 1.0) * double(values.size() - 1);
+    const int index = std::min(int(position), int(values.size()) - 2);
+    return interpolate(values[index], values[index + 1], position - index);
+}
+
 void UIViewAnimator::record(UIView* view, UIView::AnimatableProperty property, const QVariant& from, const QVariant& to)
 {
     if (m_capturing.empty())
@@ -230,7 +268,7 @@ void UIViewAnimator::record(UIView* view, UIView::AnimatableProperty property, c
             return;
         }
     }
-    current->records.push_back(Record{view, property, from, to});
+    current->records.push_back(Record{view, property, from, to, {}});
 }
 
 void UIViewAnimator::dropRecords(UIView* view, std::optional<UIView::AnimatableProperty> property, Animation* except)
@@ -310,7 +348,8 @@ void UIViewAnimator::tick(const std::shared_ptr<Animation>& a)
     const auto records = a->records; // setters may change the list
     for (const Record& r : records)
         if (r.view)
-            r.view->setPresentationValue(r.property, interpolate(r.from, r.to, e));
+            r.view->setPresentationValue(r.property, r.keyframes.isEmpty() ? interpolate(r.from, r.to, e)
+                                                                           : keyframeValue(r.keyframes, e));
 }
 
 void UIViewAnimator::reachEnd(const std::shared_ptr<Animation>& a)

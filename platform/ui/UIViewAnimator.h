@@ -29,6 +29,11 @@ public:
     static UIViewAnimator& instance();
 
     void run(const Params& params, const UIView::Animations& animations, UIView::Completion completion);
+    // Shows the values of one property one after another, evenly spaced over the duration and
+    // linear in between, on screen only: the model keeps its value, and the view shows it
+    // again when the animation is over (the layer's key-frame animation).
+    void runKeyframes(UIView* view, UIView::AnimatableProperty property, const QList<QVariant>& values,
+                      double duration, UIView::Completion completion);
     void runWithoutAnimation(const UIView::Animations& changes);
 
     // Inside an animation block (and animations enabled).
@@ -57,7 +62,9 @@ private:
         UIView::AnimatableProperty property;
         QVariant from;
         QVariant to;
+        QList<QVariant> keyframes; // a key-frame record when not empty
     };
+    static QVariant keyframeValue(const QList<QVariant>& values, double t);
     struct Animation;
     void tick(const std::shared_ptr<Animation>& animation);
     void reachEnd(const std::shared_ptr<Animation>& animation);

@@ -91,6 +91,12 @@ void UIViewController::viewWillLayoutSubviews() {}
 void UIViewController::viewDidLayoutSubviews() {}
 void UIViewController::didReceiveMemoryWarning() {}
 
+void UIViewController::willRotateToInterfaceOrientation(UIInterfaceOrientation, double) {}
+void UIViewController::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation, double) {}
+void UIViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation) {}
+void UIViewController::encodeRestorableStateWithCoder(UIStateRestorationCoder&) const {}
+void UIViewController::decodeRestorableStateWithCoder(const UIStateRestorationCoder&) {}
+
 void UIViewController::setTitle(const QString& title)
 {
     m_title = title;
@@ -120,7 +126,9 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
 {
     auto keepAlive = weak_from_this().lock();
     if (isAppearing) {
-        if (m_appearance == AppearanceState::Appeared || m_appearance == AppearanceState::Appearing)
+        if (m_appearance == AppearanceState::Appearing)
+            return;
+        if (m_appearance == AppearanceState::Appeared && !parentForwardsAppearanceByHand())
             return;
         loadViewIfNeeded();
         m_appearance = AppearanceState::Appearing;
@@ -135,6 +143,12 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
     }
     for (const auto& child : childViewControllersForAppearanceForwarding())
         child->beginAppearanceTransition(isAppearing, animated);
+}
+
+bool UIViewController::parentForwardsAppearanceByHand() const
+{
+    auto parent = m_parent.lock();
+    return parent && !parent->shouldAutomaticallyForwardAppearanceMethods();
 }
 
 void UIViewController::endAppearanceTransition()

@@ -19,7 +19,12 @@
 // children whose views are in its view; a child whose view enters or leaves the window while
 // its parent is on screen appears or disappears by itself. Containers that manage their
 // children's appearance themselves return false from shouldAutomaticallyForwardAppearanceMethods
-// and call beginAppearanceTransition / endAppearanceTransition.
+// and call beginAppearanceTransition / endAppearanceTransition; such a container may also
+// show a child anew that is already on screen (the same screen chosen again), and the child
+// then runs viewWillAppear / viewDidAppear once more.
+//
+// Rotation notices and state restoration are hooks only: the window never rotates and
+// nothing restores state by itself, so they run when a container or a test sends them.
 
 #include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIResponder.h"
@@ -37,6 +42,7 @@ namespace platform {
 class UIView;
 class UIWindow;
 class UINavigationController;
+class UIStateRestorationCoder;
 
 enum class UIModalPresentationStyle { FullScreen, OverFullScreen };
 enum class UIModalTransitionStyle { CoverVertical, CrossDissolve };
@@ -118,6 +124,19 @@ public:
     virtual bool shouldAutorotate() const { return true; }
     virtual UIInterfaceOrientationMask supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskPortrait; }
     virtual UIInterfaceOrientation preferredInterfaceOrientationForPresentation() const { return UIInterfaceOrientation::Portrait; }
+    // Rotation notices (see the top of this file); the defaults do nothing.
+    virtual bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
+    {
+        return orientation == UIInterfaceOrientation::Portrait;
+    }
+    virtual void willRotateToInterfaceOrientation(UIInterfaceOrientation orientation, double duration);
+    virtual void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation orientation, double duration);
+    virtual void didRotateFromInterfaceOrientation(UIInterfaceOrientation fromOrientation);
+
+    // ---- state restoration ---------------------------------------------------------------
+    // Saves and restores what the screen needs to come back as it was; the defaults do nothing.
+    virtual void encodeRestorableStateWithCoder(UIStateRestorationCoder& coder) const;
+    virtual void decodeRestorableStateWithCoder(const UIStateRestorationCoder& coder);
 
     UIResponder* nextResponder() const override;
 
@@ -135,6 +154,7 @@ protected:
     virtual QList<std::shared_ptr<UIViewController>> childViewControllersForAppearanceForwarding() const;
 
 private:
+    bool parentForwardsAppearanceByHand() const;
     void presentInternal(const std::shared_ptr<UIViewController>& controller, bool animated, std::function<void()> completion);
     void dismissPresented(bool animated, std::function<void()> completion);
 

@@ -5,6 +5,8 @@
 // page never loads it. Header only: the plugin links no library of ours.
 // Main thread; the engine's widget is owned by its parent, the web view.
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -24,8 +26,13 @@ public:
     virtual bool webEngineAllowsNavigation(const QUrl& url) = 0;
     virtual void webEngineLoadStarted() = 0;
     virtual void webEngineLoadProgress(int percent) = 0;
-    // ok false: failed, with a text for the error ("cancelled" when stopped).
-    virtual void webEngineLoadFinished(bool ok, const QString& error) = 0;
+    // ok false: failed, with a text for the error ("cancelled" when stopped). `serverAnswered`
+    // false: no answer came from the server (no connection, name or certificate), so the page
+    // never committed, however far the engine's own error page got.
+    virtual void webEngineLoadFinished(bool ok, const QString& error, bool serverAnswered) = 0;
+    // Asked when the engine finds no root it trusts for a server's chain; true lets the load
+    // go on.
+    virtual bool webEngineTrustsCertificateChain(const QList<QSslCertificate>& chain, const QString& host) = 0;
 };
 
 // One page. It lives as long as its widget.
@@ -58,5 +65,5 @@ public:
 
 } // namespace platform
 
-#define QB_WKWEBENGINEFACTORY_IID "org.quellbreeze.WKWebEngineFactory/1"
+#define QB_WKWEBENGINEFACTORY_IID "org.quellbreeze.WKWebEngineFactory/2"
 Q_DECLARE_INTERFACE(platform::WKWebEngineFactory, QB_WKWEBENGINEFACTORY_IID)

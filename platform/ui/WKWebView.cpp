@@ -24,7 +24,16 @@ public:
     bool webEngineAllowsNavigation(const QUrl& url) override { return m_view->allowNavigation(url); }
     void webEngineLoadStarted() override { m_view->loadStarted(); }
     void webEngineLoadProgress(int percent) override { m_view->loadProgress(percent); }
-    void webEngineLoadFinished(bool ok, const QString& error) override { m_view->loadFinished(ok, error); }
+    void webEngineLoadFinished(bool ok, const QString& error, bool serverAnswered) override
+    {
+        if (!ok && !serverAnswered)
+            m_view->m_committed = false;
+        m_view->loadFinished(ok, error);
+    }
+    bool webEngineTrustsCertificateChain(const QList<QSslCertificate>& chain, const QString& host) override
+    {
+        return WKWebView::trustsCertificateChain(chain, host);
+    }
 
 private:
     WKWebView* m_view;

@@ -7,6 +7,8 @@
 
 #include "platform/ui/UIView.h"
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -61,6 +63,12 @@ public:
 
     // The Qt widget showing the page (null without Qt WebEngine).
     QWidget* engineView() const { return m_engine.data(); }
+
+    // The page engine trusts only the system's certificate authorities. When it finds no
+    // trusted root for a server's chain, the load goes on only if this check passes: the chain
+    // leads to a CA of the file named by the setting "tls/caFile", is valid now, is meant for
+    // a TLS server and names the host. Without that file nothing more is trusted.
+    static bool trustsCertificateChain(const QList<QSslCertificate>& chain, const QString& host, QString* error = nullptr);
 
     void layoutSubviews() override;
 

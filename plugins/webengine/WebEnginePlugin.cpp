@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -45,17 +46,26 @@ public:
                 client->webEngineLoadStarted();
                 break;
             case QWebEngineLoadingInfo::LoadSucceededStatus:
-                client->webEngineLoadFinished(true, QString());
+                client->webEngineLoadFinished(true, QString(), true);
                 break;
             case QWebEngineLoadingInfo::LoadFailedStatus:
-                client->webEngineLoadFinished(false, info.errorString().isEmpty() ? QStringLiteral("load failed") : info.errorString());
+                client->webEngineLoadFinished(false, info.errorString().isEmpty() ? QStringLiteral("load failed") : info.errorString(),
+                                              info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
                 break;
             case QWebEngineLoadingInfo::LoadStoppedStatus:
-                client->webEngineLoadFinished(false, QStringLiteral("cancelled"));
+                client->webEngineLoadFinished(false, QStringLiteral("cancelled"), true);
                 break;
             }
         });
         QObject::connect(page, &QWebEnginePage::loadProgress, this, [client](int p) { client->webEngineLoadProgress(p); });
+        // A chain without a root the engine knows may still lead to a CA the web view trusts.
+        QObject::connect(page, &QWebEnginePage::certificateError, this, [client](QWebEngineCertificateError error) {
+            if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
+                && client->webEngineTrustsCertificateChain(error.certificateChain(), error.url().host()))
+                error.acceptCertificate();
+            else
+                error.rejectCertificate();
+        });
     }
 
     QWidget* widget() override { return this; }
@@ -65,8 +75,8 @@ public:
     void stop() override { QWebEngineView::stop(); }
     bool canGoBack() const override { return history()->canGoBack(); }
     bool canGoForward() const override { return history()->canGoForward(); }
-    void back() override { QWebEngineView::back(); }
-    void forward() override { QWebEngineView::forward(); }
+    void back() override { history()->back(); }
+    void forward() override { history()->forward(); }
     QUrl url() const override { return QWebEngineView::url(); }
     QString title() const override { return QWebEngineView::title(); }
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override

@@ -64,7 +64,8 @@ TEST(DeviceSimDeviceFile, RefusesFilesItCannotUse)
 
 TEST(DeviceSimDeviceFileIntegration, AcceptsTheDevkitFile)
 {
-    // The devkit's own file is accepted; the simulator then connects (to a closed port here).
+    // The devkit's own file is accepted (the Bluetooth simulator's purifier and ventilation unit
+    // among its devices); the simulator then connects (to a closed port here).
     QProcess sim;
     sim.start(qbtest::DeviceSimFixture::program(),
               {"--devices", qbtest::DeviceSimFixture::defaultDevicesFile(), "--host", "127.0.0.1", "--port", "1"});
@@ -72,7 +73,7 @@ TEST(DeviceSimDeviceFileIntegration, AcceptsTheDevkitFile)
     QByteArray err;
     EXPECT_TRUE(qbtest::waitUntil([&] {
         err += sim.readAllStandardError();
-        return err.contains("3 devices and the robot connecting");
+        return err.contains("5 devices and the robot connecting");
     }, 5000)) << err.toStdString();
     EXPECT_EQ(sim.state(), QProcess::Running);
     sim.terminate();

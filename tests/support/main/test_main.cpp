@@ -1,7 +1,14 @@
 // Shared main of every test program: an offscreen QApplication and, unless the test run
 // names its own, a private application home, app-group folder and settings file per process;
-// unit tests are kept off the network.
+// unit tests are kept off the network. A program built with QB_TEST_ON_XVFB runs on a virtual
+// X display of its own instead, for what draws with OpenGL.
 #include "tests/support/UnitNetworkGuard.h"
+
+#ifdef QB_TEST_ON_XVFB
+#include "tests/support/XvfbDisplay.h"
+
+#include <cstdio>
+#endif
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +21,16 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(qbtest::makeUnitNetworkGuard().release());
+#ifdef QB_TEST_ON_XVFB
+    qbtest::XvfbDisplay display;
+    if (!GTEST_FLAG_GET(list_tests)) {
+        QString error;
+        if (!display.start(&error)) {
+            std::fprintf(stderr, "no virtual display: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+#endif
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -1,0 +1,31 @@
+#pragma once
+// A virtual X display of this test program's own: an Xvfb server that picks a free display
+// number itself (so parallel test programs never collide), with OpenGL through Mesa's software
+// renderer. start() points DISPLAY at it and makes Qt use the xcb platform, for this process
+// only; the server stops with the object, or with the process if that dies first.
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace qbtest {
+
+class XvfbDisplay {
+public:
+    XvfbDisplay() = default;
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    // False, with the reason, when Xvfb cannot be started.
+    bool start(QString* error = nullptr);
+    void stop();
+    // ":<number>", empty before start().
+    QString display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+};
+
+} // namespace qbtest
