@@ -1,13 +1,4 @@
-// The measured side of the start-up benchmark: the application's own main() (app/main.cpp,
-// compiled in here under another name), linked like the application program, with the
-// first-frame probe added.
+// The measured side of the start-up benchmark: built from the application's own main
+// (app/main.cpp, unchanged) and linked like the application; this file only adds the
+// first-frame probe, which installs itself when the application object is made.
 #include "bench/startup/FirstFrameProbe.h"
-
-#define main quellbreezeMain
-#include "app/main.cpp"
-#undef main
-
-int main(int argc, char** argv)
-{
-    return quellbreezeMain(argc, argv);
-}
