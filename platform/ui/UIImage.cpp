@@ -53,8 +53,11 @@ QString findImage(const QString& name)
         ext = name.mid(name.size() - suffix.size());
     }
     QStringList candidates;
-    const QStringList exts = ext.isEmpty() ? QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("svg")}
-                                           : QStringList{ext};
+    // A picture named with a raster type may be drawn as SVG: the drawing stands in for it.
+    QStringList exts = ext.isEmpty() ? QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("svg")}
+                                     : QStringList{ext};
+    if (!ext.isEmpty() && ext.compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0)
+        exts << QStringLiteral("svg");
     const bool threeX = DeviceInfo::screenScale() >= 3.0;
     for (const QString& e : exts) {
         if (e == QLatin1String("svg")) {

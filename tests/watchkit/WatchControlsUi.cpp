@@ -5,6 +5,7 @@
 #include "tests/support/WatchDriver.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
 #include "platform/watchkit/WKInterfaceButton.h"
 #include "platform/watchkit/WKInterfaceController.h"
 #include "platform/watchkit/WKInterfaceGroup.h"
@@ -247,7 +248,12 @@ TEST_F(WatchControlsUi, ImagesComeFromTheBundleByName)
     host->layoutIfNeeded();
     ASSERT_FALSE(image->image().isNull());
     EXPECT_EQ(image->imageName(), "32晴朗.png");
-    EXPECT_EQ(image->image(), WKImage::imageNamed(QStringLiteral("32晴朗")));
+    // A name with its extension finds that kind of file only: the bundle's picture, although
+    // the watch's folder has a drawing of the same name, which the bare name finds first.
+    EXPECT_EQ(WKImage::pathForImageNamed(QStringLiteral("32晴朗.png")), Paths::bundle() + QStringLiteral("/32晴朗.png"));
+    EXPECT_FALSE(image->image().isVector());
+    EXPECT_EQ(WKImage::pathForImageNamed(QStringLiteral("32晴朗")), Paths::bundle() + QStringLiteral("/watch/32晴朗.svg"));
+    EXPECT_TRUE(WKImage::imageNamed(QStringLiteral("32晴朗")).isVector());
     EXPECT_EQ(image->width(), 128) << "as big as its picture within the screen";
 
     // A picture of the watch's own folder, at the watch's scale, and a drawing.

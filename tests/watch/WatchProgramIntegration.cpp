@@ -1,0 +1,367 @@
+// The watch program beside the phone, end to end, against the real servers of the devkit
+// (prosody, the device simulator, the API stand-in). The phone's lists store follows a
+// simulated purifier and a city; the watch program, started as a process with a home of its
+// own on the same shared folder and settings, shows a page for each, logs in to the XMPP
+// server and asks the API for the city's weather. Then the program's pages run in a child
+// process of this test (the watch's side, on the virtual clock): switching the purifier off
+// on its page turns the switch off at once, the simulator receives power 0, and a realtime
+// query goes out 3 s later.
+
+#include "watch/CityInfoViewController.h"
+#include "watch/DeviceInfoViewController.h"
+#include "watch/WatchStoryboard.h"
+#include "watch/extenCoreData.h"
+#include "watch/extenVXCityList.h"
+
+#include "core/AppGroupDataWormhole.h"
+#include "registry/AppUser.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
+#include "platform/watchkit/WKPageHost.h"
+
+#include "tests/support/ApiStubFixture.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/DeviceSimFixture.h"
+#include "tests/support/ProsodyFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WatchDriver.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+
+using namespace platform;
+using namespace qbtest;
+
+namespace {
+
+const QString kPurifier = QStringLiteral("5a3f0c2e7b9d41e8a6c2f013");
+
+const QByteArray kDevices = R"({"devices": [
+  {"id": "5a3f0c2e7b9d41e8a6c2f013", "serial": "100116050001", "type": "purifier",
+   "state": {"powerState": 1, "runMode": 0, "localAirQuantity": 40, "localAQI": 38, "localTemp": 235,
+             "localHumidity": 450}}
+]})";
+
+CityWoeIDPtr followedCity()
+{
+    const QList<CityWoeIDPtr> found = watch::extenVXCityList::getCitywoeidsByName(QStringLiteral("北京"));
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// The XMPP and page log lines of this process, with the (virtual) time of each.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        std::lock_guard lock(s_mutex);
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+
+    static QList<QPair<double, QString>> lines(const QStringList& parts)
+    {
+        std::lock_guard lock(s_mutex);
+        QList<QPair<double, QString>> out;
+        for (const auto& line : s_lines) {
+            bool all = true;
+            for (const QString& part : parts)
+                all = all && line.second.contains(part);
+            if (all)
+                out.append(line);
+        }
+        return out;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (QByteArray(context.category).startsWith("qb.")) {
+            std::lock_guard lock(s_mutex);
+            s_lines.append({Clock::monotonicSeconds(), message});
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QList<QPair<double, QString>> s_lines;
+};
+
+// Lets virtual time pass in steps, giving the network real time after each step.
+bool stepUntil(VirtualClock& clock, const std::function<bool()>& done, double maxSeconds, double step = 0.25)
+{
+    for (double t = 0; t < maxSeconds && !done(); t += step) {
+        clock.advance(step);
+        waitUntil(done, 200);
+        settle();
+    }
+    return done();
+}
+
+void screenshot(WKPageHost* host, const QString& name)
+{
+    WatchDriver::saveScreenshot(host, name);
+    QImage big(host->size() * 2, QImage::Format_ARGB32);
+    big.setDevicePixelRatio(2.0);
+    big.fill(Qt::black);
+    QPainter painter(&big);
+    host->render(&painter);
+    painter.end();
+    big.save(QDir(screenshotDir()).filePath(name + QStringLiteral("@2x.png")), "PNG");
+}
+
+} // namespace
+
+TEST(WatchProgramIntegration, ThePhonesListsReachTheWatchProgramWhosePurifierPageSwitchesTheSimulatedPurifier)
+{
+    ApiStubFixture api;
+    ASSERT_TRUE(api.start());
+    // One CA for both servers: the settings trust one file.
+    ProsodyFixture prosody;
+    prosody.setCertificateDir(ApiStubFixture::certificates(QStringLiteral("certs")));
+    QString error;
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    DeviceSimFixture sim;
+    ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
+
+    // ---- the phone follows the purifier and a city with its own lists store ----
+    const CityWoeIDPtr city = followedCity();
+    ASSERT_TRUE(city);
+    auto purifier = std::make_shared<VXDevID>();
+    purifier->setDevID(kPurifier);
+    purifier->setDevSN(QStringLiteral("100116050001"));
+    purifier->setDevName(QStringLiteral("客厅"));
+    AppUser::sharedAppUser()->SaveUserCityIDArray({city});
+    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray({purifier});
+    settle();
+    const auto wormhole = AppGroupDataWormhole::sharedAppGroupDataWormhole()->wormhole();
+    ASSERT_TRUE(wormhole->messageWithIdentifier(QStringLiteral("UserPurifyIDArray")).isValid());
+    ASSERT_FALSE(wormhole->messageWithIdentifier(QStringLiteral("extPhoneXMPPID")).isValid());
+
+    // ---- the watch program: its own home, the same shared folder and settings ----
+    QTemporaryDir watchHome;
+    ASSERT_TRUE(watchHome.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray output;
+    QObject::connect(&program, &QProcess::readyRead, [&] { output += program.readAll(); });
+    program.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), {});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    auto said = [&](const QString& line) { return QString::fromUtf8(output).contains(line); };
+    ASSERT_TRUE(waitUntil([&] { return said(QStringLiteral("device info view awake, context: ") + kPurifier); }, 20000))
+        << output.toStdString();
+    EXPECT_TRUE(said(QStringLiteral("laying out the pages CityInfoView DeviceInfoView")));
+    EXPECT_TRUE(said(QStringLiteral("city info view awake, context: ") + city->name()));
+    // It logged in with an account of its own, whose name it keeps in the shared folder.
+    ASSERT_TRUE(waitUntil([&] { return wormhole->messageWithIdentifier(QStringLiteral("extPhoneXMPPID")).isValid(); }, 30000))
+        << output.toStdString() << prosody.log().toStdString();
+    const QString account = wormhole->messageWithIdentifier(QStringLiteral("extPhoneXMPPID")).toString();
+    EXPECT_TRUE(account.startsWith(QStringLiteral("client_iWatchvqb_"), Qt::CaseInsensitive)) << account.toStdString();
+    // It asks the API stand-in for the city's weather (and for that of the purifier's place).
+    auto askedForTheCity = [&] {
+        for (const LoggedRequest& request : api.requests(QStringLiteral("weather/get")))
+            if (request.param(QStringLiteral("woeid")) == city->woeid())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(askedForTheCity, 20000)) << output.toStdString();
+    // Its files are its own.
+    EXPECT_TRUE(QDir(watchHome.path() + QStringLiteral("/Library/Preferences")).exists());
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
+
+    // ---- the watch's side in a child: the power switch of the purifier page ----
+    ChildTestOptions options;
+    QTemporaryDir childHome;
+    options.environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), childHome.path());
+    options.timeoutMs = 120000;
+    options.mergeErrors = true;
+    const ChildTestResult child = runChildTest(QStringLiteral("WatchProgramIntegration.DISABLED_TheWatchSide"), options);
+    ASSERT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+
+    // The simulated purifier received power 0 from the watch.
+    static const QRegularExpression powerOff(QStringLiteral("%1: user option \\{[^}]*\"power\":0").arg(kPurifier));
+    EXPECT_TRUE(waitUntil([&] { return powerOff.match(sim.output()).hasMatch(); }, 5000)) << sim.output().toStdString();
+}
+
+// The watch's side of the test above: the program's scenes in this process, on the shared
+// folder and the servers the parent started.
+TEST(WatchProgramIntegration, DISABLED_TheWatchSide)
+{
+    Paths::setWatchProcess(true);
+    VirtualClock clock;
+    LogCapture log;
+    WKPageHost host;
+    watch::WatchStoryboard::registerControllers(host);
+    host.show();
+    ASSERT_TRUE(watch::WatchStoryboard::showApplication(host));
+    clock.advance(0.2);
+    clock.runUntilIdle();
+    ASSERT_EQ(host.pageIdentifiers(), (QStringList{QStringLiteral("CityInfoView"), QStringLiteral("DeviceInfoView")}));
+    const auto cityPage = std::dynamic_pointer_cast<watch::CityInfoViewController>(host.pages().at(0));
+    const auto devicePage = std::dynamic_pointer_cast<watch::DeviceInfoViewController>(host.pages().at(1));
+    ASSERT_TRUE(cityPage && devicePage);
+    const auto model = devicePage->mSourceDevice();
+    ASSERT_TRUE(model);
+
+    // Logged in with the account the program registered; the city's weather arrives.
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    ASSERT_TRUE(stepUntil(clock, [&] { return hub->xmppController() && hub->xmppController()->isLogin(); }, 30.0));
+    ASSERT_TRUE(stepUntil(clock, [&] {
+        const WeatherParametersPtr& weather = cityPage->mSourceCity()->Weather();
+        return weather && weather->AQI() != -1.0f;
+    }, 20.0));
+
+    // The purifier's state (asked for here, as the purifier's own report would bring it).
+    ASSERT_TRUE(hub->sendQueryRealtimeInfoforDeviceID(model->DeviceID()));
+    ASSERT_TRUE(stepUntil(clock, [&] { return model->hadGetRealtimeInfo(); }, 10.0));
+    EXPECT_EQ(model->PowerState(), 1);
+    EXPECT_FLOAT_EQ(model->DeviceWeather()->AQI(), 38);
+
+    // The city page shows the weather; then the purifier page.
+    host.hide();
+    host.show();
+    clock.runUntilIdle();
+    EXPECT_NE(cityPage->TempertureLabel()->text(), QStringLiteral("--°"));
+    EXPECT_NE(cityPage->AQIValueLabel()->text(), QStringLiteral("--"));
+    screenshot(&host, QStringLiteral("watch_e2e_city"));
+    host.setCurrentPage(1, false);
+    clock.runUntilIdle();
+    EXPECT_EQ(devicePage->AQIValueLabel()->text(), QStringLiteral("38"));
+    EXPECT_TRUE(devicePage->Control_PowerSwitch()->isOn());
+    EXPECT_TRUE(devicePage->Control_PowerSwitch()->isEnabled());
+    screenshot(&host, QStringLiteral("watch_e2e_purifier"));
+
+    // ---- the user switches the purifier off on the watch ----
+    ASSERT_TRUE(WatchDriver::tap(devicePage->Control_PowerSwitch()));
+    const double tapped = Clock::monotonicSeconds();
+    clock.runPending();
+    EXPECT_FALSE(devicePage->Control_PowerSwitch()->isOn()) << "off at once";
+    EXPECT_FALSE(devicePage->Control_WindSlider()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !LogCapture::lines({"SEND", "userOption", "power&quot;:0"}).isEmpty()
+                                       || !LogCapture::lines({"SEND", "userOption", "\"power\":0"}).isEmpty(); },
+                          10000));
+
+    // No query until the hold ends 3 s later; then one, and the purifier's answer.
+    auto queries = [] { return LogCapture::lines({"SEND", "realtimeInfoReq"}); };
+    const qsizetype before = queries().size();
+    clock.advance(tapped + 2.9 - Clock::monotonicSeconds());
+    EXPECT_EQ(queries().size(), before);
+    clock.advance(tapped + 3.0 - Clock::monotonicSeconds());
+    ASSERT_TRUE(waitUntil([&] { return queries().size() == before + 1; }, 10000));
+    EXPECT_NEAR(queries().last().first - tapped, 3.0, 1e-6);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !LogCapture::lines({"RECV", "cleanerState"}).isEmpty() && model->PowerState() == 0 && model->DeviceState() == 0;
+    }, 10000));
+    clock.runUntilIdle();
+    EXPECT_FALSE(devicePage->Control_PowerSwitch()->isOn());
+    screenshot(&host, QStringLiteral("watch_e2e_purifier_off"));
+    hub->xmppController()->uninitXMPPCommunicate();
+}
+
+// devkit/cloud with QB_WATCH=1 starts the watch program beside its command, on the settings
+// it wrote, and stops it with the command.
+TEST(WatchProgramIntegration, TheDevkitCloudStartsTheWatchBesideTheCommand)
+{
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUELLBREEZE_CONFIG"));
+    env.insert(QStringLiteral("QB_BUILD_DIR"), buildDir());
+    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
+    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QB_WATCH"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess cloud;
+    cloud.setProcessEnvironment(env);
+    // The command waits (bounded) until the watch has logged in to the cloud's XMPP server.
+    const QString waitForWatch = QStringLiteral(
+        "for i in $(seq 1 300); do grep -q 'authenticated as client_iwatchvqb' \"$QB_DEVKIT_RUN/watch.log\" 2>/dev/null "
+        "&& exit 0; sleep 0.1; done; exit 1");
+    cloud.start(sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
+                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), waitForWatch});
+    ASSERT_TRUE(cloud.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(cloud.readAllStandardError());
+    QFile log(run.filePath(QStringLiteral("watch.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << errors.toStdString();
+    const QString watchLog = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(cloud.exitCode(), 0) << errors.toStdString() << watchLog.toStdString();
+    EXPECT_TRUE(watchLog.contains(QStringLiteral("showing the app"))) << watchLog.toStdString();
+
+    // The watch program was stopped with the command.
+    static const QRegularExpression started(QStringLiteral("watch program started, pid (\\d+)"));
+    const auto match = started.match(errors);
+    ASSERT_TRUE(match.hasMatch()) << errors.toStdString();
+    const pid_t pid = static_cast<pid_t>(match.captured(1).toLongLong());
+    EXPECT_TRUE(waitUntil([&] { return ::kill(pid, 0) != 0; }, 5000)) << "the watch program still runs";
+}
+
+// The watch starts the program for its glance or for a notification, as the command line says;
+// a command line it cannot follow ends it with status 2 and a message.
+TEST(WatchProgramIntegration, TheCommandLineChoosesTheGlanceOrANotification)
+{
+    // No server is needed: nobody listens at the XMPP setting.
+    Settings::write(QStringLiteral("xmpp/host"), QStringLiteral("127.0.0.1"));
+    Settings::write(QStringLiteral("xmpp/port"), ProsodyFixture::freePort());
+    QTemporaryDir watchHome;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    struct Case {
+        QStringList arguments;
+        QString line;
+        int exitCode; // -1: runs until stopped
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--glance")}, QStringLiteral("showing the glance"), -1},
+        {{QStringLiteral("--notification"), QStringLiteral("remote"), QStringLiteral("--payload"),
+          QStringLiteral(R"({"aps": {"alert": {"title": "滤网提醒", "body": "请更换滤网"}}})")},
+         QStringLiteral("showing a remote notification"), -1},
+        {{QStringLiteral("--notification"), QStringLiteral("local")}, QStringLiteral("showing a local notification"), -1},
+        {{QStringLiteral("--notification"), QStringLiteral("push")}, QStringLiteral("the notification kind is remote or local"), 2},
+        {{QStringLiteral("--notification"), QStringLiteral("remote"), QStringLiteral("--payload"), QStringLiteral("[1]")},
+         QStringLiteral("the payload is not a JSON object"), 2},
+        {{QStringLiteral("--glance"), QStringLiteral("--notification"), QStringLiteral("local")},
+         QStringLiteral("exclude each other"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        QObject::connect(&program, &QProcess::readyRead, [&] { output += program.readAll(); });
+        program.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), c.arguments);
+        ASSERT_TRUE(program.waitForStarted(10000));
+        EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(output).contains(c.line); }, 15000)) << output.toStdString();
+        if (c.exitCode < 0) {
+            EXPECT_EQ(program.state(), QProcess::Running);
+            program.terminate();
+        }
+        EXPECT_TRUE(program.waitForFinished(10000));
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), c.exitCode);
+        }
+    }
+}
