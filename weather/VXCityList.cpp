@@ -129,8 +129,9 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache instance;
-    return instance;
+    // Never destroyed: a background load may still run while the process exits.
+    static auto* instance = new Cache;
+    return *instance;
 }
 
 // The group letter "pinyin LIKE 'X%'" files a pinyin under (SQLite's LIKE folds ASCII case
