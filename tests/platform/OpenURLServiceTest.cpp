@@ -26,8 +26,9 @@ TEST(OpenURLService, OnlyWebLinksWithAHostCanBeOpened)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         EXPECT_EQ(service->canOpenURL(QUrl(QString::fromLatin1(c.link))), c.opens);
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_FALSE(service->openURL(QUrl(QString::fromLatin1(c.link))));
+        }
     }
     EXPECT_TRUE(OpenURLService::isTelephoneLink(QUrl(QStringLiteral("tel:4000001234"))));
     EXPECT_FALSE(OpenURLService::isTelephoneLink(QUrl(QStringLiteral("https://example.com"))));

@@ -67,8 +67,9 @@ TEST(MainScreenIntegration, APurifierComesOnlineTakesAPowerTapAndGoesOffline)
     ASSERT_TRUE(waitUntil([&] { return screen->cleaner() == purifier; }, 5000));
     SliderInformationView* page = screen->currentPage();
     ASSERT_TRUE(page);
-    if (purifier->DeviceState() == -1)
+    if (purifier->DeviceState() == -1) {
         EXPECT_TRUE(page->isMaskShown());
+    }
 
     // ---- it comes on line: the mask goes, and its first report fills page and pad ----
     ASSERT_TRUE(waitUntil([&] { return purifier->DeviceState() != -1; }, 30000)) << describe();

@@ -450,8 +450,9 @@ TEST(PadsUi, TheVentilationPadShowsLevelAndAirVolume)
         EXPECT_EQ(s.screen->VentilationFanLevelLabel()->text(), c.text);
         EXPECT_EQ(s.screen->VentilationAirVolumeLabel()->text(), c.volume);
         EXPECT_EQ(s.screen->fireview() != nullptr, c.fire);
-        if (c.fire)
+        if (c.fire) {
             EXPECT_EQ(s.screen->fireview()->superview(), s.screen->VentilationCircleSliderContentView());
+        }
     }
 }
 
