@@ -243,8 +243,9 @@ TEST(BluetoothPasswordSheetUi, TheOlderChannelAndTheFieldRules)
         EXPECT_EQ(s.sheet->textFieldShouldChangeCharactersInRangeReplacementString(field, NSRange{r.before.size(), 0}, r.typed),
                   r.accepted);
         s.settle();
-        if (!r.accepted)
+        if (!r.accepted) {
             EXPECT_EQ(field->text(), r.before);
+        }
     }
 
     // Cancel: the delegate hides and drops the sheet.

@@ -212,8 +212,9 @@ TEST(DeviceSettingViewUi, PasswordAnswersSetTheLinesTheStoredPasswordAndThePassw
             field, NSRange{r.before.size(), 0}, r.typed);
         EXPECT_EQ(accepted, r.accepted);
         s.settle();
-        if (!accepted)
+        if (!accepted) {
             EXPECT_EQ(field->text(), r.after);
+        }
     }
     field->setText(QString());
     field->insertText(QStringLiteral("12345"));
