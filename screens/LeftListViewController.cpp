@@ -667,14 +667,18 @@ void LeftListViewController::onDetailBtnClickedForVentilation(UIButton* button, 
 
 void LeftListViewController::PushSettingViewOfDevice(const VXSuperCleanerPtr& device)
 {
-    if (m_pendingScreens.purifierSettings)
-        m_pendingScreens.purifierSettings(device);
+    auto settings = std::make_shared<PurifyDeviceSettingView>();
+    settings->setDelegate(std::weak_ptr<PurifyDeviceSettingViewDelegate>(self()));
+    settings->setPurifyDev(device);
+    later([settings](LeftListViewController* list) { list->presentViewController(settings, true); });
 }
 
 void LeftListViewController::PushSettingViewOfVentilation(const VXAirVentilationerPtr& device)
 {
-    if (m_pendingScreens.ventilationSettings)
-        m_pendingScreens.ventilationSettings(device);
+    auto settings = std::make_shared<VentilationDeviceSettingView>();
+    settings->setDelegate(std::weak_ptr<VentilationSettingViewDelegate>(self()));
+    settings->setVentilationer(device);
+    later([settings](LeftListViewController* list) { list->presentViewController(settings, true); });
 }
 
 // ---- what the main screen asks ----------------------------------------------------------------
@@ -693,13 +697,36 @@ void LeftListViewController::PushSettingViewFrontForVentilationDevice(const VXAi
 
 void LeftListViewController::PushDustDetectorListViewFront()
 {
-    if (m_pendingScreens.detectorList)
-        m_pendingScreens.detectorList();
+    auto detectors = std::make_shared<VXDDListViewController>();
+    detectors->setDelegate(std::static_pointer_cast<VXDDListViewDelegate>(self()));
+    detectors->setVXDDList(core()->getVXDetectorListArray());
+    later([detectors](LeftListViewController* list) { list->presentViewController(detectors, true); });
 }
 
 void LeftListViewController::backOfVXDDListView()
 {
     later([](LeftListViewController* list) { list->dismissViewControllerAnimated(true); });
+}
+
+void LeftListViewController::VXDDListNeedRefreshInView(const std::shared_ptr<VXDDListViewController>& list)
+{
+    if (!list)
+        return;
+    core()->clearAndReScannerBLEWithAlert(true);
+    // The list is not kept alive for the refill: closed meanwhile, it is refilled no more.
+    const std::weak_ptr<VXDDListViewController> weak = list;
+    afterSeconds(kDetectorListRefillSeconds, [weak](LeftListViewController* self) {
+        if (const auto shown = weak.lock())
+            self->endrefreshWithView(shown);
+    });
+}
+
+void LeftListViewController::endrefreshWithView(const std::shared_ptr<VXDDListViewController>& list)
+{
+    if (!list)
+        return;
+    list->setVXDDList(core()->getVXDetectorListArray());
+    list->refreshTablelist();
 }
 
 void LeftListViewController::rootViewNeedRefreshBle()

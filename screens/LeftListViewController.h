@@ -12,11 +12,13 @@
 // page's city or device reports a change, and whenever a device goes on or off line. Its page
 // jumps bring the main screen to a followed device or city (the notice list and the launch from
 // a notice use them, through LeftListPageJumps). The city list follows and unfollows cities
-// through it (SelectNewCity, DeselectCity).
+// through it (SelectNewCity, DeselectCity). It opens the device settings screens, the
+// dust-detector list and the login screen, and is their delegate.
 //
 // Made once at launch with initWithNibName and kept for the life of the process; the start-up
 // hands infoPage and the list to the drawer container as centre and left drawer. Main thread.
 
+#include "screens/CityListViewViewController.h"
 #include "screens/LeftCityListViewCell.h"
 #include "screens/LeftListPageJumps.h"
 #include "screens/LogoInView.h"
@@ -26,7 +28,10 @@
 #include "screens/detectorListTableViewCell.h"
 #include "screens/ventilationListTableViewCell.h"
 
+#include "setup/PurifyDeviceSettingView.h"
+#include "setup/VXDDListViewController.h"
 #include "setup/VXDeviceBleListViewController.h"
+#include "setup/VentilationDeviceSettingView.h"
 
 #include "controls/CollapseClick.h"
 #include "controls/TableRowDrag.h"
@@ -56,6 +61,10 @@ class LeftListViewController : public VXDBaseViewController,
                                public ventilationlistCellDelegate,
                                public detectorlistCellDelegate,
                                public YFJLeftSwipeDeleteTableSortDelegate,
+                               public CityListViewDelegate,
+                               public PurifyDeviceSettingViewDelegate,
+                               public VentilationSettingViewDelegate,
+                               public VXDDListViewDelegate,
                                public LogoInViewDelegate,
                                public LeftListPageJumps,
                                public AppCoreDataCleanerInfoListener,
@@ -77,6 +86,8 @@ public:
     static constexpr double kDetectorContentExtra = 20;
     // From a detail button to its settings screen.
     static constexpr double kSettingsScreenDelaySeconds = 0.5;
+    // From a rescan asked by the dust-detector list to its refill.
+    static constexpr double kDetectorListRefillSeconds = 2.0;
     // Text of the version label (filled with the bundle's short version).
     static constexpr const char* kVersionFormatKey = " v%@";
     static QColor selectedRowBackgroundColour();  // #131318
@@ -135,6 +146,9 @@ public:
     // or a button tag outside the list does nothing.
     void onDetailBtnClickedForDevice(platform::UIButton* button, const VXSuperCleanerPtr& device) override;
     void onDetailBtnClickedForVentilation(platform::UIButton* button, const VXAirVentilationerPtr& device) override;
+    // Present the device's settings screen (queued on the main queue), with the list as its
+    // delegate. What the screens report back (rename, unbind) is taken over with the adding
+    // and removing of devices; until then the delegate's defaults ignore it.
     void PushSettingViewOfDevice(const VXSuperCleanerPtr& device);
     void PushSettingViewOfVentilation(const VXAirVentilationerPtr& device);
 
@@ -172,10 +186,10 @@ public:
     // ---- cities from the city list -----------------------------------------------------------
     // Follows the city: its page is shown and becomes the default, its section opens. Returns
     // true (the operation is implemented).
-    bool SelectNewCity(const CityWoeIDPtr& city);
+    bool SelectNewCity(const CityWoeIDPtr& city) override;
     // Stops following the city and keeps the main screen on the page it showed (the page
     // before when that one went). A city that is not followed changes nothing. Returns true.
-    bool DeselectCity(const CityWoeIDPtr& city);
+    bool DeselectCity(const CityWoeIDPtr& city) override;
     void AddCityWithCityWoeID(const CityWoeIDPtr& city);
     void RemoveCityWithCityWoeID(const CityWoeIDPtr& city);
 
@@ -192,8 +206,12 @@ public:
     // Presents the login screen over the shared local account.
     void OnAccountButtonClicked(platform::UIControl* sender);
     void LogoInViewCancel() override;
-    // Dismisses the dust-detector list.
-    void backOfVXDDListView();
+    // ---- dust-detector list ------------------------------------------------------------------
+    // Dismisses the list (queued).
+    void backOfVXDDListView() override;
+    // A rescan with the Bluetooth power alert; 2 s later the list is refilled. None is ignored.
+    void VXDDListNeedRefreshInView(const std::shared_ptr<VXDDListViewController>& list) override;
+    void endrefreshWithView(const std::shared_ptr<VXDDListViewController>& list);
 
     // ---- reordering ----------------------------------------------------------------------
     // A long press on the purifier and ventilation tables drags their rows; the city table's
@@ -206,16 +224,6 @@ public:
     void sortTableViewEnd() override;
     const TableRowDrag& purifyDrag() const { return m_purifyDrag; }
     const TableRowDrag& ventilationDrag() const { return m_ventilationDrag; }
-
-    // ---- screens that are not built yet ---------------------------------------------------
-    // The device settings screens and the dust-detector list come with later work. Until then
-    // opening one hands its subject to the matching hook; with no hook set nothing opens.
-    struct PendingScreenHooks {
-        std::function<void(const VXSuperCleanerPtr&)> purifierSettings;
-        std::function<void(const VXAirVentilationerPtr&)> ventilationSettings;
-        std::function<void()> detectorList;
-    };
-    void setPendingScreenHooks(PendingScreenHooks hooks) { m_pendingScreens = std::move(hooks); }
 
     // ---- outlets ---------------------------------------------------------------------------
     CollapseClick* LeftTableContentScroller() const { return m_LeftTableContentScroller.data(); }
@@ -282,6 +290,4 @@ private:
     TableRowDrag m_ventilationDrag;
     std::shared_ptr<platform::UILongPressGestureRecognizer> m_purifyLongPress;
     std::shared_ptr<platform::UILongPressGestureRecognizer> m_ventilationLongPress;
-
-    PendingScreenHooks m_pendingScreens;
 };

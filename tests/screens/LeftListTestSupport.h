@@ -32,8 +32,6 @@ struct Scene {
     std::unique_ptr<platform::UIWindow> window;
     std::shared_ptr<LeftListViewController> list;
     std::shared_ptr<MMDrawerController> drawer;
-    // What the list handed to the screens that are not built yet.
-    QStringList opened;
 
     // Follow what the test needs first: the registry makes its live objects from the lists.
     void show()
@@ -41,13 +39,6 @@ struct Scene {
         AppCoreData::sharedAppCoreData();
         window = std::make_unique<platform::UIWindow>();
         list = LeftListViewController::initWithNibName();
-        LeftListViewController::PendingScreenHooks hooks;
-        hooks.purifierSettings = [this](const VXSuperCleanerPtr& d) { opened << "purifier settings " + d->DeviceID()->devID(); };
-        hooks.ventilationSettings = [this](const VXAirVentilationerPtr& d) {
-            opened << "ventilation settings " + d->DeviceID()->devID();
-        };
-        hooks.detectorList = [this] { opened << QStringLiteral("detector list"); };
-        list->setPendingScreenHooks(hooks);
         drawer = QuellbreezeAppDelegate::makeRootDrawerController(list);
         window->setRootViewController(drawer);
         window->makeKeyAndVisible();
@@ -68,6 +59,28 @@ struct Scene {
     {
         drawer->openDrawerSide(DrawerSideLeft, false, nullptr);
         settle();
+    }
+    // The screen presented over the window: "purifier settings <id>", "ventilation settings
+    // <id>", "detector list", "login", "other", or empty for none.
+    QString presented() const
+    {
+        const auto shown = drawer->presentedViewController();
+        if (!shown)
+            return {};
+        if (const auto p = std::dynamic_pointer_cast<PurifyDeviceSettingView>(shown))
+            return "purifier settings " + (p->purifyDev() ? p->purifyDev()->DeviceID()->devID() : QStringLiteral("none"));
+        if (const auto v = std::dynamic_pointer_cast<VentilationDeviceSettingView>(shown))
+            return "ventilation settings " + (v->ventilationer() ? v->ventilationer()->DeviceID()->devID() : QStringLiteral("none"));
+        if (std::dynamic_pointer_cast<VXDDListViewController>(shown))
+            return QStringLiteral("detector list");
+        if (std::dynamic_pointer_cast<LogoInView>(shown))
+            return QStringLiteral("login");
+        return QStringLiteral("other");
+    }
+    void dismissPresented()
+    {
+        drawer->dismissViewControllerAnimated(false);
+        finish();
     }
     RootInformationView* screen() const { return list->infoPage().get(); }
     int32_t shownPage() const { return list->infoPage()->getCurrentShowViewNum(); }

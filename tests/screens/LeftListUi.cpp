@@ -174,26 +174,31 @@ TEST(LeftListUi, TheDetailButtonShowsThePageAtOnceAndTheSettingsHalfASecondLater
     s.settle();
     EXPECT_EQ(s.shownPage(), 3);
     EXPECT_EQ(Scene::defaults(), QStringList{QStringLiteral("2:1")});
-    EXPECT_TRUE(s.opened.isEmpty());
     s.clock.advance(0.49);
-    EXPECT_TRUE(s.opened.isEmpty());
+    EXPECT_EQ(s.presented(), QString());
     s.clock.advance(0.02);
-    EXPECT_EQ(s.opened, QStringList{"purifier settings " + kPurifierB});
+    s.settle();
+    EXPECT_EQ(s.presented(), "purifier settings " + kPurifierB);
+    const auto settings = std::dynamic_pointer_cast<PurifyDeviceSettingView>(s.drawer->presentedViewController());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->delegate(), std::static_pointer_cast<PurifyDeviceSettingViewDelegate>(s.list));
     s.finish();
     EXPECT_EQ(s.drawer->openSide(), DrawerSideNone);
+    s.shot(QStringLiteral("drawer-list-purifier-settings"));
+    s.dismissPresented();
 
     // The ventilation row's button likewise.
-    s.opened.clear();
     s.openDrawer();
     auto* unitRow = qobject_cast<ventilationListTableViewCell*>(s.row(PlaceOrderBlockVentilation, 0));
     ASSERT_TRUE(unitRow);
     UiDriver::tap(unitRow->deviceDetailBtn());
     s.clock.advance(0.51);
-    EXPECT_EQ(s.opened, QStringList{"ventilation settings " + kUnit});
+    s.settle();
+    EXPECT_EQ(s.presented(), "ventilation settings " + kUnit);
     EXPECT_EQ(s.shownPage(), 1);
+    s.dismissPresented();
 
     // A button whose tag is outside the list, or a row without a device, does nothing.
-    s.opened.clear();
     auto* stray = new UIButton();
     stray->setTag(2);
     s.list->onDetailBtnClickedForDevice(stray, AppCoreData::sharedAppCoreData()->allCleaners().value(kPurifier));
@@ -202,14 +207,18 @@ TEST(LeftListUi, TheDetailButtonShowsThePageAtOnceAndTheSettingsHalfASecondLater
     stray->setTag(0);
     s.list->onDetailBtnClickedForDevice(stray, nullptr);
     s.clock.advance(1.0);
-    EXPECT_TRUE(s.opened.isEmpty());
+    s.settle();
+    EXPECT_EQ(s.presented(), QString());
     EXPECT_EQ(s.shownPage(), 1);
     delete stray;
 
     // The main screen's pads ask for the settings at once; none is ignored.
     s.list->PushSettingViewFrontForPurifyDevice(nullptr);
+    s.settle();
+    EXPECT_EQ(s.presented(), QString());
     s.list->PushSettingViewFrontForVentilationDevice(s.list->infoPage()->ventilationer());
-    EXPECT_EQ(s.opened, QStringList{"ventilation settings " + kUnit});
+    s.settle();
+    EXPECT_EQ(s.presented(), "ventilation settings " + kUnit);
 }
 
 TEST(LeftListUi, TheRegistryRedrawsTheMainScreenForItsOwnDeviceOrCityAndForAnyPresenceChange)
@@ -416,8 +425,28 @@ TEST(LeftListUi, TheAccountButtonPresentsTheLoginScreenAndItsCancelDismissesIt)
     s.list->LogoInViewCancel();
     s.finish();
     EXPECT_FALSE(s.drawer->presentedViewController());
+}
 
-    // The detector list comes later: the main screen's menu reaches the hook.
+TEST(LeftListUi, TheDustDetectorListOpensEmptyAndIsRefilledTwoSecondsAfterARescan)
+{
+    Scene s;
+    s.show();
     s.list->PushDustDetectorListViewFront();
-    EXPECT_EQ(s.opened, QStringList{QStringLiteral("detector list")});
+    s.finish();
+    ASSERT_EQ(s.presented(), QStringLiteral("detector list"));
+    const auto detectors = std::dynamic_pointer_cast<VXDDListViewController>(s.drawer->presentedViewController());
+    EXPECT_TRUE(detectors->VXDDList().isEmpty());
+    EXPECT_EQ(detectors->delegate(), std::static_pointer_cast<VXDDListViewDelegate>(s.list));
+    s.shot(QStringLiteral("drawer-list-detector-list"));
+    // A pull to refresh: the refill comes 2 s later (and finds the list still empty).
+    s.list->VXDDListNeedRefreshInView(nullptr);
+    s.list->VXDDListNeedRefreshInView(detectors);
+    s.clock.advance(1.9);
+    s.settle();
+    s.clock.advance(0.2);
+    s.settle();
+    EXPECT_TRUE(detectors->VXDDList().isEmpty());
+    s.list->backOfVXDDListView();
+    s.finish();
+    EXPECT_EQ(s.presented(), QString());
 }
