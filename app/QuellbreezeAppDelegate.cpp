@@ -4,8 +4,6 @@
 #include "app/MyLocalNotification.h"
 
 #include "screens/LeftListPageJumps.h"
-#include "screens/MMDrawerController.h"
-#include "screens/RootInformationRegistryLink.h"
 #include "screens/RootInformationView.h"
 #include "screens/UserFeedbackMgr.h"
 
@@ -42,6 +40,7 @@ Q_LOGGING_CATEGORY(lcAppDelegate, "quellbreeze.app")
 
 using namespace platform;
 
+std::shared_ptr<LeftListViewController> g_leftListViewController;
 std::shared_ptr<MMDrawerController> g_drawerController;
 double g_leftDrawerWidth = 0;
 bool g_appInBackground = false;
@@ -158,20 +157,24 @@ bool QuellbreezeAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplicat
     traceStep(8, QStringLiteral("window made"));
     m_window = std::make_unique<UIWindow>(UIScreen::bounds());
 
-    makeSideListAndDrawer();
+    traceStep(9, QStringLiteral("drawer list made"));
+    g_leftListViewController = LeftListViewController::initWithNibName();
+    // The notice list and the launch from a notice jump to pages through it.
+    LeftListPageJumps::setDrawerList(g_leftListViewController);
 
-    traceStep(11, QStringLiteral("left drawer width"));
-    g_leftDrawerWidth = UIScreen::bounds().width() * 4.0 / 5.0;
-    g_drawerController->setMaximumLeftDrawerWidth(g_leftDrawerWidth);
-
-    traceStep(12, QStringLiteral("drawer gestures"));
-    g_drawerController->setOpenDrawerGestureModeMask(kOpenDrawerGestureMask);
-    g_drawerController->setCloseDrawerGestureModeMask(kCloseDrawerGestureMask);
-    std::weak_ptr<QuellbreezeAppDelegate> weak = weak_from_this();
-    g_drawerController->setGestureCompletionBlock([weak](MMDrawerController*, UIGestureRecognizer*) {
-        if (const auto self = weak.lock()) {
-            if (const auto page = self->infoPage())
-                page->ResetBtnViewClickedState();
+    g_drawerController = makeRootDrawerController(g_leftListViewController, [this](int step) {
+        switch (step) {
+        case 10:
+            traceStep(10, QStringLiteral("drawer container made"));
+            break;
+        case 11:
+            traceStep(11, QStringLiteral("left drawer width"));
+            break;
+        case 12:
+            traceStep(12, QStringLiteral("drawer gestures"));
+            break;
+        default:
+            break;
         }
     });
 
@@ -195,14 +198,29 @@ bool QuellbreezeAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplicat
     return true;
 }
 
-void QuellbreezeAppDelegate::makeSideListAndDrawer()
+std::shared_ptr<MMDrawerController> QuellbreezeAppDelegate::makeRootDrawerController(
+    const std::shared_ptr<LeftListViewController>& leftList, const std::function<void(int)>& step)
 {
-    traceStep(9, QStringLiteral("drawer list made"));
-    m_infoPage = std::make_shared<RootInformationView>();
-    m_infoLink = RootInformationRegistryLink::make(m_infoPage);
-
-    traceStep(10, QStringLiteral("drawer container made"));
-    g_drawerController = MMDrawerController::initWithCenterViewController(m_infoPage, nullptr, nullptr);
+    if (!leftList)
+        return nullptr;
+    const auto before = [&step](int number) {
+        if (step)
+            step(number);
+    };
+    before(10);
+    auto drawer = MMDrawerController::initWithCenterViewController(leftList->infoPage(), leftList, nullptr);
+    before(11);
+    g_leftDrawerWidth = UIScreen::bounds().width() * 4.0 / 5.0;
+    drawer->setMaximumLeftDrawerWidth(g_leftDrawerWidth);
+    before(12);
+    drawer->setOpenDrawerGestureModeMask(RootOpenDrawerGestureModeMask);
+    drawer->setCloseDrawerGestureModeMask(RootCloseDrawerGestureModeMask);
+    const std::weak_ptr<RootInformationView> mainScreen = leftList->infoPage();
+    drawer->setGestureCompletionBlock([mainScreen](MMDrawerController*, UIGestureRecognizer*) {
+        if (const auto screen = mainScreen.lock())
+            screen->ResetBtnViewClickedState();
+    });
+    return drawer;
 }
 
 void QuellbreezeAppDelegate::startDevkitAids()
@@ -212,12 +230,7 @@ void QuellbreezeAppDelegate::startDevkitAids()
 
 std::shared_ptr<RootInformationView> QuellbreezeAppDelegate::infoPage() const
 {
-    return m_infoPage;
-}
-
-std::shared_ptr<LeftListPageJumps> QuellbreezeAppDelegate::pageJumps() const
-{
-    return LeftListPageJumps::drawerList();
+    return g_leftListViewController ? g_leftListViewController->infoPage() : nullptr;
 }
 
 void QuellbreezeAppDelegate::umengTrack()
@@ -329,22 +342,22 @@ void QuellbreezeAppDelegate::showLaunchNoticeTarget(const RemoteMessagePtr& noti
 {
     if (notice->ContentData().isEmpty())
         return;
-    const auto jumps = pageJumps();
+    const auto& list = g_leftListViewController;
     bool found = false;
     switch (notice->MsgType()) {
     case 1:
     case 2:
         if (const auto device = deviceIDCheckOutFromUserDefaultByIDString(notice->ContentData())) {
-            if (jumps)
-                jumps->ScrollerInfoViewToDeviceID(device);
+            if (list)
+                list->ScrollerInfoViewToDeviceID(device);
             found = true;
         }
         break;
     case 3:
     case 4:
         if (const auto city = cityIDCheckOutFromeUserDefaultByIDString(notice->ContentData())) {
-            if (jumps)
-                jumps->ScrollerInfoViewToCityID(city);
+            if (list)
+                list->ScrollerInfoViewToCityID(city);
             found = true;
         }
         break;
@@ -424,7 +437,7 @@ void QuellbreezeAppDelegate::applicationDidEnterBackground(UIApplication&)
         if (const auto purifier = g_purifyDustView.lock())
             purifier->stopAnimation();
     }
-    if (infoPage())
+    if (g_leftListViewController)
         AppCoreData::sharedAppCoreData()->SaveCityWeatherCache();
     g_appInBackground = true;
     AppCoreData::sharedAppCoreData()->CloseBluetoothManager();
@@ -441,8 +454,8 @@ void QuellbreezeAppDelegate::applicationWillEnterForeground(UIApplication&)
         if (const auto purifier = g_purifyDustView.lock())
             purifier->startAnimation();
     }
-    if (const auto page = infoPage())
-        page->queryDeviceStateFromWeb();
+    if (g_leftListViewController)
+        g_leftListViewController->infoPage()->queryDeviceStateFromWeb();
     AppViewsManager::sharedAppViewsManager()->OnAppWillEnterForeground();
 }
 

@@ -20,6 +20,9 @@
 #include "app/AlertWindow.h"
 #include "app/CoreDataStack.h"
 
+#include "screens/LeftListViewController.h"
+#include "screens/MMDrawerController.h"
+
 #include "core/QNCompatibleAlert.h"
 #include "core/QNTimer.h"
 #include "DeviceModule/VXDevID.h"
@@ -38,15 +41,13 @@
 #include <memory>
 #include <optional>
 
-class MMDrawerController;
-class LeftListPageJumps;
-class RootInformationView;
-class RootInformationRegistryLink;
 class DevkitAddDeviceChain;
 
-// Process-wide values of the launch, read by screens: the drawer container, the open width of
-// its left drawer (the screen's width x 4 / 5) and whether the application is in the
-// background (from entering it until the return to the foreground).
+// Process-wide values of the launch, read by screens: the drawer list (with the main screen),
+// the drawer container, the open width of its left drawer (the screen's width x 4 / 5) and
+// whether the application is in the background (from entering it until the return to the
+// foreground).
+extern std::shared_ptr<LeftListViewController> g_leftListViewController;
 extern std::shared_ptr<MMDrawerController> g_drawerController;
 extern double g_leftDrawerWidth;
 extern bool g_appInBackground;
@@ -59,8 +60,8 @@ public:
     static constexpr double kNoticeSignInDelay = 2.0;
     static constexpr double kNoticeAlertSeconds = 20.0;
     static constexpr int kAnalyticsReportPolicy = 1;
-    static constexpr int64_t kOpenDrawerGestureMask = 10;
-    static constexpr int64_t kCloseDrawerGestureMask = 254;
+    static constexpr int64_t RootOpenDrawerGestureModeMask = 10;
+    static constexpr int64_t RootCloseDrawerGestureModeMask = 254;
 
     // One launch step as it happened.
     struct LaunchStep {
@@ -116,10 +117,17 @@ public:
     // The alert of the current remote notice, or none.
     std::shared_ptr<QNCompatibleAlert> remotePushAlert() const;
     const std::shared_ptr<AlertWindow>& remotePushAlertWindow() const { return m_remotePushAlert; }
-    // The main screen of the drawer list, and the drawer list's page jumps (none before the
-    // launch made them).
+    // The main screen of the drawer list (none before the launch made it).
     std::shared_ptr<RootInformationView> infoPage() const;
-    std::shared_ptr<LeftListPageJumps> pageJumps() const;
+
+    // The drawer container that becomes the window's root: the drawer list's main screen in
+    // the centre, the drawer list on the left (four fifths of the screen wide), no right
+    // drawer; an edge pan or a pan on the navigation bar opens the drawer (mask 10), every
+    // close gesture but the custom test closes it (mask 254), and the end of every drawer
+    // gesture clears the main screen's pressed highlights. `step` hears each step (10, 11, 12)
+    // before it is taken. None without a list.
+    static std::shared_ptr<MMDrawerController> makeRootDrawerController(const std::shared_ptr<LeftListViewController>& leftList,
+                                                                        const std::function<void(int step)>& step = {});
 
     // ---- lookups -------------------------------------------------------------------------------
     // The followed purifier, else ventilation unit, with that device id (ignoring case).
@@ -178,7 +186,6 @@ private:
     void pushServiceStarted(bool success);
     void showLaunchNoticeTarget(const RemoteMessagePtr& notice);
     void showNoticeAlert(const RemoteMessagePtr& notice);
-    void makeSideListAndDrawer();
     void startDevkitAids();
 
     std::unique_ptr<platform::UIWindow> m_window;
@@ -188,9 +195,5 @@ private:
     platform::NotificationCenter::ObserverToken m_messageObserver = 0;
     std::shared_ptr<QNTimer> m_signInTimer;
     std::shared_ptr<CoreDataStack> m_coreData;
-
-    // Until the drawer list exists: the main screen and the link that keeps it current.
-    std::shared_ptr<RootInformationView> m_infoPage;
-    std::shared_ptr<RootInformationRegistryLink> m_infoLink;
     std::shared_ptr<DevkitAddDeviceChain> m_devkitAddChain;
 };

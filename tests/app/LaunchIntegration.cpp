@@ -134,8 +134,13 @@ TEST(LaunchIntegration, TheStepsRunInOrderAndTheOnlineParametersFollowThreeSecon
     EXPECT_EQ(app.window()->bounds(), UIScreen::bounds());
     ASSERT_TRUE(g_drawerController);
     EXPECT_EQ(app.window()->rootViewController(), g_drawerController);
-    EXPECT_EQ(g_drawerController->centerViewController(), app.delegate->infoPage());
+    ASSERT_TRUE(g_leftListViewController);
+    EXPECT_EQ(g_drawerController->leftDrawerViewController(), g_leftListViewController);
+    EXPECT_FALSE(g_drawerController->rightDrawerViewController());
+    EXPECT_EQ(g_drawerController->centerViewController(), g_leftListViewController->infoPage());
+    EXPECT_EQ(LeftListPageJumps::drawerList(), g_leftListViewController);
     EXPECT_DOUBLE_EQ(g_leftDrawerWidth, UIScreen::bounds().width() * 4 / 5);
+    EXPECT_DOUBLE_EQ(g_drawerController->maximumLeftDrawerWidth(), g_leftDrawerWidth);
     EXPECT_EQ(g_drawerController->openDrawerGestureModeMask(), 10);
     EXPECT_EQ(g_drawerController->closeDrawerGestureModeMask(), 254);
     EXPECT_EQ(app.application->statusBarStyle(), UIStatusBarStyle::LightContent);

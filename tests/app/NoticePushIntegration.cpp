@@ -112,16 +112,26 @@ TEST(NoticePushIntegration, ANoticeThatLaunchedTheApplicationIsReadWhenItsTarget
     ASSERT_TRUE(scene.app.delegate->isLaunchedByNotification());
     ASSERT_TRUE(std::dynamic_pointer_cast<LocalPushService>(PushService::shared())) << "the socket stand-in";
 
+    const auto core = AppCoreData::sharedAppCoreData();
+    const auto page = scene.app.delegate->infoPage();
+    ASSERT_TRUE(page);
+    const auto purifier = core->allCleaners().value(kPurifier);
+    const auto beijing = core->allCities().value(1);
+    ASSERT_TRUE(purifier && beijing);
+    // The main screen opens on the city.
+    ASSERT_EQ(page->city(), beijing);
+
     const struct {
         const char* what;
         QString payload;
         int noticeID;
         bool read;
+        bool onPurifier; // the page shown afterwards: the purifier's, or the city's
     } cases[] = {
-        {"a followed device", devicePayload(41, kPurifier.toUpper(), QStringLiteral("滤网提醒")), 41, true},
-        {"a followed city", cityPayload(42, kCityID.toLower()), 42, true},
-        {"a device no longer followed", devicePayload(43, kPurifierB, QStringLiteral("滤网提醒")), 43, false},
-        {"a city not followed", cityPayload(44, QStringLiteral("CN310000")), 44, false},
+        {"a followed device", devicePayload(41, kPurifier.toUpper(), QStringLiteral("滤网提醒")), 41, true, true},
+        {"a followed city", cityPayload(42, kCityID.toLower()), 42, true, false},
+        {"a device no longer followed", devicePayload(43, kPurifierB, QStringLiteral("滤网提醒")), 43, false, false},
+        {"a city not followed", cityPayload(44, QStringLiteral("CN310000")), 44, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +140,11 @@ TEST(NoticePushIntegration, ANoticeThatLaunchedTheApplicationIsReadWhenItsTarget
         ASSERT_TRUE(scene.waitForNotice(c.noticeID));
         scene.finish();
         EXPECT_EQ(storedNotice(c.noticeID)->hasBeenRead(), c.read);
+        if (c.onPurifier) {
+            EXPECT_EQ(page->cleaner(), purifier);
+        } else {
+            EXPECT_EQ(page->city(), beijing);
+        }
         EXPECT_FALSE(scene.app.delegate->isLaunchedByNotification());
         EXPECT_TRUE(AlertWindow::openWindows().isEmpty()) << openAlertTitles().join(QLatin1Char(',')).toStdString();
         EXPECT_FALSE(scene.app.delegate->remotePushAlert());
@@ -145,6 +160,8 @@ TEST(NoticePushIntegration, ANoticeThatLaunchedTheApplicationIsReadWhenItsTarget
     ASSERT_TRUE(scene.waitForNotice(45));
     scene.finish();
     EXPECT_TRUE(storedNotice(45)->hasBeenRead());
+    EXPECT_EQ(page->cleaner(), purifier);
+    UiDriver::saveScreenshot(scene.app.window(), QStringLiteral("app-launched-by-notice"));
     EXPECT_TRUE(AlertWindow::openWindows().isEmpty());
 }
 
