@@ -23,9 +23,12 @@
 // lower area, the "+" menu with its actions and the page buttons are parts of this class, in
 // files of their own.
 
+#include "screens/AQIContrastView.h"
 #include "screens/AQIDetailView.h"
 #include "screens/AppViewsPlacingOrderMgr.h"
 #include "screens/SliderInformationView.h"
+
+#include "setup/ImportDeviceListView.h"
 
 #include "camera/DustVirCameraView.h"
 #include "camera/PurifyDustView.h"
@@ -91,7 +94,8 @@ class RootInformationView : public VXDBaseViewController,
                             public NetworkReachabilityListener,
                             public AQIDetailViewDelegate,
                             public PurifyDustViewPageDelegate,
-                            public dustViewPageDelegate {
+                            public dustViewPageDelegate,
+                            public ImportDeviceListSuperContentView {
     Q_OBJECT
 
 public:
@@ -149,7 +153,7 @@ public:
 
     // ---- refresh and page binding ------------------------------------------------------------
     // Redraws the title, the page on screen, the pads and the unread dot.
-    void RefreshView();
+    void RefreshView() override;
     // Makes the model of the page at the flat index the shown one; no model changes nothing.
     void ReloadPageDateSourceAtIndex(int64_t index);
     // Shows a page chosen outside the pager (the drawer list); an index that does not exist
@@ -204,14 +208,16 @@ public:
     // The share sheet with a picture of the screen; nothing while a sheet is up.
     void OnShareTestButtonClicked(platform::UIControl* sender);
     void OnFeedbackButtonClicked(platform::UIControl* sender);
-    // The buttons of the lower area's tool row: the dust-detector list (or the Bluetooth
-    // alert), the export screen (or an alert when nothing is followed), the import screen
-    // from the clipboard's text (or an alert when it holds no device list).
+    // The pager area's tool buttons: the dust-detector list (or the Bluetooth alert), the
+    // export screen (or an alert when nothing is followed), the import screen filled from the
+    // clipboard's text (or an alert when it holds no device list).
     void OnAddDustDetectorBtnClicked(platform::UIControl* sender);
     void OnExportDeviceListButtonClicked(platform::UIControl* sender);
     void OnImportDeviceListButtonClicked(platform::UIControl* sender);
     // Presents the store page (queued on the main queue).
     void showVextoraSotreView();
+    // After an import: the view delegate takes the new devices.
+    void OnNewDeviceIDAddInApp() override;
     // Whether the phone's Bluetooth supports LE (until the central says otherwise, yes).
     static bool isBlueToothMoreThan40();
     // A picture of the whole window the screen is in; null without a window.
@@ -261,11 +267,6 @@ public:
     static constexpr double kTopMessageHideSeconds = 0.4;
     static constexpr double kTopMessageRetrySeconds = 0.5;
 
-    // ---- screens not part of this build yet ------------------------------------------------
-    // Actions whose screen is still missing record the request here and open nothing.
-    enum class PendingScreen { ExportDeviceList, ImportDeviceList, AQIContrast };
-    const QList<PendingScreen>& pendingScreenRequests() const { return m_pendingScreenRequests; }
-
     // ---- broadcasts ------------------------------------------------------------------------
     void downloadNewNoticeFinished(const QHash<QString, RemoteMessagePtr>& notices) override;
     // No network shows the network message bar, any other state hides it.
@@ -300,7 +301,7 @@ public:
     const std::shared_ptr<AQIDetailView>& aqiView() const { return m_aqiView; }
     const std::shared_ptr<DustVirCameraView>& dustviewPage() const { return m_dustviewPage; }
     const std::shared_ptr<PurifyDustView>& purifyDustviewPage() const { return m_purifyDustviewPage; }
-    const std::shared_ptr<platform::UIViewController>& aqiContrastPage() const { return m_aqiContrastPage; }
+    const std::shared_ptr<AQIContrastView>& aqiContrastPage() const { return m_aqiContrastPage; }
 
     // ---- lower area ------------------------------------------------------------------------
     // Slide a pad out of sight (true) or over the weather pad (false); queued on the main queue.
@@ -607,7 +608,6 @@ private:
     // The delayed steps that removeActivityView cancels.
     void performAfterDelay(double seconds, std::function<void(RootInformationView*)> call);
     void cancelPreviousPerformRequests();
-    void requestPendingScreen(PendingScreen screen);
     // The shown model handed to an open camera dust page and comparison page.
     void handShownDeviceToOpenPages();
 
@@ -654,11 +654,10 @@ private:
     QHash<uint64_t, platform::RunLoopTimerPtr> m_delayedPerforms;
     uint64_t m_lastDelayedPerform = 0;
     bool m_isTopMessageViewAnimationRunning = false;
-    QList<PendingScreen> m_pendingScreenRequests;
     std::shared_ptr<AQIDetailView> m_aqiView;
     std::shared_ptr<DustVirCameraView> m_dustviewPage;
     std::shared_ptr<PurifyDustView> m_purifyDustviewPage;
-    std::shared_ptr<platform::UIViewController> m_aqiContrastPage;
+    std::shared_ptr<AQIContrastView> m_aqiContrastPage;
     std::shared_ptr<VXLockTimer> mLockUIPowerButtonTimer;
     std::shared_ptr<VXLockTimer> mLockUIModButtonTimer;
     std::shared_ptr<VXLockTimer> mLockUIChildLockTimer;

@@ -8,6 +8,8 @@
 #include "screens/UserFeedbackMgr.h"
 #include "screens/VextoraStoreWebView.h"
 
+#include "setup/ExportDeviceListView.h"
+
 #include "controls/PopMenu.h"
 #include "registry/AppCoreData.h"
 #include "registry/AppUser.h"
@@ -22,6 +24,7 @@
 #include "platform/services/OpenURLService.h"
 #include "platform/services/ShareService.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
@@ -126,12 +129,6 @@ void RootInformationView::cancelPreviousPerformRequests()
     const auto pending = std::exchange(m_delayedPerforms, {});
     for (const auto& timer : pending)
         timer->invalidate();
-}
-
-void RootInformationView::requestPendingScreen(PendingScreen screen)
-{
-    // Hook: the screen is not part of this build yet; the request is kept for whoever looks.
-    m_pendingScreenRequests << screen;
 }
 
 bool RootInformationView::isBlueToothMoreThan40()
@@ -279,12 +276,25 @@ void RootInformationView::OnExportDeviceListButtonClicked(UIControl*)
         showPlainAlert(QStringLiteral("没有设备记录"), QStringLiteral("opps, 好像还没有添加过设备，无法执行导出操作"));
         return;
     }
-    requestPendingScreen(PendingScreen::ExportDeviceList);
+    presentLater(std::make_shared<ExportDeviceListView>());
 }
 
 void RootInformationView::OnImportDeviceListButtonClicked(UIControl*)
 {
-    requestPendingScreen(PendingScreen::ImportDeviceList);
+    auto import = std::make_shared<ImportDeviceListView>();
+    import->setSuperContentView(std::dynamic_pointer_cast<ImportDeviceListSuperContentView>(shared_from_this()));
+    // The clipboard is outside input; the import screen keeps only well-formed device records.
+    if (import->setImportDeviceListString(UIPasteboard::generalPasteboard().string()) == -1) {
+        showPlainAlert(QStringLiteral("错误"), QStringLiteral("剪贴板中数据没有设备信息！请重新确认"));
+        return;
+    }
+    presentLater(import);
+}
+
+void RootInformationView::OnNewDeviceIDAddInApp()
+{
+    if (const auto delegate = viewDelegate())
+        delegate->OnNewDeviceIDAddInApp();
 }
 
 // ---- update check ------------------------------------------------------------------------------

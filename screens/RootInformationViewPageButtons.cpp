@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Localization.h"
 #include "platform/ui/CurtainTransition.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIScreen.h"
 
 using namespace platform;
@@ -212,7 +213,18 @@ void RootInformationView::OnPurifyAQIConstrastButtonClicked(UIControl*, SliderIn
 {
     if (!mCleaner && !mVentilationer)
         return;
-    requestPendingScreen(PendingScreen::AQIContrast);
+    auto page = std::make_shared<AQIContrastView>();
+    if (mCleaner)
+        page->setShowCleaner(mCleaner);
+    else
+        page->setShowVentilation(mVentilationer);
+    m_aqiContrastPage = page;
+    // The comparison is a landscape screen: once it is up, the device is turned (from
+    // portrait, so that the value changes) to landscape.
+    presentViewController(page, true, [] {
+        UIDevice::currentDevice().setValueForKey(static_cast<int>(UIDeviceOrientation::Portrait), QStringLiteral("orientation"));
+        UIDevice::currentDevice().setValueForKey(static_cast<int>(UIDeviceOrientation::LandscapeLeft), QStringLiteral("orientation"));
+    });
 }
 
 void RootInformationView::OnVextoraStoreButtonClicked(UIControl*, SliderInformationView*)
@@ -222,11 +234,17 @@ void RootInformationView::OnVextoraStoreButtonClicked(UIControl*, SliderInformat
 
 void RootInformationView::handShownDeviceToOpenPages()
 {
+    // The comparison page is kept after it closed itself; only an open one follows.
+    const auto contrast = m_aqiContrastPage && m_aqiContrastPage->presentingViewController() ? m_aqiContrastPage : nullptr;
     if (mCleaner) {
         if (m_purifyDustviewPage)
             m_purifyDustviewPage->setShowDevice(mCleaner);
+        if (contrast)
+            contrast->setShowCleaner(mCleaner);
     } else if (mVentilationer) {
         if (m_purifyDustviewPage)
             m_purifyDustviewPage->setShowVentilation(mVentilationer);
+        if (contrast)
+            contrast->setShowVentilation(mVentilationer);
     }
 }

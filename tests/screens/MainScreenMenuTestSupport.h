@@ -27,6 +27,7 @@ struct MenuDelegate : RecordingDelegate {
     void PushBleDeviceListViewFront(int64_t kind) override { told << QStringLiteral("nearby devices %1").arg(kind); }
     void PushDustDetectorListViewFront() override { told << QStringLiteral("detectors"); }
     void rootViewNeedRefreshBle() override { told << QStringLiteral("rescan"); }
+    void OnNewDeviceIDAddInApp() override { told << QStringLiteral("imported"); }
 };
 
 // The main screen with share and feedback answered in process. The store page points at a

@@ -2,8 +2,8 @@
 // opening its screen in the window, the share sheet (one at a time, a fresh picture each
 // time), the notice download paused while the notice list is open, the update offer 7 s
 // after load, the activity overlay's timeout, the network message bar following reachability,
-// the Bluetooth alert of the add actions, the export alert, and pictures of all of it in
-// Chinese and English.
+// the Bluetooth alert of the add actions, export and import of the device list, and pictures
+// of all of it in Chinese and English.
 #include "tests/screens/MainScreenMenuTestSupport.h"
 
 #include "screens/MMDrawerGestureFilter.h"
@@ -11,6 +11,9 @@
 #include "screens/UserFeedbackMgr.h"
 #include "screens/UserFeedbackViewController.h"
 #include "screens/VextoraStoreWebView.h"
+
+#include "setup/ExportDeviceListView.h"
+#include "setup/ImportDeviceListView.h"
 
 #include "ble/VXBleCentralManager.h"
 #include "core/NetworkReachability.h"
@@ -20,6 +23,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/services/ShareService.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UIScreen.h"
 
 #include "tests/support/ChildTest.h"
@@ -483,14 +487,64 @@ TEST(MainScreenMenuUi, AddingNeedsBluetoothLEAndExportNeedsAFollowedDevice)
     EXPECT_EQ(s.alert()->title(), tr("没有设备记录"));
     EXPECT_EQ(s.alert()->message(), tr("opps, 好像还没有添加过设备，无法执行导出操作"));
     s.tapAlertButton(tr("OK"));
-    EXPECT_TRUE(s.screen->pendingScreenRequests().isEmpty());
+    EXPECT_FALSE(s.alert());
 
     // A ventilation unit alone is enough.
     followUnit();
     UiDriver::tap(s.screen->ExportDeviceListButton());
     s.settle();
-    EXPECT_FALSE(s.alert());
-    EXPECT_EQ(s.screen->pendingScreenRequests(), (QList<RootInformationView::PendingScreen>{RootInformationView::PendingScreen::ExportDeviceList}));
+    UiDriver::finishAnimations();
+    const auto exporting = std::dynamic_pointer_cast<ExportDeviceListView>(s.screen->presentedViewController());
+    ASSERT_TRUE(exporting);
+    EXPECT_EQ(exporting->TotalDeviceCount(), 1);
+    s.closePresented();
+}
+
+TEST(MainScreenMenuUi, ImportTakesTheClipboardOnlyWhenItHoldsADeviceList)
+{
+    MenuScene s;
+    s.show();
+    struct Case {
+        const char* name;
+        QString clipboard;
+    };
+    const Case refused[] = {
+        {"nothing", QString()},
+        {"plain text", QStringLiteral("客厅净化器 100116050001")},
+        {"an object, not a list", QStringLiteral("{\"SN\":\"100116050001\"}")},
+        {"no usable record", QStringLiteral("[{\"SN\":\"100116050001\",\"ID\":\"not hex\",\"Name\":\"x\",\"Password\":\"\"}]")},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        UIPasteboard::generalPasteboard().setString(c.clipboard);
+        UiDriver::tap(s.screen->ImportDeviceListButton());
+        s.settle();
+        ASSERT_TRUE(s.alert());
+        EXPECT_EQ(s.alert()->title(), tr("错误"));
+        EXPECT_EQ(s.alert()->message(), tr("剪贴板中数据没有设备信息！请重新确认"));
+        EXPECT_EQ(s.alertButtons(), (QStringList{tr("OK")}));
+        s.tapAlertButton(tr("OK"));
+        EXPECT_FALSE(s.alert());
+    }
+
+    // A list of a ventilation unit and a purifier: the import screen comes up, knowing the
+    // main screen.
+    UIPasteboard::generalPasteboard().setString(
+        QStringLiteral("[{\"SN\":\"%1\",\"ID\":\"%2\",\"Name\":\"书房新风\",\"Password\":\"\"},"
+                       "{\"SN\":\"%3\",\"ID\":\"%4\",\"Name\":\"客厅净化器\",\"Password\":\"123456\"}]")
+            .arg(kUnitSN, kUnit, kPurifierSN, kPurifier));
+    UiDriver::tap(s.screen->ImportDeviceListButton());
+    s.settle();
+    UiDriver::finishAnimations();
+    const auto importing = std::dynamic_pointer_cast<ImportDeviceListView>(s.screen->presentedViewController());
+    ASSERT_TRUE(importing);
+    EXPECT_EQ(importing->VentilationDeviceCount(), 1);
+    EXPECT_EQ(importing->superContentView().get(), static_cast<ImportDeviceListSuperContentView*>(s.screen.get()));
+    // After an import the main screen hands the news to the drawer list.
+    s.asked->told.clear();
+    s.screen->OnNewDeviceIDAddInApp();
+    EXPECT_EQ(s.asked->told, (QStringList{QStringLiteral("imported")}));
+    s.closePresented();
 }
 
 // ---- pictures ------------------------------------------------------------------------------
@@ -505,7 +559,7 @@ TEST(MainScreenMenuUi, PicturesInEnglishAndChinese)
         options.mergeErrors = true;
         const auto child = qbtest::runChildTest(QStringLiteral("MainScreenMenuChildUi.DISABLED_PicturesInTheCurrentLanguage"), options);
         EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-        for (const char* name : {"menu", "update", "overlay", "bluetooth"})
+        for (const char* name : {"menu", "update", "overlay", "bluetooth", "export", "import"})
             EXPECT_TRUE(QFile::exists(qbtest::screenshotDir() + QStringLiteral("/main-menu-%1-%2.png").arg(QLatin1String(name), language)))
                 << name;
     }
@@ -551,4 +605,19 @@ TEST(MainScreenMenuChildUi, DISABLED_PicturesInTheCurrentLanguage)
     s.settle();
     UiDriver::finishAnimations();
     shot(s, "bluetooth");
+    s.tapAlertButton(tr("OK"));
+
+    s.screen->OnExportDeviceListButtonClicked(nullptr);
+    s.settle();
+    UiDriver::finishAnimations();
+    shot(s, "export");
+    s.closePresented();
+
+    UIPasteboard::generalPasteboard().setString(
+        QStringLiteral("[{\"SN\":\"%1\",\"ID\":\"%2\",\"Name\":\"书房新风\",\"Password\":\"\"}]").arg(kUnitSN, kUnit));
+    s.screen->OnImportDeviceListButtonClicked(nullptr);
+    s.settle();
+    UiDriver::finishAnimations();
+    shot(s, "import");
+    s.closePresented();
 }

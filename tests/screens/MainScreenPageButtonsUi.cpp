@@ -1,6 +1,6 @@
 // The buttons of the main screen's pages and the detector pad: the monitoring-point list and
 // choice, buttons that do nothing without their model, the AQI history, the camera dust views
-// behind the curtain, the comparison, the store page, and the detector connect toggle with its
+// behind the curtain, the landscape comparison, the store page, and the detector connect toggle with its
 // delayed attempt; pictures in Chinese and English.
 #include "tests/screens/MainScreenMenuTestSupport.h"
 
@@ -13,6 +13,8 @@
 
 #include "platform/foundation/Localization.h"
 #include "platform/ui/CurtainTransition.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIScreen.h"
 
 #include "tests/support/ChildTest.h"
@@ -208,7 +210,7 @@ TEST(MainScreenPageButtonsUi, ButtonsWithoutTheirModelDoNothing)
         UiDriver::finishAnimations();
         EXPECT_EQ(s.screen->presentedViewController(), nullptr);
         EXPECT_EQ(CurtainTransition::curtainInWindow(s.window.get()), nullptr);
-        EXPECT_TRUE(s.screen->pendingScreenRequests().isEmpty());
+        EXPECT_EQ(s.screen->aqiContrastPage(), nullptr);
         EXPECT_EQ(s.screen->aqiView(), nullptr);
         EXPECT_EQ(s.screen->purifyDustviewPage(), nullptr);
         EXPECT_EQ(s.screen->dustviewPage(), nullptr);
@@ -247,9 +249,27 @@ TEST(MainScreenPageButtonsUi, HistoryComparisonAndStoreOfADevicePage)
         EXPECT_EQ(s.screen->aqiView(), nullptr);
     }
 
-    // The comparison screen is not in this build: the request is recorded.
+    // The comparison of the purifier, turned to landscape once it is up; it closes itself
+    // and turns back.
     s.screen->OnPurifyAQIConstrastButtonClicked(nullptr, s.page());
-    EXPECT_EQ(s.screen->pendingScreenRequests(), (QList<RootInformationView::PendingScreen>{RootInformationView::PendingScreen::AQIContrast}));
+    const auto contrast = s.screen->aqiContrastPage();
+    ASSERT_TRUE(contrast);
+    EXPECT_EQ(s.screen->presentedViewController(), contrast);
+    EXPECT_EQ(contrast->ShowCleaner(), s.purifier());
+    EXPECT_EQ(contrast->ShowVentilation(), nullptr);
+    UiDriver::finishAnimations();
+    s.settle();
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientation::LandscapeLeft);
+    EXPECT_TRUE(UIDevice::isLandscape(s.window->interfaceOrientation()));
+    EXPECT_EQ(contrast->view()->frame().size(), QSizeF(667, 375));
+    s.shot(QStringLiteral("main-comparison"));
+    UiDriver::tap(contrast->closeButton());
+    s.settle();
+    UiDriver::finishAnimations();
+    s.settle();
+    EXPECT_EQ(s.screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(UIDevice::isLandscape(s.window->interfaceOrientation()));
+    EXPECT_EQ(s.screen->aqiContrastPage(), contrast); // kept until the next open
 
     // The store button of the purifier's page, on line (an offline page is masked).
     reportRunning(s.purifier(), 0, 40);
@@ -391,7 +411,7 @@ TEST(MainScreenPageButtonsUi, PicturesInEnglishAndChinese)
         options.mergeErrors = true;
         const auto child = qbtest::runChildTest(QStringLiteral("MainScreenPageButtonsChildUi.DISABLED_PicturesInTheCurrentLanguage"), options);
         EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-        for (const char* name : {"points", "detector", "curtain"})
+        for (const char* name : {"points", "detector", "curtain", "comparison"})
             EXPECT_TRUE(QFile::exists(qbtest::screenshotDir() + QStringLiteral("/main-pages-%1-%2.png").arg(QLatin1String(name), language)))
                 << name;
     }
@@ -430,4 +450,13 @@ TEST(MainScreenPageButtonsChildUi, DISABLED_PicturesInTheCurrentLanguage)
     s.clock.advance(0.3);
     shot(s, "curtain");
     s.clock.advance(1);
+    s.screen->backOfPurifyDustCameraView();
+    s.settle();
+    s.clock.advance(1);
+
+    reportRunning(s.purifier(), 0, 40, 38);
+    s.screen->OnPurifyAQIConstrastButtonClicked(nullptr, s.page());
+    UiDriver::finishAnimations();
+    s.settle();
+    shot(s, "comparison");
 }
