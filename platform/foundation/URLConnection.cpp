@@ -17,9 +17,11 @@
 #include <QSslConfiguration>
 #include <QSslError>
 
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcHttp, "qb.http", QtInfoMsg)
 
@@ -93,6 +95,8 @@ namespace {
 struct TrustCache {
     std::mutex mutex;
     bool haveSystem = false;
+    bool loadingSystem = false;
+    std::vector<std::function<void()>> waitingForSystem;
     QList<QSslCertificate> system;
     QString caFile;
     QDateTime caFileModified;
@@ -104,6 +108,47 @@ TrustCache& trustCache()
 {
     static auto* cache = new TrustCache();
     return *cache;
+}
+
+bool needsSystemAuthorities(const URLRequest& request)
+{
+    return request.URL().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !Settings::string(QStringLiteral("tls/caFile")).isEmpty();
+}
+
+// Whether a request can be made without reading the system's authorities first; when not,
+// they are read once on a worker (a few hundred milliseconds of parsing, which would hold the
+// main thread and with it the application's first frame) and `then` runs on the main queue
+// afterwards. Main thread.
+bool systemAuthoritiesReady(std::function<void()> then)
+{
+    TrustCache& cache = trustCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.haveSystem)
+            return true;
+        cache.waitingForSystem.push_back(std::move(then));
+        if (cache.loadingSystem)
+            return false;
+        cache.loadingSystem = true;
+    }
+    DispatchQueue::global()->async([] {
+        QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        std::vector<std::function<void()>> waiting;
+        {
+            TrustCache& cache = trustCache();
+            std::lock_guard lock(cache.mutex);
+            if (!cache.haveSystem) {
+                cache.system = std::move(system);
+                cache.haveSystem = true;
+            }
+            cache.loadingSystem = false;
+            waiting.swap(cache.waitingForSystem);
+        }
+        for (auto& task : waiting)
+            DispatchQueue::main()->async(std::move(task));
+    });
+    return false;
 }
 
 // The system's CAs plus the CA file of the settings; never a configuration that skips
@@ -245,6 +290,21 @@ public:
     void start(const URLRequest& request, URLTransportClient* client) override
     {
         m_client = client;
+        if (needsSystemAuthorities(request)) {
+            const std::weak_ptr<bool> alive = m_alive;
+            const bool ready = systemAuthoritiesReady([this, alive, request] {
+                // Cancelled or gone meanwhile: nothing is sent.
+                if (alive.lock() && m_client)
+                    send(request);
+            });
+            if (!ready)
+                return;
+        }
+        send(request);
+    }
+
+    void send(const URLRequest& request)
+    {
         QNetworkReply* reply = mainManager().sendCustomRequest(makeNetworkRequest(request),
                                                                request.HTTPMethod().toLatin1(), request.HTTPBody());
         m_reply = reply;
@@ -370,6 +430,8 @@ private:
     }
 
     URLTransportClient* m_client = nullptr;
+    // Expires with the transport, for a start that waits for the system's authorities.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<QNetworkReply> m_reply;
     bool m_responded = false;
     QList<QSslError> m_sslErrors;

@@ -6,7 +6,9 @@
 // that starts them.
 //
 // TLS is always verified: the system's CA certificates plus the CA file named by the
-// setting "tls/caFile" (the devkit's own CA on loopback). Full URLs are never logged,
+// setting "tls/caFile" (the devkit's own CA on loopback). With such a file, the first HTTPS
+// request waits for the system's CA list, which a worker reads once, and goes out after it
+// (the main thread goes on meanwhile). Full URLs are never logged,
 // because query strings carry tokens and user ids: the log shows method, host and path.
 
 #include <QByteArray>

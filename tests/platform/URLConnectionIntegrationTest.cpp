@@ -174,6 +174,9 @@ TEST_F(URLConnectionIntegration, CancelledConnectionCallsNothingAndLetsGoOfItsDe
     qbtest::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(recorder->events.isEmpty());
     EXPECT_EQ(URLConnection::activeCount(), 0);
+    // The first HTTPS request of the process waits for the system's authorities, read on a
+    // worker: cancelled meanwhile, it is never sent.
+    EXPECT_TRUE(stub.requests(QStringLiteral("quellbreeze/time")).isEmpty());
 
     // Cancelling from the response callback ends it there too.
     auto second = std::make_shared<Recorder>();
