@@ -3,7 +3,9 @@
 // baseline measured in the same run (rounds interleaved, so that the load of the machine
 // weighs on both alike): samples, their median and spread, and one line per comparison:
 //   RESULT <what> measured <median> baseline <median> ratio <r> goal <g> met|MISSED
-// which is what the README's benchmark table is made from.
+// which is what the README's benchmark table is made from. A measurement with a goal of its
+// own and no baseline ends in
+//   RESULT <what> measured <value> goal <g> met|MISSED
 
 #include <QString>
 
@@ -50,6 +52,17 @@ inline bool report(const char* what, const Samples& measured, const Samples& bas
            met ? "met" : "MISSED");
     printf("RESULT %s measured %.4g baseline %.4g ratio %.3f goal %.2f %s\n", QString::fromUtf8(what).replace(u' ', u'_').toUtf8().constData(), m, b,
            ratio, goal, met ? "met" : "MISSED");
+    fflush(stdout);
+    return met;
+}
+
+// Prints a measurement whose goal is a bound it must stay under, and returns whether it does.
+inline bool reportBelow(const char* what, double measured, const char* unit, double goal)
+{
+    const bool met = measured < goal;
+    printf("%-34s %10.3f %s  goal < %.2f %s  %s\n", what, measured, unit, goal, unit, met ? "met" : "MISSED");
+    printf("RESULT %s measured %.4g goal %.2f %s\n", QString::fromUtf8(what).replace(u' ', u'_').toUtf8().constData(), measured, goal,
+           met ? "met" : "MISSED");
     fflush(stdout);
     return met;
 }

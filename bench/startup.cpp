@@ -3,11 +3,18 @@
 //   peak memory at the first frame  the process's peak resident size (VmHWM) at that moment
 // Both programs print one line at their first frame and end (bench/startup/FirstFrameProbe.h):
 // bench_app_window is the application's own main() linked like the application,
-// bench_bare_window a window of the same size with a label on Qt Widgets alone. Rounds
-// alternate between the two; the first rounds only warm the file cache and are left out.
+// bench_bare_window a window of the same size with a label on Qt Widgets alone.
+//
+// The application is measured twice: with an empty home and no servers (the first launch),
+// and as a returning user's launch on the stand-in cloud (API stand-in, prosody and device
+// simulator on loopback, bench/BenchCloud.h): two followed cities and two followed devices (a
+// purifier and a ventilation unit) on line, and the XMPP account that an earlier run of the
+// application registered. Rounds run the three programs in turn, each round in another
+// order; the first rounds only warm the file cache and are left out.
 //
 //   bench/bench_startup [--rounds=N] [--warmup=N]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+#include "bench/BenchCloud.h"
 #include "bench/SideBySide.h"
 
 #include <QCoreApplication>
@@ -72,47 +79,65 @@ int option(int argc, char** argv, const char* name, int fallback)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const int rounds = option(argc, argv, "rounds", 20);
     const int warmup = option(argc, argv, "warmup", 3);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qbbench-XXXXXX"));
+    // This process prepares the returning user's home and runs the servers for it.
+    qbbench::BenchCloud::prepare(home.path() + QStringLiteral("/returning"));
+    QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     const QString appProgram = dir + QStringLiteral("/bench_app_window");
     const QString bareProgram = dir + QStringLiteral("/bench_bare_window");
 
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qbbench-XXXXXX"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment returningEnv = QProcessEnvironment::systemEnvironment();
+    if (!returningEnv.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        returningEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = returningEnv;
     env.insert(QStringLiteral("QUELLBREEZE_HOME"), home.path() + QStringLiteral("/home"));
     env.insert(QStringLiteral("QUELLBREEZE_GROUP_DIR"), home.path() + QStringLiteral("/group"));
     env.insert(QStringLiteral("QUELLBREEZE_CONFIG"), home.path() + QStringLiteral("/quellbreeze.conf"));
-    env.insert(QStringLiteral("QUELLBREEZE_BUNDLE"), QStringLiteral(QB_BENCH_BUILD_DIR "/resources"));
-    env.insert(QStringLiteral("QUELLBREEZE_PLUGINS"), QStringLiteral(QB_BENCH_BUILD_DIR "/plugins"));
 
-    qbbench::Samples appStart, bareStart, appPeak, barePeak;
-    Frame lastApp, lastBare;
-    for (int round = 0; round < warmup + rounds; ++round) {
-        Frame a, b;
-        QString error;
-        // Alternate which one goes first, so that neither always follows the other.
-        const bool appFirst = round % 2 == 0;
-        if (!runToFirstFrame(appFirst ? appProgram : bareProgram, env, appFirst ? &a : &b, &error)
-            || !runToFirstFrame(appFirst ? bareProgram : appProgram, env, appFirst ? &b : &a, &error)) {
-            fprintf(stderr, "startup: %s\n", qPrintable(error));
-            return 1;
-        }
-        if (round < warmup)
-            continue;
-        appStart.add(a.seconds * 1000);
-        bareStart.add(b.seconds * 1000);
-        appPeak.add(a.peakMiB);
-        barePeak.add(b.peakMiB);
-        lastApp = a;
-        lastBare = b;
+    qbbench::BenchCloud cloud;
+    QString error;
+    if (!cloud.start(1, 1, 2, &error)
+        || !cloud.registerAccount(QStringLiteral(QB_BENCH_BUILD_DIR "/Quellbreeze"), home.path() + QStringLiteral("/first-run.log"), &error)) {
+        fprintf(stderr, "startup: %s\n", qPrintable(error));
+        return 1;
     }
-    printf("%d rounds (after %d warm-up rounds); shared libraries mapped at the first frame: application %d, bare window %d\n",
-           rounds, warmup, lastApp.libraries, lastBare.libraries);
-    qbbench::report("start to first painted frame", appStart, bareStart, "ms", 1.5);
-    qbbench::report("peak memory at the first frame", appPeak, barePeak, "MiB", 1.5);
+
+    struct Subject {
+        QString program;
+        QProcessEnvironment env;
+        qbbench::Samples start, peak;
+        Frame last;
+    };
+    Subject subjects[] = {{appProgram, env, {}, {}, {}}, {appProgram, returningEnv, {}, {}, {}}, {bareProgram, env, {}, {}, {}}};
+    constexpr int kSubjects = 3;
+    for (int round = 0; round < warmup + rounds; ++round) {
+        // Each round starts with another of the three, so that none always follows another.
+        for (int k = 0; k < kSubjects; ++k) {
+            Subject& subject = subjects[(round + k) % kSubjects];
+            Frame frame;
+            if (!runToFirstFrame(subject.program, subject.env, &frame, &error)) {
+                fprintf(stderr, "startup: %s\n", qPrintable(error));
+                return 1;
+            }
+            if (round < warmup)
+                continue;
+            subject.start.add(frame.seconds * 1000);
+            subject.peak.add(frame.peakMiB);
+            subject.last = frame;
+        }
+    }
+    const Subject& first = subjects[0];
+    const Subject& returning = subjects[1];
+    const Subject& bare = subjects[2];
+    printf("%d rounds (after %d warm-up rounds); shared libraries mapped at the first frame: application %d (returning user %d), "
+           "bare window %d\n",
+           rounds, warmup, first.last.libraries, returning.last.libraries, bare.last.libraries);
+    qbbench::report("start to first painted frame", first.start, bare.start, "ms", 1.5);
+    qbbench::report("peak memory at the first frame", first.peak, bare.peak, "MiB", 1.5);
+    qbbench::report("returning user: start to first frame", returning.start, bare.start, "ms", 1.5);
+    qbbench::report("returning user: peak memory", returning.peak, bare.peak, "MiB", 1.5);
     return 0;
 }
