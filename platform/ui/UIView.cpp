@@ -54,6 +54,19 @@ protected:
     {
         if (alpha <= 0.0)
             return;
+        if (alpha >= 1.0 && transform.isIdentity() && clipRadius <= 0 && (shadowOpacity <= 0 || shadowPath)) {
+            // Nothing to do to the content itself: it is painted in place (only the part that
+            // changed), with the kept shadow of its path beneath. Rendering it into a picture
+            // first would repaint the whole view, and all of its subviews, at every change of
+            // any of them (the drawer's centre holds every screen).
+            if (shadowOpacity > 0) {
+                painter->save();
+                drawPathShadow(painter, painter->device() ? painter->device()->devicePixelRatio() : 1.0);
+                painter->restore();
+            }
+            drawSource(painter);
+            return;
+        }
         QPoint offset;
         const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (source.isNull())

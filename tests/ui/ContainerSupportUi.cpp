@@ -9,7 +9,10 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,64 @@ TEST(ShadowPathUi, ThePathCastsTheShadowAndAnEmptyPathNone)
     clear->setShadowPath(std::nullopt);
     EXPECT_FALSE(clear->shadowPath().has_value());
     EXPECT_EQ(UiDriver::pixel(UiDriver::grab(&window), justOutside), QColor(255, 255, 255));
+}
+
+namespace {
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// On screen (the window's own painting, not a rendering of it), a view with a path shadow
+// repaints only the subview that changed, over the kept shadow: the drawer's centre, which
+// holds every screen, casts such a shadow.
+TEST(ShadowPathUi, OnScreenAChangeRepaintsOnlyItsOwnSubview)
+{
+    VirtualClock clock;
+    UIWindow window(QRectF(0, 0, 200, 200));
+    window.setBackgroundColor(QColor(255, 255, 255));
+    auto* holder = new UIView(QRectF(60, 60, 80, 80));
+    holder->setShadowOpacity(1.0);
+    holder->setShadowRadius(6);
+    QPainterPath path;
+    path.addRect(holder->bounds());
+    holder->setShadowPath(path);
+    window.addSubview(holder);
+    auto* changing = new UIView(QRectF(0, 0, 80, 40));
+    changing->setBackgroundColor(QColor(200, 40, 40));
+    holder->addSubview(changing);
+    auto* still = new UIView(QRectF(0, 40, 80, 40));
+    still->setBackgroundColor(QColor(40, 40, 200));
+    holder->addSubview(still);
+    PaintCounter stillPaints;
+    still->installEventFilter(&stillPaints);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(qbtest::waitUntil([&] { return stillPaints.paints > 0; }));
+    qbtest::settle();
+
+    const int before = stillPaints.paints;
+    changing->setBackgroundColor(QColor(40, 160, 40));
+    qbtest::settle();
+    EXPECT_EQ(stillPaints.paints, before) << "the unchanged subview was painted again";
+
+    QScreen* screen = window.windowHandle() ? window.windowHandle()->screen() : QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QImage shown = screen->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const double dpr = shown.devicePixelRatio();
+    const auto at = [&](QPointF p) { return shown.pixelColor((p * dpr).toPoint()); };
+    EXPECT_EQ(at(QPointF(100, 80)), QColor(40, 160, 40)) << "the change is on screen";
+    EXPECT_EQ(at(QPointF(100, 120)), QColor(40, 40, 200));
+    EXPECT_LT(at(QPointF(57, 100)).lightness(), 235) << "the shadow is still there";
+    EXPECT_EQ(at(QPointF(20, 20)), QColor(255, 255, 255));
 }
 
 namespace {
