@@ -545,6 +545,10 @@ void SliderInformationView::applyBandColour(UIView* view, const QColor& colour, 
         view->setBackgroundColor(colour);
         return;
     }
+    // Already that colour (or fading to it): a fade would change nothing on screen and only
+    // redraw the page for its whole length at every refresh.
+    if (view->backgroundColor() == colour)
+        return;
     QPointer<UIView> target(view);
     UIView::animateWithDuration(kColourFadeSeconds, [target, colour] {
         if (target)

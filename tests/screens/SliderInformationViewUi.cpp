@@ -369,6 +369,10 @@ TEST(SliderInformationViewUi, TheFirstBandColourIsSetAtOnceAndLaterOnesFade)
     EXPECT_NE(halfway, band(SliderInformationView::kBandColour5));
     s.clock.advance(0.8);
     EXPECT_EQ(shown(), band(SliderInformationView::kBandColour5));
+    // The same band again (every refresh): no fade, which would redraw the page for 1.5 s.
+    s.show(live);
+    EXPECT_FALSE(s.page->AirQualityView()->hasRunningAnimations());
+    EXPECT_EQ(shown(), band(SliderInformationView::kBandColour5));
 }
 
 TEST(SliderInformationViewUi, CaptionsNameThePointTheDateAndADevicesOutdoorAQI)
