@@ -206,14 +206,18 @@ void LeftListViewController::setupLayout(UIView* root)
 
     auto* addCity = new UIButton();
     addCity->setTitle(QStringLiteral("＋  ") + TZLocalizedString(QStringLiteral("添加城市")), UIControlStateNormal);
+    addCity->addTarget([this](UIControl* sender) { OnAddCityButtonClicked(sender); }, UIControlEventTouchUpInside, this);
     m_AddCityButton = addCity;
+    // The tag of an add-device button chooses the kind of nearby device listed.
     auto* addVentilation = new UIButton();
     addVentilation->setTag(2);
     addVentilation->setTitle(QStringLiteral("＋  ") + TZLocalizedString(QStringLiteral("添加青禾新风系统")), UIControlStateNormal);
+    addVentilation->addTarget([this](UIControl* sender) { OnAddDeviceButtonClicked(sender); }, UIControlEventTouchUpInside, this);
     m_AddVentilationButton = addVentilation;
     auto* addPurifier = new UIButton();
     addPurifier->setTag(1);
     addPurifier->setTitle(QStringLiteral("＋  ") + TZLocalizedString(QStringLiteral("添加青禾空气净化器")), UIControlStateNormal);
+    addPurifier->addTarget([this](UIControl* sender) { OnAddDeviceButtonClicked(sender); }, UIControlEventTouchUpInside, this);
     m_AddDeviceButton = addPurifier;
 
     m_contentViews[0] = makeSectionContent(cities, addCity, kCityContentExtra);
@@ -895,10 +899,7 @@ void LeftListViewController::RemoveCityWithCityWoeID(const CityWoeIDPtr& city)
         m_citylistTable->reloadData();
     setSectionOpenFlag(PlaceOrderBlockCity, !user()->attentionCityids().isEmpty());
     openCollapseClickCellsaved();
-    // The page that was shown stays shown; when it was the removed one, the page before it.
-    const int64_t removed = order()->indexOfTotalblockTransFromBlockIndex({PlaceOrderBlockCity, rc});
-    const int64_t next = (shown >= removed && shown != 0) ? shown - 1 : shown;
-    SetDefaultAndScrollerInfoViewToIndex(order()->blockIndexTransFromTotalIndex(next));
+    SetDefaultAndScrollerInfoViewToIndex(pageAfterRemoval(PlaceOrderBlockCity, rc, shown));
     m_infoPage->RefreshView();
 }
 
