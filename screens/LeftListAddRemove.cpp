@@ -49,7 +49,7 @@ void dropBluetoothLink(const std::shared_ptr<bleRemoteVirtualDevice>& device)
 
 } // namespace
 
-// ---- the page after a removal -------------------------------------------------------------------
+// ---- the page after a removal ------------------------------------------------------------------
 
 PlaceOrderBlockIndex LeftListViewController::pageAfterRemoval(int64_t block, int64_t index, int64_t shown)
 {
@@ -65,7 +65,54 @@ void LeftListViewController::showAlert(const QString& titleKey, const QString& m
     alert->showOnViewController(self(), true);
 }
 
-// ---- cities -------------------------------------------------------------------------------------
+// ---- cities ------------------------------------------------------------------------------------
+
+bool LeftListViewController::SelectNewCity(const CityWoeIDPtr& city)
+{
+    AddCityWithCityWoeID(city);
+    return true;
+}
+
+bool LeftListViewController::DeselectCity(const CityWoeIDPtr& city)
+{
+    RemoveCityWithCityWoeID(city);
+    return true;
+}
+
+void LeftListViewController::AddCityWithCityWoeID(const CityWoeIDPtr& city)
+{
+    if (!city)
+        return;
+    const int64_t rc = user()->addAttentionCityID(city);
+    if (rc < 0)
+        return;
+    if (m_citylistTable)
+        m_citylistTable->reloadData();
+    reloadCollapseClick();
+    SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockCity, rc});
+    setSectionOpenFlag(PlaceOrderBlockCity, true);
+    CleanSelectCellFlag();
+    m_infoPage->RefreshView();
+    openCollapseClickCellsaved();
+}
+
+void LeftListViewController::RemoveCityWithCityWoeID(const CityWoeIDPtr& city)
+{
+    if (!city)
+        return;
+    // -1 also for a city that is not followed: nothing was removed, so page and default stay.
+    const int64_t rc = user()->removeAttentionCityID(city);
+    if (rc < 0)
+        return;
+    const int64_t shown = m_infoPage->getCurrentShowViewNum();
+    reloadCollapseClick();
+    if (m_citylistTable)
+        m_citylistTable->reloadData();
+    setSectionOpenFlag(PlaceOrderBlockCity, !user()->attentionCityids().isEmpty());
+    openCollapseClickCellsaved();
+    SetDefaultAndScrollerInfoViewToIndex(pageAfterRemoval(PlaceOrderBlockCity, rc, shown));
+    m_infoPage->RefreshView();
+}
 
 void LeftListViewController::OnAddCityButtonClicked(UIControl*)
 {
@@ -87,7 +134,7 @@ void LeftListViewController::PushAddcityViewFront()
     later([cities](LeftListViewController* list) { list->presentViewController(cities, true); });
 }
 
-// ---- the nearby-device list ---------------------------------------------------------------------
+// ---- the nearby-device list --------------------------------------------------------------------
 
 int64_t LeftListViewController::nearbyKindOfAddButtonTag(int64_t tag)
 {
@@ -190,7 +237,7 @@ void LeftListViewController::VXDeviceBleListViewSelectBleDevice(const std::share
     });
 }
 
-// ---- registration and Wi-Fi ---------------------------------------------------------------------
+// ---- registration and Wi-Fi --------------------------------------------------------------------
 
 void LeftListViewController::ShowRegisteDeviceViewWithBleRemotePurifyDevice(const std::shared_ptr<bleRemoteVirtualDevice>& device)
 {
@@ -261,7 +308,7 @@ void LeftListViewController::OnNewVXDeviceIDAddInApp(const std::shared_ptr<VXDev
     }
 }
 
-// ---- devices followed, renamed and unbound --------------------------------------------------------
+// ---- devices followed, renamed and unbound -----------------------------------------------------
 
 void LeftListViewController::OnNewCleanerIDAddInApp(const std::shared_ptr<VXDevID>& identity)
 {
@@ -324,4 +371,29 @@ void LeftListViewController::dropDevice(int64_t block, int64_t rc, const std::sh
     openCollapseClickCellsaved();
     SetDefaultAndScrollerInfoViewToIndex(pageAfterRemoval(block, rc, shown));
     m_infoPage->RefreshView();
+}
+
+// ---- after a device-list import ----------------------------------------------------------------
+
+void LeftListViewController::OnNewDeviceIDAddInApp()
+{
+    const auto o = order();
+    if (o->CleanerNumber() >= 1) {
+        SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockPurifier, 0});
+        setSectionOpenFlag(PlaceOrderBlockPurifier, true);
+        CleanSelectCellFlag();
+        reloadCollapseClick();
+        if (m_purifyListTable)
+            m_purifyListTable->reloadData();
+    }
+    if (o->VentilationNumber() >= 1) {
+        SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockVentilation, 0});
+        setSectionOpenFlag(PlaceOrderBlockVentilation, true);
+        CleanSelectCellFlag();
+        reloadCollapseClick();
+        if (m_ventilationListTable)
+            m_ventilationListTable->reloadData();
+    }
+    m_infoPage->RefreshView();
+    openCollapseClickCellsaved();
 }

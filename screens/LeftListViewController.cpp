@@ -746,29 +746,6 @@ void LeftListViewController::RootViewNeedUpdateRealtimeInfoAboutDeviceID(const Q
         xmpp->sendQueryRealtimeInfoforDeviceID(deviceID);
 }
 
-void LeftListViewController::OnNewDeviceIDAddInApp()
-{
-    const auto o = order();
-    if (o->CleanerNumber() >= 1) {
-        SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockPurifier, 0});
-        setSectionOpenFlag(PlaceOrderBlockPurifier, true);
-        CleanSelectCellFlag();
-        reloadCollapseClick();
-        if (m_purifyListTable)
-            m_purifyListTable->reloadData();
-    }
-    if (o->VentilationNumber() >= 1) {
-        SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockVentilation, 0});
-        setSectionOpenFlag(PlaceOrderBlockVentilation, true);
-        CleanSelectCellFlag();
-        reloadCollapseClick();
-        if (m_ventilationListTable)
-            m_ventilationListTable->reloadData();
-    }
-    m_infoPage->RefreshView();
-    openCollapseClickCellsaved();
-}
-
 // ---- registry broadcasts ------------------------------------------------------------------------
 
 void LeftListViewController::AttentionCleanerInfoChanged(const std::shared_ptr<VXSuperCleaner>& device)
@@ -852,55 +829,6 @@ void LeftListViewController::ScrollerInfoViewToDeviceID(const std::shared_ptr<VX
         ScrollerInfoViewToCleanerDeviceID(device);
     else if (type >= 1201 && type <= 1298)
         ScrollerInfoViewToVentilationerDeviceID(device);
-}
-
-// ---- cities from the city list ------------------------------------------------------------------
-
-bool LeftListViewController::SelectNewCity(const CityWoeIDPtr& city)
-{
-    AddCityWithCityWoeID(city);
-    return true;
-}
-
-bool LeftListViewController::DeselectCity(const CityWoeIDPtr& city)
-{
-    RemoveCityWithCityWoeID(city);
-    return true;
-}
-
-void LeftListViewController::AddCityWithCityWoeID(const CityWoeIDPtr& city)
-{
-    if (!city)
-        return;
-    const int64_t rc = user()->addAttentionCityID(city);
-    if (rc < 0)
-        return;
-    if (m_citylistTable)
-        m_citylistTable->reloadData();
-    reloadCollapseClick();
-    SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockCity, rc});
-    setSectionOpenFlag(PlaceOrderBlockCity, true);
-    CleanSelectCellFlag();
-    m_infoPage->RefreshView();
-    openCollapseClickCellsaved();
-}
-
-void LeftListViewController::RemoveCityWithCityWoeID(const CityWoeIDPtr& city)
-{
-    if (!city)
-        return;
-    // -1 also for a city that is not followed: nothing was removed, so page and default stay.
-    const int64_t rc = user()->removeAttentionCityID(city);
-    if (rc < 0)
-        return;
-    const int64_t shown = m_infoPage->getCurrentShowViewNum();
-    reloadCollapseClick();
-    if (m_citylistTable)
-        m_citylistTable->reloadData();
-    setSectionOpenFlag(PlaceOrderBlockCity, !user()->attentionCityids().isEmpty());
-    openCollapseClickCellsaved();
-    SetDefaultAndScrollerInfoViewToIndex(pageAfterRemoval(PlaceOrderBlockCity, rc, shown));
-    m_infoPage->RefreshView();
 }
 
 // ---- account ----------------------------------------------------------------------------------

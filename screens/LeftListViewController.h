@@ -11,9 +11,13 @@
 // registry from its view's load for the rest of its life and redraws the main screen when the
 // page's city or device reports a change, and whenever a device goes on or off line. Its page
 // jumps bring the main screen to a followed device or city (the notice list and the launch from
-// a notice use them, through LeftListPageJumps). The city list follows and unfollows cities
-// through it (SelectNewCity, DeselectCity). It opens the device settings screens, the
-// dust-detector list and the login screen, and is their delegate.
+// a notice use them, through LeftListPageJumps). Every change of the followed lists made in
+// the interface goes through it: cities from the city list or a swipe, devices added by the
+// chain of set-up screens it runs from its add buttons (nearby-device list, Bluetooth bind,
+// Wi-Fi provisioning, or the manual serial screen), renamed or unbound on the settings
+// screens, or imported; after each it moves the main screen and the default selection to the
+// page concerned (LeftListAddRemove.cpp). It opens those screens, the dust-detector list and
+// the login screen, and is their delegate.
 //
 // Made once at launch with initWithNibName and kept for the life of the process; the start-up
 // hands infoPage and the list to the drawer container as centre and left drawer. Main thread.
