@@ -299,10 +299,25 @@ TEST(LeftListAddRemoveUi, TheBindScreenEndsInWifiProvisioningOrDropsTheLinkAndMa
     EXPECT_TRUE(empty->DeviceSNLabel()->text().isEmpty());
     s.dismissPresented();
 
-    // Manual entry: the list closes and is let go, a rescan starts at once, and the serial
-    // screen comes once the list has gone. With no list held it does nothing.
+    // A pull to refresh: a new scan at once, its devices in the list 2 s later.
     const auto list = c.openNearbyList();
     ASSERT_TRUE(list);
+    ASSERT_EQ(list->VXPurifyListArray().size(), 2);
+    c.hub->addPeripheral(FakeBleRadioHub::makerDevice(QStringLiteral("B7E10C55-1111-4222-8333-444455556666"),
+                                                      QStringLiteral("AIR@100216050002")));
+    const int scansBefore = c.hub->count(QStringLiteral("scan"));
+    list->refreshPurifyBleDeviceList();
+    s.settle();
+    EXPECT_GT(c.hub->count(QStringLiteral("scan")), scansBefore);
+    s.clock.advance(1.9);
+    s.settle();
+    EXPECT_EQ(list->VXPurifyListArray().size(), 2);
+    s.clock.advance(0.2);
+    s.settle();
+    EXPECT_EQ(list->VXPurifyListArray().size(), 3);
+
+    // Manual entry: the list closes and is let go, a rescan starts at once, and the serial
+    // screen comes once the list has gone. With no list held it does nothing.
     const int scans = c.hub->count(QStringLiteral("scan"));
     UiDriver::tap(list->SwitchToManualRegisteViewButton());
     s.settle();
