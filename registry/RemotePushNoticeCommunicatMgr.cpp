@@ -11,6 +11,7 @@
 #include "core/QNURLRequest.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/URLReply.h"
 #include "platform/services/PushService.h"
 
 #include <QJsonArray>
@@ -36,21 +37,6 @@ const QString kSubscribedDevices = QStringLiteral("get_subscribed_device");
 const QString kSubscribedCities = QStringLiteral("get_subscribed_city");
 const QString kNotices = QStringLiteral("get_notice");
 const QString kMarkRead = QStringLiteral("mark_notice_read");
-
-// The body of a finished request as a JSON object; none when it is not UTF-8 text or not a
-// JSON object.
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 // A JSON value read as an integer, the way the service's numbers and number texts read.
 std::optional<int64_t> integerValue(const QJsonValue& value)
@@ -455,7 +441,7 @@ void RemotePushNoticeCommunicatMgr::connectionDidReceiveData(platform::URLConnec
 void RemotePushNoticeCommunicatMgr::connectionDidFinishLoading(platform::URLConnection& connection)
 {
     const std::optional<int64_t> tag = connection.tag();
-    const std::optional<QJsonObject> reply = replyObject(connection.receiveData());
+    const std::optional<QJsonObject> reply = platform::replyJsonObject(connection.receiveData());
     connection.receiveData() = QByteArray();
     if (!tag || !reply)
         return;
