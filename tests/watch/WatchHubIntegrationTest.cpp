@@ -16,6 +16,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/xmpp/XmppLog.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/ProsodyFixture.h"
@@ -25,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 using namespace platform;
 using namespace qbtest;
@@ -46,48 +46,6 @@ const QByteArray kDevices = R"({"devices": [
    "state": {"powerState": 1, "runMode": 1, "localAirQuantity": 20}}
 ]})";
 
-// The XMPP log lines (library and clients) with the virtual time they were written at.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        s_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        XmppLog::setStanzaLoggingEnabled(false);
-    }
-    // The lines that contain every one of the parts, with their times.
-    static QList<QPair<double, QString>> lines(const QStringList& parts)
-    {
-        std::lock_guard lock(s_mutex);
-        QList<QPair<double, QString>> out;
-        for (const auto& line : s_lines) {
-            bool all = true;
-            for (const QString& part : parts)
-                all = all && line.second.contains(part);
-            if (all)
-                out.append(line);
-        }
-        return out;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (QByteArray(context.category).startsWith("qb.xmpp")) {
-            std::lock_guard lock(s_mutex);
-            s_lines.append({Clock::monotonicSeconds(), message});
-        }
-        if (s_previous && qEnvironmentVariableIsSet("QB_XMPP_TEST_LOG"))
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::mutex s_mutex;
-    static inline QList<QPair<double, QString>> s_lines;
-};
 
 // Every state report the client hands on, by device id.
 class ClientRecorder : public XmppDeviceRealtimeInfoListener {
@@ -194,7 +152,7 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
     DeviceSimFixture sim;
     ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
-    LogCapture log;
+    XmppLogCapture log(false); // the clients switch the stanza log on
 
     // The phone follows A and B; the watch has never written its account name.
     phoneFollows({kPurifierA, kPurifierB});
@@ -349,7 +307,7 @@ TEST(WatchHubIntegration, AnUnknownKeptNameIsReplacedAtTheFifthFailureAndKeptFor
     ProsodyFixture prosody;
     QString error;
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
-    LogCapture log;
+    XmppLogCapture log(false); // the clients switch the stanza log on
     const QString unknown = QStringLiteral("client_iWatchvqb_00000000-0000-4000-8000-000000000000");
     AppGroupDataWormhole::sharedAppGroupDataWormhole()->wormhole()->passMessageObject(unknown, QStringLiteral("extPhoneXMPPID"));
 
