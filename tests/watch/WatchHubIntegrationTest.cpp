@@ -17,6 +17,7 @@
 #include "platform/xmpp/XmppLog.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/XmppPeer.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/ProsodyFixture.h"
@@ -66,41 +67,6 @@ public:
     QStringList events;
 };
 
-// Another XMPP account that says it is a purifier.
-class Stranger : public XmppStreamDelegate {
-public:
-    static std::shared_ptr<Stranger> make(const QString& user)
-    {
-        auto s = std::make_shared<Stranger>();
-        s->stream->setHostName(Settings::string("xmpp/host"));
-        s->stream->setHostPort(static_cast<uint16_t>(Settings::integer("xmpp/port")));
-        s->stream->setDomain("localhost");
-        s->stream->setMyJID(XmppJID::jidWithUser(user, "localhost", "vextora"));
-        s->stream->addDelegate(s, DispatchQueue::main());
-        return s;
-    }
-    ~Stranger() override
-    {
-        stream->removeDelegate(this);
-        stream->disconnect();
-    }
-    bool registerAndLogIn(const QString& password)
-    {
-        const XmppJID me = stream->myJID();
-        if (!stream->connectWithTimeout(10.0) || !waitUntil([&] { return connected; }, 10000))
-            return false;
-        if (!stream->registerWithPassword(password) || !waitUntil([&] { return registered; }, 10000))
-            return false;
-        stream->setMyJID(me);
-        return stream->authenticateWithPassword(password) && waitUntil([&] { return authenticated; }, 10000);
-    }
-    void xmppStreamDidConnect(XmppStream&) override { connected = true; }
-    void xmppStreamDidRegister(XmppStream&) override { registered = true; }
-    void xmppStreamDidAuthenticate(XmppStream&) override { authenticated = true; }
-
-    std::shared_ptr<XmppStream> stream = std::make_shared<XmppStream>();
-    bool connected = false, registered = false, authenticated = false;
-};
 
 // The phone saves its purifier list with its own user lists store.
 void phoneFollows(const QStringList& ids)
@@ -256,8 +222,8 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
 
     // ---- a chat from an account that is no followed device is dropped ----
     const QString strangerID = QStringLiteral("f00dfeed0000000000000001");
-    auto stranger = Stranger::make(strangerID);
-    ASSERT_TRUE(stranger->registerAndLogIn(QStringLiteral("stranger-pw")));
+    auto stranger = XmppPeer::make(strangerID); // an account that says it is a purifier
+    ASSERT_TRUE(stranger->logIn(QStringLiteral("stranger-pw")));
     clientRecorder->events.clear();
     XmppMessage fake(QStringLiteral("chat"), client->xmppStream()->myJID(),
                      QStringLiteral("vextora-command:cleanerState:{\"productID\":\"%1\",\"localAQI\":499}").arg(kPurifierA));
