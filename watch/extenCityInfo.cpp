@@ -86,11 +86,8 @@ extenCityInfo::extenCityInfo() = default;
 
 extenCityInfo::~extenCityInfo()
 {
+    // The questions still in flight are cancelled with m_connections.
     StopCircleQueryState();
-    for (const auto& weak : m_connections) {
-        if (auto connection = weak.lock())
-            connection->cancel();
-    }
 }
 
 std::shared_ptr<extenCityInfo> extenCityInfo::init()
@@ -251,14 +248,7 @@ void extenCityInfo::send(RequestKind kind, const QUrl& url)
         return;
     platform::URLRequest request(url, platform::URLRequestCachePolicy::UseProtocolCachePolicy, RequestTimeout);
     request.setHTTPMethod(QStringLiteral("GET"));
-    auto relay = std::make_shared<platform::URLConnectionRelay<extenCityInfo>>(weak_from_this());
-    auto connection = platform::URLConnection::connectionWithRequest(request, relay, false);
-    if (!connection)
-        return;
-    connection->setTag(kind);
-    m_connections.removeIf([](const std::weak_ptr<platform::URLConnection>& weak) { return weak.expired(); });
-    m_connections.append(connection);
-    connection->start();
+    m_connections.start(request, kind, weak_from_this());
 }
 
 void extenCityInfo::QueryVextoraWeatherDataFormNet()
@@ -359,10 +349,7 @@ void extenCityInfo::connectionDidFailWithError(platform::URLConnection& connecti
 void extenCityInfo::forget(const platform::URLConnection& connection)
 {
     m_rejected.remove(&connection);
-    m_connections.removeIf([&](const std::weak_ptr<platform::URLConnection>& weak) {
-        auto c = weak.lock();
-        return !c || c.get() == &connection;
-    });
+    m_connections.forget(connection);
 }
 
 void extenCityInfo::connectionDidFinishLoading(platform::URLConnection& connection)

@@ -36,13 +36,8 @@ QByteArray encoded(const QString& value)
 
 extenVextoraDevice::extenVextoraDevice() = default;
 
-extenVextoraDevice::~extenVextoraDevice()
-{
-    for (const auto& weak : m_connections) {
-        if (auto connection = weak.lock())
-            connection->cancel();
-    }
-}
+// The questions still in flight are cancelled with m_connections.
+extenVextoraDevice::~extenVextoraDevice() = default;
 
 std::shared_ptr<extenVextoraDevice> extenVextoraDevice::initByID(const std::shared_ptr<VXDevID>& identity)
 {
@@ -334,14 +329,7 @@ void extenVextoraDevice::startConnection(const platform::URLRequest& request, in
 {
     if (!request.URL().isValid())
         return;
-    auto relay = std::make_shared<platform::URLConnectionRelay<extenVextoraDevice>>(weak_from_this());
-    auto connection = platform::URLConnection::connectionWithRequest(request, relay, false);
-    if (!connection)
-        return;
-    connection->setTag(tag);
-    m_connections.removeIf([](const std::weak_ptr<platform::URLConnection>& weak) { return weak.expired(); });
-    m_connections.append(connection);
-    connection->start();
+    m_connections.start(request, tag, weak_from_this());
 }
 
 QString extenVextoraDevice::LastAQITypeToString(int32_t span)

@@ -61,11 +61,8 @@ CityInfo::CityInfo() : mWeatherParam(std::make_shared<WeatherParameters>()) {}
 
 CityInfo::~CityInfo()
 {
+    // The questions still in flight are cancelled with m_connections.
     StopCircleQueryState();
-    for (const auto& weak : m_connections) {
-        if (auto connection = weak.lock())
-            connection->cancel();
-    }
 }
 
 std::shared_ptr<CityInfo> CityInfo::initByID(const CityWoeIDPtr& city)
@@ -212,14 +209,7 @@ void CityInfo::send(RequestTag tag, const QUrl& url)
         return;
     platform::URLRequest request(url, platform::URLRequestCachePolicy::UseProtocolCachePolicy, RequestTimeout);
     request.setHTTPMethod(QStringLiteral("GET"));
-    auto relay = std::make_shared<platform::URLConnectionRelay<CityInfo>>(weak_from_this());
-    auto connection = platform::URLConnection::connectionWithRequest(request, relay, false);
-    if (!connection)
-        return;
-    connection->setTag(tag);
-    m_connections.removeIf([](const std::weak_ptr<platform::URLConnection>& weak) { return weak.expired(); });
-    m_connections.append(connection);
-    connection->start();
+    m_connections.start(request, tag, weak_from_this());
 }
 
 void CityInfo::QueryVextoraWeatherDataFormNet()
@@ -310,10 +300,7 @@ void CityInfo::connectionDidFailWithError(platform::URLConnection& connection, c
 void CityInfo::forget(const platform::URLConnection& connection)
 {
     m_rejected.remove(&connection);
-    m_connections.removeIf([&](const std::weak_ptr<platform::URLConnection>& weak) {
-        auto c = weak.lock();
-        return !c || c.get() == &connection;
-    });
+    m_connections.forget(connection);
 }
 
 void CityInfo::connectionDidFinishLoading(platform::URLConnection& connection)
