@@ -1,19 +1,72 @@
-// The phone application. Its start-up sequence comes with the application delegate; until
-// then the window shows a base screen.
-#include "core/VXDBaseNavigationController.h"
-#include "core/VXDBaseViewController.h"
+// The phone application. Until the start-up sequence of the application delegate exists, the
+// window shows the main screen on its own: the registry is made (which connects to the XMPP
+// server), the main screen becomes the window's root and a registry link keeps it current.
+#include "registry/AppCoreData.h"
+#include "registry/AppUser.h"
+#include "screens/RootInformationRegistryLink.h"
+#include "screens/RootInformationView.h"
 #include "setup/DevkitAddDeviceChain.h"
+#include "weather/VXCityList.h"
 
 #include "platform/foundation/DispatchQueue.h"
 
-#include "platform/ui/UIColor.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIWindow.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 
 using namespace platform;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDevkitAid, "quellbreeze.devkit")
+
+// Devkit aid: with QUELLBREEZE_DEVKIT_DEVICES naming the device simulator's device file, a
+// user who follows nothing follows the file's first simulated purifier that is on line, and
+// Beijing, so that the main screen has something to show against the stand-in cloud. Never
+// used otherwise.
+void followDevkitDevicesWhenEmpty()
+{
+    const QString file = qEnvironmentVariable("QUELLBREEZE_DEVKIT_DEVICES");
+    if (file.isEmpty())
+        return;
+    const auto user = AppUser::sharedAppUser();
+    if (!user->attentionCityids().isEmpty() || !user->attentionCleaners().isEmpty() || !user->attentionVentilations().isEmpty())
+        return;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDevkitAid) << "cannot read the devkit device file" << file;
+        return;
+    }
+    const QJsonArray devices = QJsonDocument::fromJson(input.readAll()).object().value(QStringLiteral("devices")).toArray();
+    for (const QJsonValue& value : devices) {
+        const QJsonObject device = value.toObject();
+        if (device.value(QStringLiteral("type")).toString() != QLatin1String("purifier")
+            || !device.value(QStringLiteral("online")).toBool(true))
+            continue;
+        auto identity = std::make_shared<VXDevID>();
+        identity->setDevID(device.value(QStringLiteral("id")).toString());
+        identity->setDevSN(device.value(QStringLiteral("serial")).toString());
+        identity->setDevName(device.value(QStringLiteral("name")).toString(QStringLiteral("Devkit purifier")));
+        user->addAttentionCleanerID(identity);
+        qCInfo(lcDevkitAid) << "following the simulated purifier" << identity->devID();
+        break;
+    }
+    const QList<CityWoeIDPtr> found = VXCityList::getCitywoeidsByName(QStringLiteral("北京"));
+    if (!found.isEmpty()) {
+        auto city = std::make_shared<CityWoeID>();
+        city->setIntegerID(found.first()->integerID());
+        VXCityList::updateCityWoeID(city);
+        VXCityList::updateCityHeWeatherID(city);
+        user->addAttentionCityID(city);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,32 +75,21 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellbreeze"));
 
-    UIWindow window;
-    auto screen = std::make_shared<VXDBaseViewController>();
-    UIView* view = screen->view();
-    const double barHeight = UINavigationBar::statusBarHeight() + UINavigationBar::kBarHeight;
-    auto* bar = new UIView(QRectF(0, 0, view->frameWidth(), barHeight));
-    bar->setBackgroundColor(UIColor::colorWithHex(0x058ff9));
-    bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    auto* title = new UILabel(QRectF(0, UINavigationBar::statusBarHeight(), view->frameWidth(), UINavigationBar::kBarHeight));
-    title->setText(QStringLiteral("Quellbreeze"));
-    title->setTextColor(UIColor::whiteColor());
-    title->setTextAlignment(NSTextAlignment::Center);
-    bar->addSubview(title);
-    view->addSubview(bar);
-    screen->setPageTitleLabel(title);
+    followDevkitDevicesWhenEmpty();
+    AppCoreData::sharedAppCoreData();
 
-    auto navigation = std::make_shared<VXDBaseNavigationController>(screen);
-    navigation->setNavigationBarHidden(true);
-    window.setRootViewController(navigation);
+    UIWindow window;
+    auto screen = std::make_shared<RootInformationView>();
+    const auto link = RootInformationRegistryLink::make(screen);
+    window.setRootViewController(screen);
     window.makeKeyAndVisible();
 
     // Devkit aid until the drawer runs the add chain: QUELLBREEZE_DEVKIT_ADD_DEVICE=purifier,
-    // ventilation or all opens the nearby-device list over the base screen (see the README).
+    // ventilation or all opens the nearby-device list over the main screen (see the README).
     std::shared_ptr<DevkitAddDeviceChain> addChain;
     const QString addKind = qEnvironmentVariable("QUELLBREEZE_DEVKIT_ADD_DEVICE");
     if (!addKind.isEmpty()) {
-        addChain = DevkitAddDeviceChain::create(navigation);
+        addChain = DevkitAddDeviceChain::create(screen);
         const int64_t kind = addKind == QLatin1String("purifier")      ? VXDeviceBleListViewController::kKindPurifier
                              : addKind == QLatin1String("ventilation") ? VXDeviceBleListViewController::kKindVentilation
                                                                        : VXDeviceBleListViewController::kKindAll;

@@ -191,7 +191,10 @@ int32_t XLCycleScrollView::getCurPageNum() const
 
 void XLCycleScrollView::scrollViewDidScroll(UIScrollView* scrollView)
 {
-    const auto x = int64_t(scrollView->contentOffset().x());
+    // The offset itself, not cut to a whole number: on the way back the paging animation
+    // passes offsets below one point before it ends, and reloading there would stop it
+    // before it reports its end.
+    const double x = scrollView->contentOffset().x();
     const double w = frameWidth();
     if ((m_curPage == 0 && x >= w) || (m_curPage != 0 && x >= 2 * w)) {
         if (m_curPage + 1 != m_totalPages)

@@ -18,11 +18,13 @@ AppViewsManager::AppViewsManager() : QNMultiDelegateObject(QStringLiteral("AppVi
 
 void AppViewsManager::OnAppDidEnterBackground()
 {
+    m_inBackground = true;
     multiDelegate()->invoke(&AppViewsManagerListener::AppDidEnterBackground);
 }
 
 void AppViewsManager::OnAppWillEnterForeground()
 {
+    m_inBackground = false;
     multiDelegate()->invoke(&AppViewsManagerListener::AppWillEnterForeground);
 }
 

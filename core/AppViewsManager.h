@@ -4,6 +4,7 @@
 
 #include "core/QNMultiDelegateObject.h"
 
+#include <atomic>
 #include <memory>
 
 namespace platform {
@@ -25,10 +26,16 @@ public:
     // comes back.
     void OnAppDidEnterBackground();
     void OnAppWillEnterForeground();
+    // The application's in-background flag: true from entering the background until the return
+    // to the foreground, false at launch. Any thread.
+    bool isAppInBackground() const { return m_inBackground.load(); }
 
     // The screen the user sees: from the key window's root down through navigation stacks
     // and presented screens. Null without a key window or root.
     std::shared_ptr<platform::UIViewController> topViewController();
     // For a navigation controller the answer for its top screen; any other screen itself.
     std::shared_ptr<platform::UIViewController> _topViewController(const std::shared_ptr<platform::UIViewController>& controller);
+
+private:
+    std::atomic<bool> m_inBackground{false};
 };

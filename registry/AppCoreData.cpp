@@ -1,5 +1,6 @@
 #include "registry/AppCoreData.h"
 
+#include "registry/AppDeviceRegister.h"
 #include "registry/AppUser.h"
 #include "registry/RemoteMessageMgr.h"
 
@@ -655,6 +656,9 @@ void AppCoreData::disconnectServer() {}
 
 void AppCoreData::loginResult(int32_t result)
 {
+    // Devices unbound while the client was offline leave the server's roster now.
+    if (result == 0)
+        AppDeviceRegister::SendPendingRemovals(m_xmpp);
     if (result == 0 && m_refollowPending) {
         m_refollowPending = false;
         startRefollowing();

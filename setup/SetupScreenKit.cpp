@@ -87,7 +87,8 @@ UIView* addTopBar(UIView* root, UILabel** title, UIButton** back, const QColor& 
     auto* button = new UIButton(QRectF(4, top, 52, UINavigationBar::kBarHeight));
     button->setImage(imageNamed(QStringLiteral("SetupBack")), UIControlStateNormal);
     button->imageView()->setContentMode(UIViewContentMode::ScaleAspectFit);
-    button->setImageEdgeInsets(UIEdgeInsets(11, 12, 11, 18));
+    // The chevron sits left of the centre, in its own 22-point square.
+    button->setContentEdgeInsets(UIEdgeInsets(11, 12, 11, 18));
     bar->addSubview(button);
 
     root->addSubview(bar);

@@ -477,7 +477,8 @@ void VXWifiSettingViewController::updateCurrentNetworkStateLabe()
     std::weak_ptr<UIViewController> weak = weak_from_this();
     DispatchQueue::main()->async([weak, text, mark, name] {
         auto s = std::static_pointer_cast<VXWifiSettingViewController>(weak.lock());
-        if (!s)
+        // An opener that presents from a queued block hands the link over before the view loads.
+        if (!s || !s->m_currentAPLabel)
             return;
         s->m_currentAPLabel->setText(text);
         if (mark)

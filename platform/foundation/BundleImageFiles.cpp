@@ -4,7 +4,7 @@
 
 namespace platform {
 
-QString BundleImageFiles::pathForImageNamed(const QString& name, const QStringList& folders, bool preferThreeX)
+QString BundleImageFiles::pathForImageNamed(const QString& name, const QStringList& folders, const Lookup& lookup)
 {
     if (name.isEmpty() || name.contains(QLatin1String("..")))
         return {};
@@ -14,6 +14,8 @@ QString BundleImageFiles::pathForImageNamed(const QString& name, const QStringLi
     if (types.contains(suffix) || suffix == QLatin1String("jpeg")) {
         base = name.left(name.size() - suffix.size() - 1);
         types = {name.mid(name.size() - suffix.size())};
+        if (lookup.svgStandsInForRaster && suffix != QLatin1String("svg"))
+            types << QStringLiteral("svg");
     }
     QStringList candidates;
     for (const QString& type : types) {
@@ -21,10 +23,10 @@ QString BundleImageFiles::pathForImageNamed(const QString& name, const QStringLi
             candidates << base + QLatin1Char('.') + type;
             continue;
         }
-        if (preferThreeX)
+        if (lookup.preferThreeX)
             candidates << base + QStringLiteral("@3x.") + type;
         candidates << base + QStringLiteral("@2x.") + type << base + QLatin1Char('.') + type;
-        if (!preferThreeX)
+        if (!lookup.preferThreeX)
             candidates << base + QStringLiteral("@3x.") + type;
     }
     for (const QString& folder : folders) {

@@ -199,6 +199,13 @@ Geocoder::Result Geocoder::resolve(const Location& location) const
     return {QList<Placemark>{placemark}, std::nullopt};
 }
 
+void Geocoder::reverseGeocodeLocation(const Location& location, const QString& preferredLanguage,
+                                      CompletionHandler completion)
+{
+    qCDebug(lcGeocoder) << "names wanted in" << preferredLanguage << "- the gazetteer's names are local ones";
+    reverseGeocodeLocation(location, std::move(completion));
+}
+
 void Geocoder::reverseGeocodeLocation(const Location& location, CompletionHandler completion)
 {
     ++m_pending;

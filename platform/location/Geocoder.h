@@ -97,6 +97,12 @@ public:
     // placemarks and no error, or no placemarks and an error. Requests are independent; a
     // geocoder destroyed first never calls its completions.
     void reverseGeocodeLocation(const Location& location, CompletionHandler completion);
+    // The same, naming the language the caller needs the names in (the platform's form,
+    // "zh-Hans"), so that the user's own language settings stay as they are. The gazetteer
+    // knows each place by its local (Chinese) name only, and, as a geocoder does for a place
+    // it has no name for in the language asked, answers with that name in every language.
+    void reverseGeocodeLocation(const Location& location, const QString& preferredLanguage,
+                                CompletionHandler completion);
     // Every pending request completes with GeocodeCanceled (later, on the main queue).
     void cancelGeocode();
     bool isGeocoding() const { return m_pending > 0; }

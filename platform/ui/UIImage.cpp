@@ -33,8 +33,11 @@ QHash<QString, UIImage>& cache()
 QString findImage(const QString& name)
 {
     const QString bundle = Paths::bundle();
-    return BundleImageFiles::pathForImageNamed(name, {bundle, bundle + QStringLiteral("/images")},
-                                               DeviceInfo::screenScale() >= 3.0);
+    BundleImageFiles::Lookup lookup;
+    lookup.preferThreeX = DeviceInfo::screenScale() >= 3.0;
+    // A picture named with a raster type may be drawn as SVG: the drawing stands in for it.
+    lookup.svgStandsInForRaster = true;
+    return BundleImageFiles::pathForImageNamed(name, {bundle, bundle + QStringLiteral("/images")}, lookup);
 }
 
 } // namespace

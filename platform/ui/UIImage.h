@@ -23,8 +23,9 @@ public:
 
     // A bundle image by name: "OrlFire", "OrlFire.png" or "icons/OrlFire". Looked up in the
     // bundle folder and its "images" folder, as "<name>@3x.png" (on 3x screens),
-    // "<name>@2x.png", "<name>.png", "<name>.jpg" and "<name>.svg". Cached; a null image
-    // when nothing is found.
+    // "<name>@2x.png", "<name>.png", "<name>.jpg" and "<name>.svg"; a name with a raster type
+    // ("Dot.png") falls back to the SVG drawing of the same name. Cached; a null image when
+    // nothing is found.
     static UIImage imageNamed(const QString& name);
     static UIImage imageWithContentsOfFile(const QString& path);
     // A new image of that size in points, filled with the colour.

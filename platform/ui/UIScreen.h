@@ -12,7 +12,8 @@ public:
 };
 
 // Posted through the default NotificationCenter before the interface turns to another
-// orientation (the phone screens are portrait only, so only tests post it).
+// orientation (UIWindow), with the new UIInterfaceOrientation number under
+// "UIApplicationStatusBarOrientationUserInfoKey".
 inline constexpr const char* UIApplicationWillChangeStatusBarOrientationNotification =
     "UIApplicationWillChangeStatusBarOrientationNotification";
 

@@ -188,10 +188,13 @@ void UIScrollView::animateOffset(const QPointF& target, double duration, std::fu
     m_animationTimer = RunLoopTimer::schedule(kFrame, true, [self, from, target, start, duration, curve] {
         if (!self)
             return;
-        const double t = duration > 0 ? std::clamp((Clock::monotonicSeconds() - start) / duration, 0.0, 1.0) : 1.0;
+        const double elapsed = Clock::monotonicSeconds() - start;
+        const double t = duration > 0 ? std::clamp(elapsed / duration, 0.0, 1.0) : 1.0;
         // The end is the end timer's: it reaches the target and reports, even when the
-        // delegate answers reaching it by setting an offset (which stops the frames).
-        if (t >= 1.0)
+        // delegate answers reaching it by setting an offset (which stops the frames). A frame
+        // due at the very end (its time a rounding step short of it) leaves it to that timer
+        // too, or the delegate's answer would cancel the report.
+        if (t >= 1.0 || elapsed >= duration - 1e-9)
             return;
         self->setOffsetInternal(from + (target - from) * curve(t));
     });

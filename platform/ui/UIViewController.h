@@ -23,8 +23,9 @@
 // show a child anew that is already on screen (the same screen chosen again), and the child
 // then runs viewWillAppear / viewDidAppear once more.
 //
-// Rotation notices and state restoration are hooks only: the window never rotates and
-// nothing restores state by itself, so they run when a container or a test sends them.
+// Rotation: the window turns when the device orientation is set (UIDevice) and its top-most
+// screen autorotates and supports the new orientation; that screen then hears the rotation
+// notices. State restoration is a hook only: nothing restores state by itself.
 
 #include "platform/ui/UIGeometry.h"
 #include "platform/ui/UIResponder.h"

@@ -1,5 +1,7 @@
 #include "platform/ui/UIWindow.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 
@@ -20,6 +22,7 @@ UIWindow::UIWindow(const QRectF& frame) : UIView(frame.isEmpty() ? UIScreen::bou
     setWindowTitle(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Quellbreeze")
                                                                  : QCoreApplication::applicationName());
     setFixedSize(std::max(1, int(std::lround(frameWidth()))), std::max(1, int(std::lround(frameHeight()))));
+    m_portraitSize = bounds().size();
 }
 
 UIWindow::~UIWindow()
@@ -100,6 +103,51 @@ UIWindow* UIWindow::keyWindow()
 QList<UIWindow*> UIWindow::windows()
 {
     return g_windows;
+}
+
+std::shared_ptr<UIViewController> UIWindow::topViewController() const
+{
+    std::shared_ptr<UIViewController> top = m_root;
+    while (top) {
+        std::shared_ptr<UIViewController> presented = top->presentedViewController();
+        if (!presented || presented == top)
+            break;
+        top = presented;
+    }
+    return top;
+}
+
+bool UIWindow::attemptRotationToInterfaceOrientation(UIInterfaceOrientation orientation)
+{
+    if (orientation == m_interfaceOrientation || orientation == UIInterfaceOrientation::Unknown)
+        return false;
+    const std::shared_ptr<UIViewController> top = topViewController();
+    if (!top || !top->shouldAutorotate() || !(top->supportedInterfaceOrientations() & UIDevice::maskOf(orientation)))
+        return false;
+
+    const UIInterfaceOrientation from = m_interfaceOrientation;
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(UIApplicationWillChangeStatusBarOrientationNotification), nullptr,
+        {{QStringLiteral("UIApplicationStatusBarOrientationUserInfoKey"), int(orientation)}});
+    top->willRotateToInterfaceOrientation(orientation, 0);
+    if (!UIDevice::isLandscape(from))
+        m_portraitSize = bounds().size();
+    m_interfaceOrientation = orientation;
+    const QSizeF size = UIDevice::isLandscape(orientation) ? m_portraitSize.transposed() : m_portraitSize;
+    UIView::performWithoutAnimation([&] {
+        setFrame(QRectF(frame().topLeft(), size));
+        // The root's view follows by its autoresizing; presented screens cover the window.
+        for (std::shared_ptr<UIViewController> c = m_root; c; c = c->presentedViewController()) {
+            if (c != m_root && c->viewIfLoaded() && c->viewIfLoaded()->superview() == this)
+                c->viewIfLoaded()->setFrame(bounds());
+            if (c->presentedViewController() == c)
+                break;
+        }
+    });
+    top->willAnimateRotationToInterfaceOrientation(orientation, 0);
+    layoutIfNeeded();
+    top->didRotateFromInterfaceOrientation(from);
+    return true;
 }
 
 } // namespace platform

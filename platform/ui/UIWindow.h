@@ -2,6 +2,13 @@
 // The window: an outermost view of the phone's logical size (375x667 points, 375x812 on an
 // iPhone X), shown as a fixed-size desktop window (QT_SCALE_FACTOR scales it). It holds the
 // root view controller's view; presented screens and alerts are drawn inside it, above.
+//
+// The interface turns when the device orientation is set (UIDevice) and the top-most screen
+// (the last one presented, else the root) autorotates and supports the interface orientation
+// it asks for: in landscape the window takes the screen's size with width and height swapped
+// (667x375, 812x375 on an iPhone X), in portrait its own size back. The root's view and the
+// presented screens' views fill it again, and the top screen hears the rotation notices
+// (with no duration: the turn is not animated).
 
 #include "platform/ui/UIView.h"
 
@@ -30,12 +37,23 @@ public:
     static UIWindow* keyWindow();
     static QList<UIWindow*> windows();
 
+    // The orientation the interface is shown in (portrait at first).
+    UIInterfaceOrientation interfaceOrientation() const { return m_interfaceOrientation; }
+    // The screen the interface is turned for: the last one presented, else the root.
+    std::shared_ptr<UIViewController> topViewController() const;
+    // Turns to the orientation when it differs from the current one and the top screen
+    // autorotates and supports it; true when the window turned.
+    bool attemptRotationToInterfaceOrientation(UIInterfaceOrientation orientation);
+
 protected:
     void boundsSizeDidChange(const QSizeF& oldSize) override;
     bool event(QEvent* event) override;
 
 private:
     std::shared_ptr<UIViewController> m_root;
+    UIInterfaceOrientation m_interfaceOrientation = UIInterfaceOrientation::Portrait;
+    // The size in portrait, kept while the window is turned.
+    QSizeF m_portraitSize;
 };
 
 } // namespace platform

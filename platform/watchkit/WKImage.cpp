@@ -49,7 +49,7 @@ QString WKImage::pathForImageNamed(const QString& name)
         return {};
     const QString bundle = Paths::bundle();
     return BundleImageFiles::pathForImageNamed(
-        name, {bundle + QStringLiteral("/watch"), bundle, bundle + QStringLiteral("/images")}, false);
+        name, {bundle + QStringLiteral("/watch"), bundle, bundle + QStringLiteral("/images")}, BundleImageFiles::Lookup());
 }
 
 WKImage WKImage::imageNamed(const QString& name)

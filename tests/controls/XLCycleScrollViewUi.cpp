@@ -239,6 +239,7 @@ TEST(XLCycleScrollViewUi, ASwipeTurnsThePageAndReportsWhereItCameToRest)
     UiDriver::advance(1.5);
     EXPECT_EQ(s.pager->currentPage(), 0);
     EXPECT_EQ(s.shown(), 0);
+    EXPECT_TRUE(s.pages.told.contains(QStringLiteral("rest 0"))) << s.pages.told.join(", ").toStdString();
 }
 
 TEST(XLCycleScrollViewUi, ATapReportsThePageOnScreenOnce)

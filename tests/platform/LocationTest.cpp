@@ -157,6 +157,26 @@ TEST(OfflineGeocoder, AnswersLaterOnTheMainQueueAndCancels)
     EXPECT_TRUE(heard.isEmpty());
 }
 
+// A caller names the language it needs instead of changing the user's: the gazetteer knows
+// local names only, so every language gets them, as the answer without a language does.
+TEST(OfflineGeocoder, ALanguageAskedForGetsTheLocalNames)
+{
+    Geocoder geocoder;
+    QList<Placemark> answers;
+    for (const QString& language : {QStringLiteral("zh-Hans"), QStringLiteral("en-GB"), QString()}) {
+        geocoder.reverseGeocodeLocation(Location::withCoordinate(31.2304, 121.4737), language,
+                                        [&](const std::optional<QList<Placemark>>& placemarks,
+                                            const std::optional<LocationError>&) { answers << placemarks->first(); });
+    }
+    EXPECT_TRUE(answers.isEmpty()) << "never inside the call";
+    qbtest::settle();
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers[0].locality(), QStringLiteral("上海"));
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[2], answers[0]);
+    EXPECT_EQ(answers[0], geocoder.resolve(Location::withCoordinate(31.2304, 121.4737)).placemarks->first());
+}
+
 // ---- location manager ---------------------------------------------------------------------
 
 class RecordingDelegate : public platform::LocationManagerDelegate {

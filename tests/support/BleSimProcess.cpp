@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <signal.h>
+
 namespace qbtest {
 
 QString BleSimProcess::program()
@@ -63,6 +65,18 @@ BleSimProcess::~BleSimProcess()
 bool BleSimProcess::isRunning() const
 {
     return m_listening && m_process && m_process->state() == QProcess::Running;
+}
+
+void BleSimProcess::pause()
+{
+    if (m_process && m_process->processId() > 0)
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void BleSimProcess::resume()
+{
+    if (m_process && m_process->processId() > 0)
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 QString BleSimProcess::log()

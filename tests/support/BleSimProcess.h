@@ -24,6 +24,9 @@ public:
     const QString& socketPath() const { return m_socketPath; }
     // What the simulator wrote on stderr so far.
     QString log();
+    // Stops and continues the simulator process (SIGSTOP, SIGCONT): a device that answers late.
+    void pause();
+    void resume();
 
     static QString program();
 

@@ -218,3 +218,35 @@ TEST(ScrollViewUi, APagerThatRecentresOnReachingAPageStillHearsTheEndOfTheDecele
         EXPECT_EQ(pager.log.last(), QStringLiteral("didEndDecelerating"));
     }
 }
+
+// A delegate that answers reaching the target by setting the offset itself (as a pager that
+// reloads its pages around the new one does) still hears that the animation ended, whatever
+// time the animation starts at: the frame due at the very end (a rounding step short of it)
+// must not reach the target ahead of the end.
+TEST(ScrollViewUi, AnAnimationEndsWithItsReportEvenWhenTheTargetIsAnsweredWithAnOffset)
+{
+    struct Recentring : Recorder {
+        void scrollViewDidScroll(UIScrollView* scrollView) override
+        {
+            if (scrollView->contentOffset().y() >= 300)
+                scrollView->setContentOffset(QPointF(0, scrollView->contentOffset().y() - 300));
+        }
+    };
+    for (const double start : {2.2, 0.1, 0.7, 1.3, 3.1, 4.9, 7.3, 12.7}) {
+        SCOPED_TRACE(start);
+        VirtualClock clock;
+        UIWindow window;
+        auto* scroll = new UIScrollView(QRectF(0, 0, 300, 400));
+        scroll->setContentSize(QSizeF(300, 2000));
+        Recentring delegate;
+        scroll->setDelegate(&delegate);
+        window.addSubview(scroll);
+        window.show();
+        clock.advance(start);
+        scroll->setContentOffset(QPointF(0, 300), true);
+        clock.advance(1.0);
+        EXPECT_TRUE(delegate.log.contains(QStringLiteral("didEndScrollingAnimation"))) << delegate.log.join(", ").toStdString();
+        EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
+        scroll->setDelegate(nullptr);
+    }
+}

@@ -266,6 +266,7 @@ TEST(ViewUi, ImagesLoadByNameFromTheBundleAsPngOrSvg)
     UIImage flag = UIImage::imageNamed(QStringLiteral("flag"));
     UIImage flagWithType = UIImage::imageNamed(QStringLiteral("flag.png"));
     UIImage dot = UIImage::imageNamed(QStringLiteral("dot"));
+    UIImage dotAsPng = UIImage::imageNamed(QStringLiteral("dot.png")); // drawn as SVG only
     UIImage missing = UIImage::imageNamed(QStringLiteral("nothing"));
     qputenv("QUELLBREEZE_BUNDLE", saved);
 
@@ -274,6 +275,8 @@ TEST(ViewUi, ImagesLoadByNameFromTheBundleAsPngOrSvg)
     EXPECT_EQ(flag, flagWithType);          // cached
     ASSERT_FALSE(dot.isNull());
     EXPECT_TRUE(dot.isVector());
+    ASSERT_FALSE(dotAsPng.isNull());
+    EXPECT_TRUE(dotAsPng.isVector());
     EXPECT_TRUE(missing.isNull());
 
     UIWindow window;

@@ -1,0 +1,146 @@
+// Carrying the device list from one application home to another against a real prosody: the
+// first home exports a purifier and a ventilation unit to the clipboard; the second, logged
+// in with an account of its own, imports them: both are listed under the right headers, all
+// selected, added to its lists with their passwords, and followed on its roster on the
+// server (seen by a second client). With the server down, an import reports 0 imported.
+#include "tests/setup/SettingsTestSupport.h"
+#include "tests/setup/XmppRosterPeer.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/ProsodyFixture.h"
+
+#include "setup/ExportDeviceListView.h"
+#include "setup/ImportDeviceListView.h"
+
+#include "registry/AppCoreData.h"
+#include "registry/AppUser.h"
+
+#include "platform/foundation/Settings.h"
+#include "platform/ui/UIPasteboard.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace settingstest;
+using qbtest::UiDriver;
+using qbtest::waitUntil;
+
+namespace {
+
+const QString kAccountPassword = QStringLiteral("47110815");
+
+struct MainScreen : ImportDeviceListSuperContentView {
+    QStringList calls;
+    void OnNewDeviceIDAddInApp() override { calls << QStringLiteral("added"); }
+    void RefreshView() override { calls << QStringLiteral("refresh"); }
+};
+
+QString headerText(DeviceListTransferView& screen, int64_t section)
+{
+    UIView* header = screen.tableViewViewForHeaderInSection(screen.DeviceListTable(), section);
+    auto* label = header ? qobject_cast<UILabel*>(header->subviews().value(0)) : nullptr;
+    const QString text = label ? label->text() : QString();
+    delete header;
+    return text;
+}
+
+} // namespace
+
+// The first home: follows two devices and exports both. The clipboard of the offscreen
+// platform stays in its process, so the text is handed on through the output.
+TEST(DeviceListTransferIntegration, DISABLED_ExportFromTheFirstHome)
+{
+    VirtualClock clock;
+    Settings::write(QStringLiteral("xmpp/host"), QString());
+    auto purifier = identity(kPurifierID, kPurifierSN, QStringLiteral("卧室"));
+    purifier->setBlePassword(QStringLiteral("482915"));
+    AppUser::sharedAppUser()->addAttentionCleanerID(purifier);
+    AppUser::sharedAppUser()->addAttentionVentilationID(identity(kUnitID, kUnitSN, QStringLiteral("Hall")));
+    Window window;
+    auto screen = std::make_shared<ExportDeviceListView>();
+    window.present(screen);
+    UiDriver::tap(screen->SelectAllButton());
+    UiDriver::tap(screen->ExportButton());
+    UiDriver::finishAnimations();
+    ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功复制 2 台设备信息到剪贴板")));
+    printf("CLIPBOARD:%s\n", UIPasteboard::generalPasteboard().string().toUtf8().constData());
+    printf("HINT:%s\n", UIPasteboard::generalPasteboard().dataForType(QStringLiteral("x-kde-passwordManagerHint")).constData());
+    fflush(stdout);
+}
+
+TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnother)
+{
+    // ---- the first home exports ----
+    QTemporaryDir firstHome;
+    qbtest::ChildTestOptions options;
+    options.environment.insert(QStringLiteral("QUELLBREEZE_HOME"), firstHome.path());
+    options.mergeErrors = true;
+    const auto exported = qbtest::runChildTest(QStringLiteral("DeviceListTransferIntegration.DISABLED_ExportFromTheFirstHome"), options);
+    ASSERT_EQ(exported.exitCode, 0) << exported.output.toStdString();
+    const auto clip = QRegularExpression(QStringLiteral("CLIPBOARD:(\\[.*\\])")).match(exported.output);
+    ASSERT_TRUE(clip.hasMatch()) << exported.output.toStdString();
+    EXPECT_TRUE(exported.output.contains(QStringLiteral("HINT:secret")));
+    UIPasteboard::generalPasteboard().setString(clip.captured(1));
+
+    // ---- this home logs in with an account of its own and imports ----
+    qbtest::ProsodyFixture prosody;
+    QString error;
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    Settings::write(QStringLiteral("xmpp/accountPassword"), kAccountPassword);
+    Settings::write(QStringLiteral("api/baseURL"), QStringLiteral("https://127.0.0.1:9/"));
+    ASSERT_TRUE(AppUser::sharedAppUser()->attentionCleaners().isEmpty());
+    const auto core = AppCoreData::sharedAppCoreData();
+    const auto xmpp = core->xmppController();
+    ASSERT_TRUE(waitUntil([&] { return xmpp->isLogin(); }, 20000)) << prosody.log().toStdString();
+
+    Window window;
+    auto main = std::make_shared<MainScreen>();
+    auto screen = std::make_shared<ImportDeviceListView>();
+    screen->setSuperContentView(main);
+    ASSERT_EQ(screen->setImportDeviceListString(UIPasteboard::generalPasteboard().string()), 0);
+    window.present(screen);
+    ASSERT_EQ(screen->datasourceArray().size(), 2);
+    EXPECT_EQ(headerText(*screen, 0), QStringLiteral("青禾新风系统"));
+    EXPECT_EQ(screen->datasourceArray()[0].value(0)->devID(), kUnitID);
+    EXPECT_EQ(headerText(*screen, 1), QStringLiteral("青禾空气净化器"));
+    EXPECT_EQ(screen->datasourceArray()[1].value(0)->devID(), kPurifierID);
+    EXPECT_EQ(screen->selectedDevIDs().size(), 2);
+    EXPECT_TRUE(screen->ImportButton()->isEnabled());
+    EXPECT_EQ(screen->SelectAllButton()->titleForState(UIControlStateNormal), QStringLiteral("取消全选"));
+
+    UiDriver::tap(screen->ImportButton());
+    UiDriver::finishAnimations();
+    ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功导入 2 台设备信息")));
+    ASSERT_TRUE(UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK")));
+    UiDriver::finishAnimations();
+    qbtest::settle();
+    EXPECT_EQ(main->calls, (QStringList{"added", "refresh"}));
+    const auto user = AppUser::sharedAppUser();
+    ASSERT_EQ(user->attentionCleaners().size(), 1);
+    EXPECT_EQ(user->attentionCleaners()[0]->devName(), QStringLiteral("卧室"));
+    EXPECT_EQ(user->attentionCleaners()[0]->blePassword(), QStringLiteral("482915"));
+    ASSERT_EQ(user->attentionVentilations().size(), 1);
+    EXPECT_EQ(user->attentionVentilations()[0]->devSN(), kUnitSN);
+
+    auto peer = XmppRosterPeer::logIn(core->GetLocalXMPPUDID(), kAccountPassword);
+    ASSERT_TRUE(peer);
+    QStringList contacts;
+    EXPECT_TRUE(waitUntil([&] {
+        contacts = peer->contacts();
+        return contacts.contains(kPurifierID) && contacts.contains(kUnitID);
+    }, 10000)) << contacts.join(QLatin1Char(' ')).toStdString();
+    peer.reset();
+
+    // ---- the server goes down: nothing more is imported ----
+    prosody.stop();
+    ASSERT_TRUE(waitUntil([&] { return !xmpp->isLogin(); }, 15000));
+    auto again = std::make_shared<ImportDeviceListView>();
+    ASSERT_EQ(again->setImportDeviceListString(UIPasteboard::generalPasteboard().string()), 0);
+    window.present(again);
+    UiDriver::tap(again->ImportButton());
+    UiDriver::finishAnimations();
+    EXPECT_TRUE(UiDriver::findLabel(window.window.rootView(),
+                                    QStringLiteral("已导入 0 台设备信息，发生网络连接错误，请确认手机能够联网。或尝试关闭导致通信错误的VPN.")));
+}
