@@ -82,17 +82,6 @@ void phoneFollows(const QStringList& ids)
     settle();
 }
 
-// Lets virtual time pass in steps, giving the network real time after each step.
-bool stepUntil(VirtualClock& clock, const std::function<bool()>& done, double maxSeconds, double step = 0.25)
-{
-    for (double t = 0; t < maxSeconds && !done(); t += step) {
-        clock.advance(step);
-        waitUntil(done, 200);
-        settle();
-    }
-    return done();
-}
-
 // The roster sets the watch sent, in order, as (virtual time, device id).
 QList<QPair<double, QString>> rosterAdds()
 {

@@ -60,27 +60,9 @@ CityWoeIDPtr followedCity()
 }
 
 
-// Lets virtual time pass in steps, giving the network real time after each step.
-bool stepUntil(VirtualClock& clock, const std::function<bool()>& done, double maxSeconds, double step = 0.25)
-{
-    for (double t = 0; t < maxSeconds && !done(); t += step) {
-        clock.advance(step);
-        waitUntil(done, 200);
-        settle();
-    }
-    return done();
-}
-
 void screenshot(WKPageHost* host, const QString& name)
 {
-    WatchDriver::saveScreenshot(host, name);
-    QImage big(host->size() * 2, QImage::Format_ARGB32);
-    big.setDevicePixelRatio(2.0);
-    big.fill(Qt::black);
-    QPainter painter(&big);
-    host->render(&painter);
-    painter.end();
-    big.save(QDir(screenshotDir()).filePath(name + QStringLiteral("@2x.png")), "PNG");
+    WatchDriver::saveScreenshotsAt1xAnd2x(host, name);
 }
 
 } // namespace
