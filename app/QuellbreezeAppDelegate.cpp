@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueConversion.h"
 #include "platform/services/ShareService.h"
+#include "platform/ui/UIScreen.h"
 
 using platform::UserDefaults;
 
@@ -75,4 +76,21 @@ bool QuellbreezeAppDelegate::isIgnoreUpdateOfVersion(const QString& version)
 QString QuellbreezeAppDelegate::appStorePageLink()
 {
     return platform::ShareService::appStoreLink();
+}
+
+std::shared_ptr<MMDrawerController> QuellbreezeAppDelegate::makeRootDrawerController(
+    const std::shared_ptr<LeftListViewController>& leftList)
+{
+    if (!leftList)
+        return nullptr;
+    const std::weak_ptr<RootInformationView> mainScreen = leftList->infoPage();
+    auto drawer = MMDrawerController::initWithCenterViewController(leftList->infoPage(), leftList, nullptr);
+    drawer->setMaximumLeftDrawerWidth(platform::UIScreen::bounds().width() * 4 / 5);
+    drawer->setOpenDrawerGestureModeMask(RootOpenDrawerGestureModeMask);
+    drawer->setCloseDrawerGestureModeMask(RootCloseDrawerGestureModeMask);
+    drawer->setGestureCompletionBlock([mainScreen](MMDrawerController*, platform::UIGestureRecognizer*) {
+        if (const auto screen = mainScreen.lock())
+            screen->ResetBtnViewClickedState();
+    });
+    return drawer;
 }

@@ -1,11 +1,16 @@
 #pragma once
 // The application delegate. This part holds its update prompt: given an update notice
 // (a dictionary with "update", "version" and "update_log"), it offers the new version unless
-// the user chose to skip that very version before.
+// the user chose to skip that very version before; and the window's root, the drawer
+// container around the drawer list and its main screen.
+
+#include "screens/LeftListViewController.h"
+#include "screens/MMDrawerController.h"
 
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class QuellbreezeAppDelegate {
@@ -37,4 +42,13 @@ public:
     static QString appStorePageLink();
 
     static constexpr const char* IgnoreUpdateVersionKey = "IgnoreUpdateVersion";
+
+    // The drawer container that becomes the window's root: the drawer list's main screen in
+    // the centre, the drawer list on the left (four fifths of the screen wide), no right
+    // drawer; an edge pan opens the drawer (mask 10), every close gesture but the custom one
+    // closes it (mask 254), and the end of every drawer gesture clears the main screen's
+    // pressed highlights.
+    static std::shared_ptr<MMDrawerController> makeRootDrawerController(const std::shared_ptr<LeftListViewController>& leftList);
+    static constexpr int64_t RootOpenDrawerGestureModeMask = 10;
+    static constexpr int64_t RootCloseDrawerGestureModeMask = 254;
 };

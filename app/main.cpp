@@ -1,10 +1,12 @@
-// The phone application. Until the start-up sequence of the application delegate exists, the
-// window shows the main screen on its own: the registry is made (which connects to the XMPP
-// server), the main screen becomes the window's root and a registry link keeps it current.
+// The phone application. Until the whole start-up sequence of the application delegate
+// exists, this makes what the window needs: the registry (which connects to the XMPP server),
+// the drawer list with its main screen, kept for the life of the process and reachable for
+// page jumps, and the drawer container around them as the window's root.
+#include "app/QuellbreezeAppDelegate.h"
 #include "registry/AppCoreData.h"
 #include "registry/AppUser.h"
-#include "screens/RootInformationRegistryLink.h"
-#include "screens/RootInformationView.h"
+#include "screens/LeftListPageJumps.h"
+#include "screens/LeftListViewController.h"
 #include "setup/DevkitAddDeviceChain.h"
 #include "weather/VXCityList.h"
 
@@ -79,9 +81,10 @@ int main(int argc, char** argv)
     AppCoreData::sharedAppCoreData();
 
     UIWindow window;
-    auto screen = std::make_shared<RootInformationView>();
-    const auto link = RootInformationRegistryLink::make(screen);
-    window.setRootViewController(screen);
+    const auto leftList = LeftListViewController::initWithNibName();
+    LeftListPageJumps::setDrawerList(leftList);
+    const auto drawer = QuellbreezeAppDelegate::makeRootDrawerController(leftList);
+    window.setRootViewController(drawer);
     window.makeKeyAndVisible();
 
     // Devkit aid until the drawer runs the add chain: QUELLBREEZE_DEVKIT_ADD_DEVICE=purifier,
@@ -89,7 +92,7 @@ int main(int argc, char** argv)
     std::shared_ptr<DevkitAddDeviceChain> addChain;
     const QString addKind = qEnvironmentVariable("QUELLBREEZE_DEVKIT_ADD_DEVICE");
     if (!addKind.isEmpty()) {
-        addChain = DevkitAddDeviceChain::create(screen);
+        addChain = DevkitAddDeviceChain::create(drawer);
         const int64_t kind = addKind == QLatin1String("purifier")      ? VXDeviceBleListViewController::kKindPurifier
                              : addKind == QLatin1String("ventilation") ? VXDeviceBleListViewController::kKindVentilation
                                                                        : VXDeviceBleListViewController::kKindAll;

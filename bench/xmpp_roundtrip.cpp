@@ -1,30 +1,37 @@
-// The command round trip through the XMPP server on loopback, beside a bare XMPP ping:
-//   CommandRoundTrip  a purifier's user option sent by the XMPP client, applied by the simulated
-//                     purifier, its state report received, decoded and broadcast to a listener;
-//   PingRoundTrip     an XMPP ping (XEP-0199) from the same client to the same simulated device,
-//                     through the same server, answered by the device's XMPP library.
-// Both cross the server twice. The ratio of their mean times is printed at the end; the
-// target is a round trip of at most twice the ping.
+// The device command round trip through the XMPP server on loopback, beside an XMPP ping over
+// the same path:
+//   command  a purifier's user option sent by the application's XMPP client, applied by the
+//            simulated purifier, its state report received, decoded and broadcast to a
+//            listener on the main queue;
+//   ping     an XMPP ping (XEP-0199) from the same client on the same connection to the same
+//            simulated device's full address, answered by the device's XMPP library.
+// Both cross the server twice. Rounds alternate the two (and which goes first), so that the
+// load of the machine weighs on both alike; warm-up rounds are left out. Reported: the median
+// of each and their ratio, and the worst repetition's ratio of medians.
+//
+// The stanza log is on, as the client turns it on in the application; its lines go to a log
+// file in the run's temporary folder rather than to the terminal.
 //
 // A private prosody and qb-devicesim (the devkit's device file) are started for the run; the
-// application's files go to a temporary home. Run from the build tree: bench/bench_xmpp_roundtrip.
+// application's files go to a temporary home. Run from the build tree:
+//   bench/bench_xmpp_roundtrip [--rounds=N] [--repetitions=N] [--warmup=N]
+#include "bench/SideBySide.h"
+
 #include "DeviceModule/PurifyRealtimeInfo.h"
-#include "core/VextoraSystem.h"
 #include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
+#include "core/VextoraSystem.h"
 
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/ProsodyFixture.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/xmpp/XmppLog.h"
 #include "platform/xmpp/XmppPing.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -86,6 +93,7 @@ struct Session {
 
     bool start(QString* error)
     {
+        sim.setQuiet(true);
         if (!prosody.start(error) || !sim.start({}, error))
             return false;
         client->addDelegateInMainQueue(listener);
@@ -96,16 +104,13 @@ struct Session {
             *error = QStringLiteral("the client did not log in");
             return false;
         }
+        if (!XmppLog::isStanzaLoggingEnabled()) {
+            *error = QStringLiteral("the client did not turn the stanza log on as in the application");
+            return false;
+        }
         VextoraSystem::translatHexString(kPurifier, control.ProductID, sizeof(control.ProductID));
         control.PowerState = 1;
         control.RunMode = 3;
-        // Warm up both paths.
-        for (int i = 0; i < 20; ++i) {
-            if (!commandRoundTrip() || !pingRoundTrip()) {
-                *error = QStringLiteral("no answer from the simulated purifier: ") + sim.output();
-                return false;
-            }
-        }
         return true;
     }
 
@@ -132,59 +137,42 @@ struct Session {
     }
 };
 
-Session* g_session = nullptr;
-
-struct Mean {
-    double seconds = 0;
-    int64_t count = 0;
-    double value() const { return count ? seconds / static_cast<double>(count) : 0; }
-};
-Mean g_command;
-Mean g_ping;
-
 template <class F>
-void measure(benchmark::State& state, Mean& mean, F roundTrip)
+bool timed(F roundTrip, double* microseconds)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!roundTrip()) {
-            state.SkipWithError("no answer");
-            break;
-        }
-        mean.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++mean.count;
+    const auto start = std::chrono::steady_clock::now();
+    if (!roundTrip())
+        return false;
+    *microseconds = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+FILE* g_log = nullptr;
+
+// The stanza lines go to the log file, as the application's go to its log.
+void writeLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    FILE* out = g_log ? g_log : stderr;
+    fprintf(out, "%s: %s\n", context.category ? context.category : "default", qPrintable(message));
+}
+
+int option(int argc, char** argv, const char* name, int fallback)
+{
+    const QByteArray prefix = QByteArray("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith(prefix))
+            return QByteArray(argv[i]).mid(prefix.size()).toInt();
     }
-    state.counters["mean_us"] = benchmark::Counter(mean.value() * 1e6);
-}
-
-void CommandRoundTrip(benchmark::State& state)
-{
-    measure(state, g_command, [] { return g_session->commandRoundTrip(); });
-}
-BENCHMARK(CommandRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-void PingRoundTrip(benchmark::State& state)
-{
-    measure(state, g_ping, [] { return g_session->pingRoundTrip(); });
-}
-BENCHMARK(PingRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-// Every stanza is written to the stanza log as in the application; the lines themselves are
-// dropped here so that the terminal does not slow the run.
-void quietXmppLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (QByteArray(context.category).startsWith("qb.xmpp") && (type == QtDebugMsg || type == QtInfoMsg))
-        return;
-    fprintf(stderr, "%s\n", qPrintable(message));
+    return fallback;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    const int rounds = std::max(1, option(argc, argv, "rounds", 300));
+    const int repetitions = std::max(1, option(argc, argv, "repetitions", 10));
+    const int warmup = std::max(0, option(argc, argv, "warmup", 100));
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qbbench-XXXXXX"));
     qputenv("QUELLBREEZE_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
@@ -192,7 +180,9 @@ int main(int argc, char** argv)
     qputenv("QUELLBREEZE_CONFIG", (home.path() + QStringLiteral("/quellbreeze.conf")).toUtf8());
     if (!qEnvironmentVariableIsSet("QUELLBREEZE_BUNDLE"))
         qputenv("QUELLBREEZE_BUNDLE", (qbtest::buildDir() + QStringLiteral("/resources")).toUtf8());
-    qInstallMessageHandler(quietXmppLog);
+    const QString logPath = home.path() + QStringLiteral("/stanzas.log");
+    g_log = fopen(QFile::encodeName(logPath).constData(), "w");
+    qInstallMessageHandler(writeLog);
     QCoreApplication app(argc, argv);
 
     Session session;
@@ -201,16 +191,46 @@ int main(int argc, char** argv)
         fprintf(stderr, "xmpp_roundtrip: %s\n", qPrintable(error));
         return 1;
     }
-    g_session = &session;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_session = nullptr;
-    session.client->uninitXMPPCommunicate();
 
-    if (g_command.count > 0 && g_ping.count > 0) {
-        const double ratio = g_command.value() / g_ping.value();
-        printf("command round trip %.1f us, ping %.1f us: ratio %.2f (target at most 2.00) %s\n", g_command.value() * 1e6,
-               g_ping.value() * 1e6, ratio, ratio <= 2.0 ? "met" : "MISSED");
+    qbbench::Samples commands, pings;
+    qbbench::Samples worstCommands, worstPings;
+    double worstRatio = 0;
+    for (int repetition = -1; repetition < repetitions; ++repetition) {
+        // Repetition -1 is the warm-up.
+        const int n = repetition < 0 ? warmup : rounds;
+        qbbench::Samples c, p;
+        for (int i = 0; i < n; ++i) {
+            double command = 0, ping = 0;
+            const bool commandFirst = i % 2 == 0;
+            const bool ok = commandFirst
+                ? timed([&] { return session.commandRoundTrip(); }, &command) && timed([&] { return session.pingRoundTrip(); }, &ping)
+                : timed([&] { return session.pingRoundTrip(); }, &ping) && timed([&] { return session.commandRoundTrip(); }, &command);
+            if (!ok) {
+                fprintf(stderr, "xmpp_roundtrip: no answer from the simulated purifier\n%s\n", qPrintable(session.sim.output()));
+                return 1;
+            }
+            c.add(command);
+            p.add(ping);
+        }
+        if (repetition < 0)
+            continue;
+        commands.values.insert(commands.values.end(), c.values.begin(), c.values.end());
+        pings.values.insert(pings.values.end(), p.values.begin(), p.values.end());
+        const double ratio = c.median() / p.median();
+        if (ratio > worstRatio) {
+            worstRatio = ratio;
+            worstCommands = c;
+            worstPings = p;
+        }
     }
+    session.ping->deactivate();
+    session.client->uninitXMPPCommunicate();
+    if (g_log)
+        fflush(g_log);
+
+    printf("%d repetitions of %d rounds (after %d warm-up rounds); stanza log on, written to a file\n", repetitions, rounds,
+           warmup);
+    qbbench::report("command round trip (median)", commands, pings, "us", 1.2);
+    qbbench::report("command round trip (worst repetition)", worstCommands, worstPings, "us", 1.5);
     return 0;
 }

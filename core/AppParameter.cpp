@@ -27,6 +27,8 @@ const QString kAliyunPushToken = QStringLiteral("AliyunPushToken");
 
 // The build number of this application; the update check compares it with the latest one.
 const char* const kBundleVersion = "100";
+// The version of this application as the user sees it.
+const char* const kBundleShortVersion = "1.0.0";
 
 QString withTrailingSlash(QString url)
 {
@@ -98,6 +100,11 @@ bool AppParameter::isWebLink(const QString& text)
 QString AppParameter::bundleVersion()
 {
     return QString::fromLatin1(kBundleVersion);
+}
+
+QString AppParameter::bundleShortVersionString()
+{
+    return QString::fromLatin1(kBundleShortVersion);
 }
 
 void AppParameter::defaultOnlineParameters()

@@ -108,6 +108,8 @@ public:
     static bool isWebLink(const QString& text);
     // The build number sent with the update check (the bundle's "CFBundleVersion").
     static QString bundleVersion();
+    // The version shown to the user (the bundle's "CFBundleShortVersionString").
+    static QString bundleShortVersionString();
 
     static constexpr const char* AppPackage = "com.tessaline.quellbreeze";
     static constexpr const char* AppChannel = "IOS";

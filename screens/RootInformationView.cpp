@@ -51,6 +51,7 @@ RootInformationView::~RootInformationView()
     for (const auto& timer : {m_cycleQueryRemoteNoticeTimer, m_refreshTimer, m_versionCycleStartTimer})
         if (timer)
             timer->stopTimer();
+    cancelPreviousPerformRequests();
     if (cycleQueryDeviceRealtimeInfoTimer)
         cycleQueryDeviceRealtimeInfoTimer->invalidate();
     const QNListener* listener = static_cast<QNListener*>(this);
@@ -114,8 +115,11 @@ void RootInformationView::viewDidLoad()
     m_isPowerButtonTouching = false;
     m_isCirculModeButtonTouching = false;
     m_isHeaterSwitcherButtonTouching = false;
+    m_isUpdateActivityTimeout = false;
     m_DeviceOfflineMaskView->setHidden(true);
     m_FilterErrorMaskView->setHidden(true);
+    m_TopMessageContentView->setHidden(true);
+    m_isTopMessageViewAnimationRunning = false;
     showVentilationFanLevelValueInformation();
 
     QPointer<RootInformationView> self(this);
@@ -307,6 +311,9 @@ void RootInformationView::setDetector(const VXDustDetectorPtr& detector)
     UpdateInfoPadofDetector(detector);
     DetectorInfoPadViewHide(false);
     ReloadCurrentUpslider();
+    // A connection attempt still waiting for another detector goes with its overlay.
+    if (m_isUpdateActivityRunning)
+        removeUpdateActivityView();
     StopCircleQueryRealtimeInfo();
 }
 
@@ -423,6 +430,7 @@ void RootInformationView::ReloadUpsliderViewWithData(SliderInformationView* page
         return;
     page->setWeatherSource(model);
     m_BlackMaskView->setBackgroundColor(page->BackgroundViewColor());
+    handShownDeviceToOpenPages();
 }
 
 void RootInformationView::CreateUpCycleScrollerView()
@@ -537,8 +545,6 @@ void RootInformationView::OnNavLeftBtnClicked(UIControl*)
         drawer->toggleDrawerSide(DrawerSideLeft, true, nullptr);
 }
 
-void RootInformationView::OnAddDeviceBtnClicked(UIControl*) {}
-
 void RootInformationView::showBadgeOnMessageButton()
 {
     removeBadgeOnMessageButton();
@@ -560,32 +566,6 @@ void RootInformationView::removeBadgeOnMessageButton()
         m_notReadMsgBadgeView->removeFromSuperview();
     m_notReadMsgBadgeView = nullptr;
 }
-
-void RootInformationView::checkAppUpdate() {}
-
-void RootInformationView::downloadNewNoticeFinished(const QHash<QString, RemoteMessagePtr>&)
-{
-    const int32_t unread = AppCoreData::sharedAppCoreData()->numberNotReadMessages();
-    later([unread](RootInformationView* self) {
-        if (unread >= 1)
-            self->showBadgeOnMessageButton();
-        else
-            self->removeBadgeOnMessageButton();
-    });
-    AppCoreData::sharedAppCoreData()->updateAppBadgeNumberWithNotReadMessage();
-}
-
-void RootInformationView::reachableStateChangedNetWork(int32_t, int32_t) {}
-
-// ---- page buttons -------------------------------------------------------------------------------
-
-void RootInformationView::ShowMonitorPointsListButton(UIControl*, SliderInformationView*) {}
-void RootInformationView::OnAQIDetailButtonClicked(UIControl*, SliderInformationView*) {}
-void RootInformationView::OnDustCameraButtonClicked(UIControl*, SliderInformationView*) {}
-void RootInformationView::OnPurifyDustCameraButtonClicked(UIControl*, SliderInformationView*) {}
-void RootInformationView::OnVentilationDustCameraButtonClicked(UIControl*, SliderInformationView*) {}
-void RootInformationView::OnPurifyAQIConstrastButtonClicked(UIControl*, SliderInformationView*) {}
-void RootInformationView::OnVextoraStoreButtonClicked(UIControl*, SliderInformationView*) {}
 
 // ---- views by number ----------------------------------------------------------------------------
 

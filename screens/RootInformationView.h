@@ -19,11 +19,19 @@
 // screen redraws and asks the device for its state.
 //
 // Made once (std::make_shared) by its owner and kept for the life of the application. Main
-// thread: actions, timers and broadcasts all run there. The pads, the weather pad and the
-// lower area are parts of this class, in files of their own.
+// thread: actions, timers and broadcasts all run there. The pads, the weather pad, the
+// lower area, the "+" menu with its actions and the page buttons are parts of this class, in
+// files of their own.
 
+#include "screens/AQIContrastView.h"
+#include "screens/AQIDetailView.h"
 #include "screens/AppViewsPlacingOrderMgr.h"
 #include "screens/SliderInformationView.h"
+
+#include "setup/ImportDeviceListView.h"
+
+#include "camera/DustVirCameraView.h"
+#include "camera/PurifyDustView.h"
 
 #include "controls/EFCircularSlider.h"
 #include "controls/OrlFireView.h"
@@ -37,14 +45,19 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NSAttributedString.h"
+#include "platform/ui/NSLayoutConstraint.h"
+#include "platform/ui/UIActivityOverlayView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -78,7 +91,11 @@ class RootInformationView : public VXDBaseViewController,
                             public XLCycleScrollViewDelegate,
                             public SliderInformationViewDlegate,
                             public RemotePushNoticeCommunicatMgrDelegate,
-                            public NetworkReachabilityListener {
+                            public NetworkReachabilityListener,
+                            public AQIDetailViewDelegate,
+                            public PurifyDustViewPageDelegate,
+                            public dustViewPageDelegate,
+                            public ImportDeviceListSuperContentView {
     Q_OBJECT
 
 public:
@@ -136,7 +153,7 @@ public:
 
     // ---- refresh and page binding ------------------------------------------------------------
     // Redraws the title, the page on screen, the pads and the unread dot.
-    void RefreshView();
+    void RefreshView() override;
     // Makes the model of the page at the flat index the shown one; no model changes nothing.
     void ReloadPageDateSourceAtIndex(int64_t index);
     // Shows a page chosen outside the pager (the drawer list); an index that does not exist
@@ -168,29 +185,123 @@ public:
 
     // ---- menu button, "+" button and its dot ----------------------------------------------
     void OnNavLeftBtnClicked(platform::UIControl* sender);
-    // The "+" menu arrives with the menu's own screen; until then the button does nothing.
-    void OnAddDeviceBtnClicked(platform::UIControl* sender);
     void showBadgeOnMessageButton();
     void removeBadgeOnMessageButton();
     platform::UIView* notReadMsgBadgeView() const { return m_notReadMsgBadgeView.data(); }
-    // Nothing yet: the application-update check comes with the menu.
-    void checkAppUpdate();
     // The 60 s notice download (the notice list pauses it while it is open).
     const std::shared_ptr<QNTimer>& cycleQueryRemoteNoticeTimer() const { return m_cycleQueryRemoteNoticeTimer; }
 
+    // ---- the "+" menu and the screens it opens (RootInformationViewMenu.cpp) ---------------
+    // The "+" button: the menu of six rows (add a city, add a purifier, the store, the notices
+    // with the unread count, share, feedback with the unread replies). The menu shows one
+    // badge only, the last row's that has one.
+    void OnAddBtnClicked(platform::UIControl* sender);
+    // Asks the view delegate for the add-city screen.
+    void OnAddCityBtnClicked(platform::UIControl* sender);
+    // The nearby-device list of every kind through the view delegate; an alert instead when
+    // the phone has no Bluetooth LE.
+    void OnAddDeviceBtnClicked(platform::UIControl* sender);
+    void OnStoreButtonClicked(platform::UIControl* sender);
+    // The notice list; the notice download pauses until it closes and then restarts with a
+    // full interval.
+    void OnCheckNoticeBtnClicked(platform::UIControl* sender);
+    // The share sheet with a picture of the screen; nothing while a sheet is up.
+    void OnShareTestButtonClicked(platform::UIControl* sender);
+    void OnFeedbackButtonClicked(platform::UIControl* sender);
+    // The pager area's tool buttons: the dust-detector list (or the Bluetooth alert), the
+    // export screen (or an alert when nothing is followed), the import screen filled from the
+    // clipboard's text (or an alert when it holds no device list).
+    void OnAddDustDetectorBtnClicked(platform::UIControl* sender);
+    void OnExportDeviceListButtonClicked(platform::UIControl* sender);
+    void OnImportDeviceListButtonClicked(platform::UIControl* sender);
+    // Presents the store page (queued on the main queue).
+    void showVextoraSotreView();
+    // After an import: the view delegate takes the new devices.
+    void OnNewDeviceIDAddInApp() override;
+    // Whether the phone's Bluetooth supports LE (until the central says otherwise, yes).
+    static bool isBlueToothMoreThan40();
+    // A picture of the whole window the screen is in; null without a window.
+    QImage getScreenShort();
+    // The picture taken for the last share, kept until the next share replaces it.
+    static QImage lastShareScreenshot();
+    // The share service's identifiers of the sheet's platforms, in the sheet's order.
+    static QStringList sharePlatformNames();
+    // The share service closed its sheet.
+    void shareViewDidClose();
+
+    // The application-update check: 7 s after the call the server is asked, and an offer
+    // with a name, a text and an http(s) link is shown as an alert ("前往更新" opens the link).
+    void checkAppUpdate();
+    static constexpr double kUpdateCheckDelaySeconds = 7.0;
+
+    // ---- activity overlay --------------------------------------------------------------------
+    // An overlay with the text that times out after 10 s: it then shows the text of
+    // "Feedback_WaittingTimeout" and goes 2 s later. Starting one removes the one up.
+    void startUpdateActivityView(const QString& text);
+    void updateActiveTimeOut();
+    void removeUpdateActivityView();
+    // Keeps the settings of the next overlay and shows it after the delay.
+    void displayActivityViewWithText(const QString& text, bool bezelStyle, bool coverNavBar, bool netActive,
+                                     uint64_t labelWidth, double delay);
+    void displayActivityView();
+    void changeActivityViewWithText(const QString& text);
+    // Removes the overlay and cancels every delayed step still pending on the screen (the
+    // timeout, a pending removal, a detector connection attempt).
+    void removeActivityView();
+    bool isUpdateActivityRunning() const { return m_isUpdateActivityRunning; }
+    bool isUpdateActivityTimeout() const { return m_isUpdateActivityTimeout; }
+    platform::UIActivityOverlayView* activityView() const { return m_activityView.data(); }
+    static constexpr double kActivityTimeoutSeconds = 10.0;
+    static constexpr double kActivityTimeoutNoticeSeconds = 2.0;
+
+    // ---- network message bar -----------------------------------------------------------------
+    // Slides in over 0.8 s (nothing while it shows or slides).
+    void showTopMessageContentView();
+    // Slides out over 0.4 s; while it slides the call is tried again 0.5 s later.
+    void hideTopMessageContentView();
+    bool isTopMessageViewAnimationRunning() const { return m_isTopMessageViewAnimationRunning; }
+    platform::UIView* TopMessageContentView() const { return m_TopMessageContentView.data(); }
+    platform::UILabel* TopMessageLabel() const { return m_TopMessageLabel.data(); }
+    const std::shared_ptr<platform::NSLayoutConstraint>& TopMessageViewBottomConstraint() const { return m_TopMessageViewBottomConstraint; }
+    static constexpr double kTopMessageShowSeconds = 0.8;
+    static constexpr double kTopMessageHideSeconds = 0.4;
+    static constexpr double kTopMessageRetrySeconds = 0.5;
+
     // ---- broadcasts ------------------------------------------------------------------------
     void downloadNewNoticeFinished(const QHash<QString, RemoteMessagePtr>& notices) override;
-    // The network message bar comes with the menu; nothing yet.
+    // No network shows the network message bar, any other state hides it.
     void reachableStateChangedNetWork(int32_t networkState, int32_t serverState) override;
 
-    // ---- page buttons (the pages they open come with their own screens) --------------------
+    // ---- page buttons (RootInformationViewPageButtons.cpp) -----------------------------------
+    // Every button does nothing without the model it needs on the page on screen.
+    // The city's monitoring points in a list menu: the city average first, then the points.
     void ShowMonitorPointsListButton(platform::UIControl* sender, SliderInformationView* page) override;
     void OnAQIDetailButtonClicked(platform::UIControl* sender, SliderInformationView* page) override;
+    // The detector's camera dust view needs a detector link, which is never made here.
     void OnDustCameraButtonClicked(platform::UIControl* sender, SliderInformationView* page) override;
+    // The camera dust views, presented with the curtain (style 0).
     void OnPurifyDustCameraButtonClicked(platform::UIControl* sender, SliderInformationView* page) override;
     void OnVentilationDustCameraButtonClicked(platform::UIControl* sender, SliderInformationView* page) override;
+    // The outdoor/indoor comparison of the shown device, turned to landscape.
     void OnPurifyAQIConstrastButtonClicked(platform::UIControl* sender, SliderInformationView* page) override;
     void OnVextoraStoreButtonClicked(platform::UIControl* sender, SliderInformationView* page) override;
+    // A row of the monitoring-point list: 0 the city average, r the point r - 1; a row past
+    // the points (the list changed meanwhile) is ignored. The choice is saved and the city
+    // reloaded at once.
+    void OnMonitorPointListSelected(int64_t row);
+    // The delayed connection attempt of the detector pad; it also ends the overlay.
+    void TryConnectBLEWithSN(const QString& bleSN);
+    static constexpr double kDetectorConnectDelaySeconds = 2.0;
+    // The close requests of the screens the page buttons open.
+    void AQIViewBack() override;
+    void backOfPurifyDustCameraView() override;
+    void backOfDustCameraView() override;
+    // The screens last opened from the page buttons (the history and the purifier camera
+    // view are cleared when they close; the others are kept until the next open).
+    const std::shared_ptr<AQIDetailView>& aqiView() const { return m_aqiView; }
+    const std::shared_ptr<DustVirCameraView>& dustviewPage() const { return m_dustviewPage; }
+    const std::shared_ptr<PurifyDustView>& purifyDustviewPage() const { return m_purifyDustviewPage; }
+    const std::shared_ptr<AQIContrastView>& aqiContrastPage() const { return m_aqiContrastPage; }
 
     // ---- lower area ------------------------------------------------------------------------
     // Slide a pad out of sight (true) or over the weather pad (false); queued on the main queue.
@@ -214,7 +325,9 @@ public:
     void OnWeatherTableBtnTouchoutside(platform::UIControl* sender);
     // The end of every drawer pan or tap: pressed highlights are cleared.
     void ResetBtnViewClickedState();
-    // The detector pad's connect button comes with the detector pad's own actions.
+    // The detector pad's connect button: ends the connection, or asks the drawer list for a
+    // Bluetooth scan, shows the connecting overlay and tries to connect 2 s later. The button
+    // shows what was asked for at once.
     void OnDetectorConnectButtonClicked(platform::UIControl* sender);
     int64_t daySelectIndex() const { return DaySelectIndex; }
     bool isCleanerControlPadHide() const { return m_isCleanerControlPadHide; }
@@ -444,6 +557,10 @@ public:
     platform::UILabel* DetectorNameLabel() const { return m_DetectorNameLabel.data(); }
     platform::UILabel* DetectorManufactNameLabel() const { return m_DetectorManufactNameLabel.data(); }
     platform::UIButton* DetectorConnectButton() const { return m_DetectorConnectButton.data(); }
+    // The pager area's tool buttons: add a dust detector, export and import the device list.
+    platform::UIButton* AddDustDetectorButton() const { return m_AddDustDetectorButton.data(); }
+    platform::UIButton* ExportDeviceListButton() const { return m_ExportDeviceListButton.data(); }
+    platform::UIButton* ImportDeviceListButton() const { return m_ImportDeviceListButton.data(); }
 
 private:
     // ---- layout, made in one place -------------------------------------------------------
@@ -454,6 +571,8 @@ private:
     void setupPurifierPad();
     void setupVentilationPad();
     void setupDetectorPad();
+    void setupTopMessageBar();
+    void setupToolButtons();
     // A ring in a content view, with the given targets.
     EFCircularSlider* makeRing(platform::UIView* content, std::function<void(platform::UIControl*)> down,
                                std::function<void(platform::UIControl*)> changed, std::function<void(platform::UIControl*)> up,
@@ -480,6 +599,17 @@ private:
     void drawTable0Empty();
     std::shared_ptr<QNListener> asListener();
     void cancelVersionCycleStart();
+    // The Bluetooth LE alert of the add actions.
+    void showCannotSearchDeviceAlert();
+    // An alert with one "OK" button on this screen.
+    void showPlainAlert(const QString& titleKey, const QString& messageKey);
+    // Presents from a task queued on the main queue, while the screen exists.
+    void presentLater(const std::shared_ptr<platform::UIViewController>& screen);
+    // The delayed steps that removeActivityView cancels.
+    void performAfterDelay(double seconds, std::function<void(RootInformationView*)> call);
+    void cancelPreviousPerformRequests();
+    // The shown model handed to an open camera dust page and comparison page.
+    void handShownDeviceToOpenPages();
 
     // ---- the shown model ------------------------------------------------------------------
     VXSuperCleanerPtr mCleaner;
@@ -513,6 +643,21 @@ private:
     bool mIsControlPadFilterErrMaskViewHide = true;
     bool mIsVentilationControlPadOfflineMaskViewHide = true;
     bool m_isUpdateActivityRunning = false;
+    bool m_isUpdateActivityTimeout = false;
+    bool useBezelStyle = false;
+    bool coverNavBar = false;
+    bool useNetworkActivity = false;
+    QString labelText1;
+    QString labelText2;
+    uint64_t labelWidth = 0;
+    QPointer<platform::UIActivityOverlayView> m_activityView;
+    QHash<uint64_t, platform::RunLoopTimerPtr> m_delayedPerforms;
+    uint64_t m_lastDelayedPerform = 0;
+    bool m_isTopMessageViewAnimationRunning = false;
+    std::shared_ptr<AQIDetailView> m_aqiView;
+    std::shared_ptr<DustVirCameraView> m_dustviewPage;
+    std::shared_ptr<PurifyDustView> m_purifyDustviewPage;
+    std::shared_ptr<AQIContrastView> m_aqiContrastPage;
     std::shared_ptr<VXLockTimer> mLockUIPowerButtonTimer;
     std::shared_ptr<VXLockTimer> mLockUIModButtonTimer;
     std::shared_ptr<VXLockTimer> mLockUIChildLockTimer;
@@ -620,4 +765,11 @@ private:
     QPointer<platform::UILabel> m_DetectorNameLabel;
     QPointer<platform::UILabel> m_DetectorManufactNameLabel;
     QPointer<platform::UIButton> m_DetectorConnectButton;
+
+    QPointer<platform::UIView> m_TopMessageContentView;
+    QPointer<platform::UILabel> m_TopMessageLabel;
+    std::shared_ptr<platform::NSLayoutConstraint> m_TopMessageViewBottomConstraint;
+    QPointer<platform::UIButton> m_AddDustDetectorButton;
+    QPointer<platform::UIButton> m_ExportDeviceListButton;
+    QPointer<platform::UIButton> m_ImportDeviceListButton;
 };

@@ -16,6 +16,7 @@ namespace {
 
 // The lower area's height; the pager takes what is left under the top bar.
 constexpr double kLowerAreaHeight = 263;
+constexpr double kTopMessageBarHeight = 30;
 
 const QColor kTextColour = UIColor::colorWithHex(0x333333);
 const QColor kCaptionColour = UIColor::colorWithHex(0x8a8f99);
@@ -106,6 +107,50 @@ void RootInformationView::setupLayout()
     setupDetectorPad();
     for (UIView* pad : {m_PurifierControlView.data(), m_VentilationControlView.data(), m_DetectorInfoView.data()})
         m_CityWeatherView->addSubview(pad);
+
+    setupTopMessageBar();
+    setupToolButtons();
+}
+
+void RootInformationView::setupTopMessageBar()
+{
+    // Parked just above the pager area's top edge (constant 0); shown, its bottom lies its own
+    // height below that edge.
+    const double w = m_UpScrollerContentView->frameWidth();
+    auto* bar = new UIView(QRectF(0, -kTopMessageBarHeight, w, kTopMessageBarHeight));
+    bar->setBackgroundColor(UIColor::colorWithRGBA(0, 0, 0, 0.55));
+    m_TopMessageLabel = label(bar, QRectF(12, 0, w - 24, kTopMessageBarHeight), UIFont::systemFontOfSize(13),
+                              UIColor::whiteColor(), NSTextAlignment::Center);
+    m_TopMessageLabel->setAdjustsFontSizeToFitWidth(true);
+    m_TopMessageLabel->setText(TZLocalizedString(QStringLiteral("MainPage_NetworkUnavailable")));
+    m_UpScrollerContentView->addSubview(bar);
+    m_TopMessageContentView = bar;
+    m_TopMessageViewBottomConstraint = NSLayoutConstraint::constraintWithItem(
+        bar, NSLayoutAttribute::Bottom, NSLayoutRelation::Equal, m_UpScrollerContentView, NSLayoutAttribute::Top, 1, 0);
+    m_UpScrollerContentView->addConstraint(m_TopMessageViewBottomConstraint);
+}
+
+void RootInformationView::setupToolButtons()
+{
+    // Three small buttons at the pager area's lower right, above every page and the empty
+    // state: add a dust detector, export the device list, import one.
+    UIView* root = view();
+    const double size = 28;
+    const double gap = 8;
+    const double y = m_UpScrollerContentView->frame().bottom() - size - 6;
+    double x = root->frameWidth() - 10 - 3 * size - 2 * gap;
+    auto make = [&](const QString& image, std::function<void(UIControl*)> action) {
+        auto* button = new UIButton(QRectF(x, y, size, size));
+        setButtonImages(button, image);
+        button->imageView()->setContentMode(UIViewContentMode::ScaleAspectFit);
+        button->addTarget(std::move(action), UIControlEventTouchUpInside, this);
+        root->addSubview(button);
+        x += size + gap;
+        return button;
+    };
+    m_AddDustDetectorButton = make(QStringLiteral("MainPage_AddDetectorButton.png"), [this](UIControl* s) { OnAddDustDetectorBtnClicked(s); });
+    m_ExportDeviceListButton = make(QStringLiteral("MainPage_ExportButton.png"), [this](UIControl* s) { OnExportDeviceListButtonClicked(s); });
+    m_ImportDeviceListButton = make(QStringLiteral("MainPage_ImportButton.png"), [this](UIControl* s) { OnImportDeviceListButtonClicked(s); });
 }
 
 void RootInformationView::setupNavigation(UIView* root)
@@ -127,7 +172,7 @@ void RootInformationView::setupNavigation(UIView* root)
 
     m_AddDeviceBtn = new UIButton(QRectF(w - 50, top, 44, 44));
     setButtonImages(m_AddDeviceBtn, QStringLiteral("MainPage_AddButton.png"));
-    m_AddDeviceBtn->addTarget([this](UIControl* s) { OnAddDeviceBtnClicked(s); }, UIControlEventTouchUpInside, this);
+    m_AddDeviceBtn->addTarget([this](UIControl* s) { OnAddBtnClicked(s); }, UIControlEventTouchUpInside, this);
     m_NavigationView->addSubview(m_AddDeviceBtn);
 }
 

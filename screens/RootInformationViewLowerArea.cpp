@@ -151,8 +151,6 @@ void RootInformationView::setIsDetectorConnect(bool connected)
     m_DetectorConnectButton->setImage(connected ? off : on, UIControlStateHighlighted);
 }
 
-void RootInformationView::OnDetectorConnectButtonClicked(UIControl*) {}
-
 void RootInformationView::showVentilationFanLevelValueInformation()
 {
     if (!isViewLoaded())

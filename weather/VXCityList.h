@@ -1,12 +1,14 @@
 #pragma once
 // The bundle's city database ("CityListDB.sqlite", table t_city_woeid: id, province, name,
-// pinyin, woeid, zipcode), read once per process into a cache grouped by the first letter of
-// the pinyin. The city list screen shows the groups, located cities and device locations are
-// matched against the cache by name and province, and the user list completes stored cities
-// from the database.
+// pinyin, woeid, zipcode, and vxcid, the notice-service id that the city list files give the
+// row's WOEID), read once per process into a cache grouped by the first letter of the pinyin.
+// The city list screen shows the groups, located cities and device locations are matched
+// against the cache by name and province, and the user list completes stored cities from the
+// database.
 //
 // The database is opened read only, and every query takes its values as bound parameters.
-// Main thread.
+// Called on the main thread; the cache may be loaded on a worker (loadInBackground), so that
+// no screen waits for it. The cache is immutable once loaded and shared between threads.
 
 #include "weather/CityWoeID.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Cities grouped by the first letter of their pinyin: the letters "A" to "Z" that have at
@@ -44,8 +47,16 @@ public:
     // The cached groups, loading the database first when the cache is not loaded yet; none
     // when the database cannot be opened or holds no city (a later call tries again).
     static std::shared_ptr<const CityWoeIDGroups> getAllCityWoeIDList();
-    // Loads the cache from the database unless it is loaded already.
+    // Loads the cache from the database unless it is loaded already. A load running on
+    // another thread is waited for rather than repeated.
     static void InitCityListFromDB();
+
+    // Loads the cache on a worker thread unless it is loaded. `ready` then runs on the main
+    // queue (never inside this call) with the loaded cache, or none when the database cannot
+    // be loaded. A screen calls this when it opens and shows the cities from `ready`.
+    static void loadInBackground(std::function<void(std::shared_ptr<const CityWoeIDGroups>)> ready = {});
+    // The cache when it is loaded, none otherwise; never loads and never waits.
+    static std::shared_ptr<const CityWoeIDGroups> loadedCityWoeIDList();
 
     // The cached cities whose name contains the name and, when a province is given (not
     // null or empty), whose province contains the province, both ignoring case; letters in

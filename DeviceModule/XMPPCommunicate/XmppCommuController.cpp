@@ -8,6 +8,10 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/xmpp/XmppLog.h"
 
+#include <QHash>
+
+#include <mutex>
+
 using namespace platform;
 
 Q_LOGGING_CATEGORY(lcXmppCommu, "qb.xmpp.client", QtInfoMsg)
@@ -483,7 +487,24 @@ void XmppCommuController::setAllRosterPresentInvalable()
 
 XmppJID XmppCommuController::vextoraJIDWithName(const QString& name)
 {
-    return XmppJID::jidWithUser(name, QString::fromLatin1(Domain), QString::fromLatin1(Resource));
+    // Normalising an address (stringprep of its three parts) costs more than the rest of a
+    // command's sending; the few addresses a client uses (its devices, the robot, itself) are
+    // kept. Senders may be on any thread.
+    static std::mutex mutex;
+    static QHash<QString, XmppJID> known;
+    constexpr qsizetype kKept = 256;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = known.constFind(name);
+        if (found != known.constEnd())
+            return found.value();
+    }
+    XmppJID jid = XmppJID::jidWithUser(name, QString::fromLatin1(Domain), QString::fromLatin1(Resource));
+    std::lock_guard lock(mutex);
+    if (known.size() >= kKept)
+        known.clear();
+    known.insert(name, jid);
+    return jid;
 }
 
 int64_t XmppCommuController::deviceTypeJudgeByJID(const XmppJID& jid)
@@ -603,8 +624,10 @@ void XmppCommuController::xmppStreamDidReceiveMessage(XmppStream&, const XmppMes
         return;
     if (!mServerJsonTranslator)
         return;
-    if (const auto decoded = mServerJsonTranslator->decode(message.body(), message.from()))
-        ServerJsonTranslator::dispatch(*decoded, message.from(), *this);
+    // The sender's address is normalised once (stringprep), not once per use.
+    const XmppJID from = message.from();
+    if (const auto decoded = mServerJsonTranslator->decode(message.body(), from))
+        ServerJsonTranslator::dispatch(*decoded, from, *this);
 }
 
 void XmppCommuController::xmppStreamDidReceivePresence(XmppStream& sender, const XmppPresence& presence)

@@ -1,6 +1,7 @@
 'use strict';
 // Writes the bundle's city and weather data into resources/:
-//   CityListDB.sqlite               table t_city_woeid (id, province, name, pinyin, woeid, zipcode)
+//   CityListDB.sqlite               table t_city_woeid (id, province, name, pinyin, woeid, zipcode,
+//                                   vxcid: the notice-service id the city list files give the WOEID)
 //   VXWeatherCityList.plist         the city list (notice-service id, country, province, name,
 //                                   coordinates, pinyin)
 //   VXWeatherCityZipcodeMap.plist   notice-service id -> WOEID and zip code
@@ -49,11 +50,13 @@ async function writeDatabase(rows, file) {
     name TEXT NOT NULL,
     pinyin TEXT NOT NULL,
     woeid TEXT NOT NULL,
-    zipcode TEXT
+    zipcode TEXT,
+    vxcid TEXT
   )`);
   db.run('BEGIN');
-  const insert = db.prepare('INSERT INTO t_city_woeid (id, province, name, pinyin, woeid, zipcode) VALUES (?, ?, ?, ?, ?, ?)');
-  for (const r of rows) insert.run([r.id, r.province, r.name, r.pinyin, r.woeid, r.zipcode]);
+  const insert = db.prepare(
+    'INSERT INTO t_city_woeid (id, province, name, pinyin, woeid, zipcode, vxcid) VALUES (?, ?, ?, ?, ?, ?, ?)');
+  for (const r of rows) insert.run([r.id, r.province, r.name, r.pinyin, r.woeid, r.zipcode, r.noticeId]);
   insert.free();
   db.run('COMMIT');
   db.run('VACUUM');

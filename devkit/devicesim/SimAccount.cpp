@@ -13,6 +13,22 @@ void say(const XmppJID& who, const QString& what)
 {
     QTextStream(stderr) << "qb-devicesim: " << who.bare() << ": " << what << "\n";
 }
+// Hands each message to the account as the stream reads it.
+class MessageModule : public XmppModule {
+public:
+    explicit MessageModule(SimAccount* account) : m_account(account) {}
+
+protected:
+    void handleMessage(const XmppMessage& message) override
+    {
+        if (m_account->onMessage)
+            m_account->onMessage(message);
+    }
+
+private:
+    SimAccount* m_account;
+};
+
 } // namespace
 
 SimAccount::SimAccount(const QString& user, const QString& resource, const QString& password, const QString& host,
@@ -20,7 +36,8 @@ SimAccount::SimAccount(const QString& user, const QString& resource, const QStri
     : m_jid(XmppJID::jidWithUser(user, QStringLiteral("localhost"), resource)),
       m_password(password),
       m_stream(std::make_shared<XmppStream>()),
-      m_ping(std::make_shared<XmppPing>())
+      m_ping(std::make_shared<XmppPing>()),
+      m_messages(std::make_shared<MessageModule>(this))
 {
     m_stream->setHostName(host);
     m_stream->setHostPort(port);
@@ -35,6 +52,7 @@ SimAccount::~SimAccount()
         m_retry->invalidate();
     m_stream->removeDelegate(this);
     m_ping->deactivate();
+    m_messages->deactivate();
     m_stream->disconnect();
 }
 
@@ -42,6 +60,7 @@ void SimAccount::start()
 {
     m_stream->addDelegate(weak_from_this(), DispatchQueue::main());
     m_ping->activate(m_stream);
+    m_messages->activate(m_stream);
     connectSoon(0);
 }
 
@@ -113,12 +132,6 @@ void SimAccount::xmppStreamDidAuthenticate(XmppStream&)
     say(m_jid, QStringLiteral("on line as ") + m_stream->myJID().full());
     if (onOnline)
         onOnline();
-}
-
-void SimAccount::xmppStreamDidReceiveMessage(XmppStream&, const XmppMessage& message)
-{
-    if (onMessage)
-        onMessage(message);
 }
 
 void SimAccount::xmppStreamDidReceivePresence(XmppStream&, const XmppPresence& presence)

@@ -26,7 +26,8 @@ public:
     // Sends a chat message (main thread).
     void sendChat(const platform::XmppJID& to, const QString& body);
 
-    // Called on the main thread.
+    // Called on the main thread, while the stream reads the message (as a module of the
+    // stream, not through a delegate queue), so that a reply is sent without a detour.
     std::function<void(const platform::XmppMessage&)> onMessage;
     std::function<void()> onOnline;
 
@@ -35,7 +36,6 @@ public:
     void xmppStreamDidNotRegister(platform::XmppStream& sender, const platform::XmlElement& error) override;
     void xmppStreamDidAuthenticate(platform::XmppStream& sender) override;
     void xmppStreamDidNotAuthenticate(platform::XmppStream& sender, const platform::XmlElement& error) override;
-    void xmppStreamDidReceiveMessage(platform::XmppStream& sender, const platform::XmppMessage& message) override;
     void xmppStreamDidReceivePresence(platform::XmppStream& sender, const platform::XmppPresence& presence) override;
     void xmppStreamDidDisconnectWithError(platform::XmppStream& sender, const QString& error) override;
 
@@ -47,6 +47,7 @@ private:
     QString m_password;
     std::shared_ptr<platform::XmppStream> m_stream;
     std::shared_ptr<platform::XmppPing> m_ping;
+    std::shared_ptr<platform::XmppModule> m_messages;
     platform::RunLoopTimerPtr m_retry;
     bool m_online = false;
     double m_reconnectDelay = 0.5;

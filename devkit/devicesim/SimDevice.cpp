@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include <atomic>
 #include <cmath>
 
 using namespace platform;
@@ -17,6 +18,14 @@ namespace {
 void say(const QString& id, const QString& what)
 {
     QTextStream(stderr) << "qb-devicesim: " << id << ": " << what << "\n";
+}
+
+// What a command changed, unless told to be quiet (qb-devicesim --quiet): whoever holds the
+// simulator's output reads each line in the middle of the command's round trip.
+void sayChange(const QString& id, const QString& what)
+{
+    if (!SimDevice::quiet())
+        say(id, what);
 }
 
 bool isInteger(const QJsonValue& v)
@@ -52,6 +61,20 @@ std::optional<DeviceCommand> parseCommandBody(const QString& body)
     return command;
 }
 
+namespace {
+std::atomic<bool> g_quiet{false};
+}
+
+void SimDevice::setQuiet(bool quiet)
+{
+    g_quiet = quiet;
+}
+
+bool SimDevice::quiet()
+{
+    return g_quiet;
+}
+
 SimDevice::SimDevice(DeviceEntry entry, const QString& password, const QString& host, uint16_t port)
     : m_entry(std::move(entry)), m_account(std::make_shared<SimAccount>(m_entry.id, m_entry.resource(), password, host, port))
 {
@@ -77,7 +100,12 @@ void SimDevice::handle(const XmppMessage& message)
         say(m_entry.id, QStringLiteral("ignored a message that is not a command from ") + message.fromStr());
         return;
     }
-    const XmppJID replyTo = message.from();
+    // Normalising an address is dear; the sender is nearly always the one of the last command.
+    if (message.fromStr() != m_lastSender) {
+        m_lastSender = message.fromStr();
+        m_lastSenderJID = message.from();
+    }
+    const XmppJID replyTo = m_lastSenderJID;
     const QString& name = command->name;
     if (isEqualIgnoreCaseToString(name, QStringLiteral("realtimeInfoReq"))) {
         m_account->sendChat(replyTo, stateReport());
@@ -120,7 +148,7 @@ bool SimDevice::applyUserOption(const QJsonObject& details)
         if (details.contains(member))
             m_entry.state.insert(key, details.value(member).toInt());
     }
-    say(m_entry.id, QStringLiteral("user option ") + compact(details));
+    sayChange(m_entry.id, QStringLiteral("user option ") + compact(details));
     return true;
 }
 
@@ -138,7 +166,7 @@ void SimDevice::applyFilterForce(const QJsonObject& details)
             m_entry.state.insert(QStringLiteral("filter%1LifePct").arg(n), 100);
         }
     }
-    say(m_entry.id, QStringLiteral("filters ") + compact(details));
+    sayChange(m_entry.id, QStringLiteral("filters ") + compact(details));
 }
 
 } // namespace devicesim

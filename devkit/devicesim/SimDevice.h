@@ -5,7 +5,8 @@
 //   "userOption"           applied (when it names this device), then the new state reported
 //   "SetFilterForceState"  1 marks a filter replaced, 5 cleaned; then the new state reported
 //   "factoryConfigReq"     a ventilation unit answers "factoryConfigRes" with its air volumes
-// Replies go to the sender's full address. Bodies are framed by the product's codec.
+// Replies go to the sender's full address. Bodies are framed by the product's codec. Pings
+// (XEP-0199) to the full address are answered by the device's own XMPP library.
 
 #include "devkit/devicesim/DeviceFile.h"
 #include "devkit/devicesim/SimAccount.h"
@@ -34,6 +35,11 @@ public:
     // The body of the current state report.
     QString stateReport() const;
 
+    // Whether applied commands go unreported (qb-devicesim --quiet); by default each prints
+    // what it changed. Commands that are ignored are always reported.
+    static void setQuiet(bool quiet);
+    static bool quiet();
+
 private:
     void handle(const platform::XmppMessage& message);
     bool applyUserOption(const QJsonObject& details);
@@ -41,6 +47,8 @@ private:
 
     DeviceEntry m_entry;
     std::shared_ptr<SimAccount> m_account;
+    QString m_lastSender;
+    platform::XmppJID m_lastSenderJID;
 };
 
 } // namespace devicesim

@@ -2,7 +2,7 @@
 // on the devkit's XMPP server (see SimDevice.h, SimRobot.h and DeviceFile.h).
 //
 //   qb-devicesim --devices FILE [--config FILE] [--host HOST] [--port PORT] [--ready-file FILE]
-//                [--verbose]
+//                [--verbose] [--quiet]
 //
 // The server and the CA to trust come from the application's settings file (QUELLBREEZE_CONFIG,
 // or --config): "xmpp/host", "xmpp/port", "tls/caFile"; --host and --port override the first
@@ -43,7 +43,9 @@ int main(int argc, char** argv)
     const QCommandLineOption readyOption(QStringLiteral("ready-file"), QStringLiteral("File written once every account is on line."),
                                          QStringLiteral("file"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every stanza (secrets redacted)."));
-    parser.addOptions({devicesOption, configOption, hostOption, portOption, readyOption, verboseOption});
+    const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                         QStringLiteral("Print nothing for the commands that are applied (for benchmarks)."));
+    parser.addOptions({devicesOption, configOption, hostOption, portOption, readyOption, verboseOption, quietOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -74,6 +76,7 @@ int main(int argc, char** argv)
     const QString password = platform::Settings::string(QStringLiteral("devicesim/password"), QStringLiteral("vextora-devkit"));
     if (parser.isSet(verboseOption))
         platform::XmppLog::setStanzaLoggingEnabled(true);
+    SimDevice::setQuiet(parser.isSet(quietOption));
 
     SimRobot robot(devices, password, host, static_cast<uint16_t>(port));
     std::vector<std::unique_ptr<SimDevice>> simulated;

@@ -110,6 +110,15 @@ TrustCache& trustCache()
 // verification.
 QSslConfiguration tlsConfiguration()
 {
+    const QString configuredCA = Settings::string(QStringLiteral("tls/caFile"));
+    if (configuredCA.isEmpty()) {
+        // The system's CAs alone: the TLS backend looks a root up when a handshake needs it.
+        // Reading the whole store here instead holds the first request on the main thread for
+        // a quarter of a second, which is most of the application's start-up.
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        return config;
+    }
     TrustCache& cache = trustCache();
     std::lock_guard lock(cache.mutex);
     if (!cache.haveSystem) {

@@ -1,11 +1,8 @@
 #include "platform/media/CameraSession.h"
 
-#include "platform/media/QtCameraSession.h"
+#include "platform/media/MediaBackends.h"
 
 namespace platform {
-
-CameraSessionListener::~CameraSessionListener() = default;
-CameraSession::~CameraSession() = default;
 
 namespace {
 
@@ -41,11 +38,11 @@ std::unique_ptr<CameraSession> CameraSession::create()
 {
     if (factory())
         return factory()();
-#ifdef QB_HAVE_MULTIMEDIA
-    return std::make_unique<QtCameraSession>();
-#else
+    if (auto* backends = MediaBackends::instance()) {
+        if (auto session = backends->createCameraSession())
+            return session;
+    }
     return std::make_unique<NoCameraSession>();
-#endif
 }
 
 void CameraSession::setFactory(Factory f)

@@ -31,7 +31,7 @@ struct CameraDevice {
 
 class CameraSessionListener {
 public:
-    virtual ~CameraSessionListener();
+    virtual ~CameraSessionListener() = default;
     // A new preview frame (upright, in the camera's own aspect) while the session runs.
     virtual void cameraSessionFrame(const QImage& frame) = 0;
     // The still asked for with that request number: its JPEG data.
@@ -44,14 +44,15 @@ class CameraSession {
 public:
     using Factory = std::function<std::unique_ptr<CameraSession>()>;
 
-    // A session of this process's camera system: Qt Multimedia when the program was built with
-    // it, else a session without cameras. A factory installed with setFactory wins.
+    // A session of this process's camera system: Qt Multimedia (in the plugin "media", loaded
+    // by the first call) when the plugin has it, else a session without cameras. A factory
+    // installed with setFactory wins.
     static std::unique_ptr<CameraSession> create();
     // Installs the factory that create() uses (tests use in-process sources); an empty
     // function restores the default. Main thread.
     static void setFactory(Factory factory);
 
-    virtual ~CameraSession();
+    virtual ~CameraSession() = default;
 
     // The listener outlives the session.
     void setListener(CameraSessionListener* listener) { m_listener = listener; }

@@ -1,12 +1,8 @@
 #include "platform/media/GLContext.h"
 
-#include "platform/media/QtGLContext.h"
+#include "platform/media/MediaBackends.h"
 
 namespace platform {
-
-GLProgram::~GLProgram() = default;
-GLVertexArray::~GLVertexArray() = default;
-GLContext::~GLContext() = default;
 
 namespace {
 
@@ -22,13 +18,11 @@ std::shared_ptr<GLContext> GLContext::create(QString* error)
 {
     if (factory())
         return factory()(error);
-#ifdef QB_HAVE_OPENGL
-    return QtGLContext::make(error);
-#else
+    if (auto* backends = MediaBackends::instance())
+        return backends->createGLContext(error);
     if (error)
         *error = QStringLiteral("built without OpenGL");
     return nullptr;
-#endif
 }
 
 void GLContext::setFactory(Factory f)

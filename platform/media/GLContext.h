@@ -39,7 +39,7 @@ struct GLVertexAttribute {
 // A linked shader program.
 class GLProgram {
 public:
-    virtual ~GLProgram();
+    virtual ~GLProgram() = default;
     virtual void use() = 0;
     // -1 when the program has no such attribute or uniform.
     virtual int attributeLocation(const QByteArray& name) const = 0;
@@ -54,7 +54,7 @@ public:
 // the context has them).
 class GLVertexArray {
 public:
-    virtual ~GLVertexArray();
+    virtual ~GLVertexArray() = default;
     // Binds the arrays, enables the attributes, draws triangles with the first `indexCount`
     // unsigned 32-bit indices, disables the attributes and unbinds.
     virtual void drawTriangles(int indexCount) = 0;
@@ -66,13 +66,14 @@ public:
 
     // A new context, or null (with the reason) when this machine cannot make one: the
     // platform has no OpenGL (the offscreen platform, a server without a display) or the
-    // program was built without Qt OpenGL. A factory installed with setFactory wins.
+    // plugin "media" (loaded by the first call) is missing or built without Qt OpenGL. A
+    // factory installed with setFactory wins.
     static std::shared_ptr<GLContext> create(QString* error = nullptr);
     // Installs the factory that create() uses (tests); an empty function restores the
     // default. Main thread.
     static void setFactory(Factory factory);
 
-    virtual ~GLContext();
+    virtual ~GLContext() = default;
 
     virtual bool makeCurrent() = 0;
     virtual void doneCurrent() = 0;

@@ -1,10 +1,8 @@
 #include "platform/media/MotionSource.h"
 
-#include "platform/media/QtMotionSource.h"
+#include "platform/media/MediaBackends.h"
 
 namespace platform {
-
-MotionSource::~MotionSource() = default;
 
 namespace {
 
@@ -31,11 +29,11 @@ std::unique_ptr<MotionSource> MotionSource::create()
 {
     if (factory())
         return factory()();
-#ifdef QB_HAVE_SENSORS
-    return std::make_unique<QtMotionSource>();
-#else
+    if (auto* backends = MediaBackends::instance()) {
+        if (auto source = backends->createMotionSource())
+            return source;
+    }
     return std::make_unique<NoMotionSource>();
-#endif
 }
 
 void MotionSource::setFactory(Factory f)

@@ -27,14 +27,15 @@ class MotionSource {
 public:
     using Factory = std::function<std::unique_ptr<MotionSource>()>;
 
-    // The motion source of this process: Qt Sensors when the program was built with them,
-    // else a source that has no device motion. A factory installed with setFactory wins.
+    // The motion source of this process: Qt Sensors (in the plugin "media", loaded by the
+    // first call) when the plugin has them, else a source that has no device motion. A
+    // factory installed with setFactory wins.
     static std::unique_ptr<MotionSource> create();
     // Installs the factory that create() uses (tests use in-process sources); an empty
     // function restores the default. Main thread.
     static void setFactory(Factory factory);
 
-    virtual ~MotionSource();
+    virtual ~MotionSource() = default;
 
     // Whether the machine has sensors to tell the attitude.
     virtual bool isDeviceMotionAvailable() const = 0;

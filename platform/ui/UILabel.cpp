@@ -225,18 +225,35 @@ std::unique_ptr<UILabel::Layout> UILabel::buildLayout(double width, int maxLines
     QFont baseFont = m_font;
     const bool singleLine = maxLines == 1;
     if (singleLine && m_adjustsFontSize && width < kUnbounded) {
-        QTextLayout probe(QString(s.string()).replace(QLatin1Char('\n'), QLatin1Char(' ')), baseFont);
-        probe.setFormats(formatsFor(s, baseFont));
-        probe.beginLayout();
-        QTextLine line = probe.createLine();
-        if (line.isValid())
-            line.setNumColumns(int(s.length()) + 1);
-        probe.endLayout();
-        const double natural = line.isValid() ? line.naturalTextWidth() : 0;
+        const QString oneLine = QString(s.string()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const auto naturalWidth = [&](const NSAttributedString& text, const QFont& font) {
+            QTextLayout probe(oneLine, font);
+            probe.setFormats(formatsFor(text, font));
+            probe.beginLayout();
+            QTextLine line = probe.createLine();
+            if (line.isValid())
+                line.setNumColumns(int(text.length()) + 1);
+            probe.endLayout();
+            return line.isValid() ? line.naturalTextWidth() : 0.0;
+        };
+        const double natural = naturalWidth(s, baseFont);
         if (natural > width && natural > 0) {
-            const double factor = std::max(m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.0, width / natural);
-            s = scaled(s, factor);
-            baseFont = scaledFont(baseFont, factor);
+            const double smallest = m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.0;
+            double factor = std::max(smallest, width / natural);
+            NSAttributedString fitted = scaled(s, factor);
+            QFont fittedFont = scaledFont(baseFont, factor);
+            // Glyph advances do not shrink in exact proportion to the font size: measure again
+            // and shrink a little more until the line fits (or the smallest scale is reached).
+            for (int i = 0; i < 8 && factor > smallest; ++i) {
+                const double now = naturalWidth(fitted, fittedFont);
+                if (now <= width || now <= 0)
+                    break;
+                factor = std::max(smallest, std::min(factor * width / now, factor - 0.01));
+                fitted = scaled(s, factor);
+                fittedFont = scaledFont(baseFont, factor);
+            }
+            s = fitted;
+            baseFont = fittedFont;
         }
     }
 

@@ -122,7 +122,13 @@ bool UIWindow::attemptRotationToInterfaceOrientation(UIInterfaceOrientation orie
     if (orientation == m_interfaceOrientation || orientation == UIInterfaceOrientation::Unknown)
         return false;
     const std::shared_ptr<UIViewController> top = topViewController();
-    if (!top || !top->shouldAutorotate() || !(top->supportedInterfaceOrientations() & UIDevice::maskOf(orientation)))
+    if (!top || !(top->supportedInterfaceOrientations() & UIDevice::maskOf(orientation)))
+        return false;
+    // Not autorotating keeps a screen where it is, except that it is brought back to its
+    // preferred orientation when the window shows one it cannot show (a portrait screen
+    // under a landscape one that was just dismissed).
+    const bool showsSupported = top->supportedInterfaceOrientations() & UIDevice::maskOf(m_interfaceOrientation);
+    if (!top->shouldAutorotate() && (showsSupported || orientation != top->preferredInterfaceOrientationForPresentation()))
         return false;
 
     const UIInterfaceOrientation from = m_interfaceOrientation;

@@ -8,7 +8,9 @@
 // it asks for: in landscape the window takes the screen's size with width and height swapped
 // (667x375, 812x375 on an iPhone X), in portrait its own size back. The root's view and the
 // presented screens' views fill it again, and the top screen hears the rotation notices
-// (with no duration: the turn is not animated).
+// (with no duration: the turn is not animated). A top screen that does not autorotate is
+// still turned to its preferred orientation when the window shows one it does not support
+// (a portrait screen under a landscape one that was just dismissed).
 
 #include "platform/ui/UIView.h"
 
@@ -42,7 +44,8 @@ public:
     // The screen the interface is turned for: the last one presented, else the root.
     std::shared_ptr<UIViewController> topViewController() const;
     // Turns to the orientation when it differs from the current one and the top screen
-    // autorotates and supports it; true when the window turned.
+    // supports it and autorotates (or, not supporting the current one, prefers it); true
+    // when the window turned.
     bool attemptRotationToInterfaceOrientation(UIInterfaceOrientation orientation);
 
 protected:

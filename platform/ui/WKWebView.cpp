@@ -1,19 +1,14 @@
 #include "platform/ui/WKWebView.h"
 
 #include "platform/foundation/DispatchQueue.h"
-
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-#include <QWebEngineCertificateError>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
-#endif
-
-#include <unistd.h>
+#include "platform/foundation/Plugins.h"
+#include "platform/ui/WKWebEngine.h"
 
 namespace platform {
+
+namespace {
+const QString kEnginePlugin = QStringLiteral("webengine");
+}
 
 bool WKNavigationDelegate::webViewDecidePolicyForNavigationAction(WKWebView*, const QUrl&) { return true; }
 void WKNavigationDelegate::webViewDidStartProvisionalNavigation(WKWebView*) {}
@@ -22,81 +17,54 @@ void WKNavigationDelegate::webViewDidFinishNavigation(WKWebView*) {}
 void WKNavigationDelegate::webViewDidFailProvisionalNavigationWithError(WKWebView*, const QString&) {}
 void WKNavigationDelegate::webViewDidFailNavigationWithError(WKWebView*, const QString&) {}
 
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-namespace {
-class Page : public QWebEnginePage {
+// What the page engine reports, passed on to the web view.
+class WKWebView::EngineClient : public WKWebEngineClient {
 public:
-    Page(WKWebView* view, QObject* parent) : QWebEnginePage(parent), m_view(view) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    explicit EngineClient(WKWebView* view) : m_view(view) {}
+    bool webEngineAllowsNavigation(const QUrl& url) override { return m_view->allowNavigation(url); }
+    void webEngineLoadStarted() override { m_view->loadStarted(); }
+    void webEngineLoadProgress(int percent) override { m_view->loadProgress(percent); }
+    void webEngineLoadFinished(bool ok, const QString& error, bool serverAnswered) override
     {
-        Q_UNUSED(type);
-        if (!isMainFrame || !m_view)
-            return true;
-        return m_view->allowNavigation(url);
+        if (!ok && !serverAnswered)
+            m_view->m_committed = false;
+        m_view->loadFinished(ok, error);
+    }
+    bool webEngineTrustsCertificateChain(const QList<QSslCertificate>& chain, const QString& host) override
+    {
+        return WKWebView::trustsCertificateChain(chain, host);
     }
 
 private:
-    QPointer<WKWebView> m_view;
+    WKWebView* m_view;
 };
-} // namespace
-#endif
 
 bool WKWebView::isAvailable()
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    return true;
-#else
-    return false;
-#endif
+    return Plugins::isInstalled(kEnginePlugin);
 }
 
-WKWebView::WKWebView(const QRectF& frame) : UIView(frame)
+WKWebView::WKWebView(const QRectF& frame) : UIView(frame), m_client(std::make_unique<EngineClient>(this))
 {
     setBackgroundColor(QColor(255, 255, 255));
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    // Chromium's sandbox refuses to start for the root user; the page then runs unsandboxed.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    auto* engine = new QWebEngineView(this);
-    auto* page = new Page(this, engine);
-    engine->setPage(page);
-    m_engine = engine;
-    QObject::connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus:
-            loadStarted();
-            break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus:
-            loadFinished(true, QString());
-            break;
-        case QWebEngineLoadingInfo::LoadFailedStatus:
-            // Without an answer from the server (no connection, name, certificate) the page
-            // never committed, however far the engine's own error page got.
-            if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
-                m_committed = false;
-            loadFinished(false, info.errorString().isEmpty() ? QStringLiteral("load failed") : info.errorString());
-            break;
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-            loadFinished(false, QStringLiteral("cancelled"));
-            break;
-        }
-    });
-    QObject::connect(page, &QWebEnginePage::loadProgress, this, [this](int p) { loadProgress(p); });
-    // A chain without a root the engine knows may still lead to the configured CA.
-    QObject::connect(page, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
-        if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
-            && trustsCertificateChain(error.certificateChain(), error.url().host()))
-            error.acceptCertificate();
-        else
-            error.rejectCertificate();
-    });
-    engine->show();
-#endif
+    auto* factory = qobject_cast<WKWebEngineFactory*>(Plugins::instance(kEnginePlugin));
+    if (!factory)
+        return;
+    m_backend = factory->createWebEngine(this, m_client.get());
+    m_engine = m_backend->widget();
+    m_engine->show();
 }
 
-WKWebView::~WKWebView() = default;
+WKWebView::~WKWebView()
+{
+    // The page goes before the client it reports to.
+    delete m_engine.data();
+}
+
+WKWebEngine* WKWebView::engine() const
+{
+    return m_engine ? m_backend : nullptr;
+}
 
 WKNavigationDelegate* WKWebView::navigationDelegate() const
 {
@@ -132,102 +100,81 @@ void WKWebView::failWithoutEngine()
 
 void WKWebView::loadRequest(const QUrl& url)
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->load(url);
-#else
-    Q_UNUSED(url);
-    failWithoutEngine();
-#endif
+    if (auto* e = engine())
+        e->load(url);
+    else
+        failWithoutEngine();
 }
 
 void WKWebView::loadHTMLString(const QString& html, const QUrl& baseURL)
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->setHtml(html, baseURL);
-#else
-    Q_UNUSED(html);
-    Q_UNUSED(baseURL);
-    failWithoutEngine();
-#endif
+    if (auto* e = engine())
+        e->setHtml(html, baseURL);
+    else
+        failWithoutEngine();
 }
 
 void WKWebView::reload()
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->reload();
-#endif
+    if (auto* e = engine())
+        e->reload();
 }
 
 void WKWebView::stopLoading()
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->stop();
-#endif
+    if (auto* e = engine())
+        e->stop();
 }
 
 bool WKWebView::canGoBack() const
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    return static_cast<QWebEngineView*>(m_engine.data())->history()->canGoBack();
-#else
-    return false;
-#endif
+    auto* e = engine();
+    return e && e->canGoBack();
 }
 
 bool WKWebView::canGoForward() const
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    return static_cast<QWebEngineView*>(m_engine.data())->history()->canGoForward();
-#else
-    return false;
-#endif
+    auto* e = engine();
+    return e && e->canGoForward();
 }
 
 void WKWebView::goBack()
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->history()->back();
-#endif
+    if (auto* e = engine())
+        e->back();
 }
 
 void WKWebView::goForward()
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    static_cast<QWebEngineView*>(m_engine.data())->history()->forward();
-#endif
+    if (auto* e = engine())
+        e->forward();
 }
 
 QUrl WKWebView::url() const
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    return static_cast<QWebEngineView*>(m_engine.data())->url();
-#else
-    return QUrl();
-#endif
+    auto* e = engine();
+    return e ? e->url() : QUrl();
 }
 
 QString WKWebView::title() const
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
-    return static_cast<QWebEngineView*>(m_engine.data())->title();
-#else
-    return QString();
-#endif
+    auto* e = engine();
+    return e ? e->title() : QString();
 }
 
 void WKWebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> completion)
 {
-#ifdef QB_HAVE_WEBENGINEWIDGETS
+    auto* e = engine();
+    if (!e) {
+        if (completion)
+            DispatchQueue::main()->async([completion] { completion(QVariant()); });
+        return;
+    }
     QPointer<WKWebView> self(this);
-    static_cast<QWebEngineView*>(m_engine.data())->page()->runJavaScript(script, [self, completion](const QVariant& v) {
+    e->runJavaScript(script, [self, completion](const QVariant& v) {
         if (self && completion)
             completion(v);
     });
-#else
-    Q_UNUSED(script);
-    if (completion)
-        DispatchQueue::main()->async([completion] { completion(QVariant()); });
-#endif
 }
 
 void WKWebView::layoutSubviews()

@@ -1,8 +1,9 @@
 #pragma once
-// A web view on Qt WebEngine (when the build has it): loads pages and HTML, keeps a history,
-// and reports the life of each navigation to its delegate: provisional start, commit, finish,
-// and failure before or after the commit. Without Qt WebEngine every load fails with the
-// error "web view unavailable".
+// A web view on Qt WebEngine: loads pages and HTML, keeps a history, and reports the life of
+// each navigation to its delegate: provisional start, commit, finish, and failure before or
+// after the commit. Qt WebEngine is loaded (as the plugin "webengine") when the first web view
+// is made, not before. Without the plugin every load fails with the error "web view
+// unavailable".
 
 #include "platform/ui/UIView.h"
 
@@ -13,10 +14,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
 class WKWebView;
+class WKWebEngine;
 
 class WKNavigationDelegate {
 public:
@@ -37,6 +40,7 @@ public:
     explicit WKWebView(const QRectF& frame = QRectF());
     ~WKWebView() override;
 
+    // Whether the page engine is installed; this does not load it.
     static bool isAvailable();
 
     void loadRequest(const QUrl& url);
@@ -68,15 +72,21 @@ public:
 
     void layoutSubviews() override;
 
-    // Qt WebEngine's page: reports navigations to the web view.
+    // Asks the delegate whether a navigation of the page may happen.
     bool allowNavigation(const QUrl& url);
 
 private:
+    class EngineClient;
+    // The page engine while its widget lives.
+    WKWebEngine* engine() const;
+
     void loadStarted();
     void loadProgress(int percent);
     void loadFinished(bool ok, const QString& error);
     void failWithoutEngine();
 
+    std::unique_ptr<EngineClient> m_client;
+    WKWebEngine* m_backend = nullptr;
     QPointer<QWidget> m_engine;
     WKNavigationDelegate* m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;

@@ -103,6 +103,24 @@ TEST(ControllerFrameCRC, TableMatchesBitwiseDefinition)
     }
 }
 
+// The checksum folds eight bytes at a time; every start alignment and every tail length must
+// give the bytewise result, including lengths below one full step.
+TEST(ControllerFrameCRC, AnyAlignmentAndTailLength)
+{
+    QRandomGenerator rng(7);
+    QByteArray buffer(96, '\0');
+    for (char& c : buffer)
+        c = char(rng.bounded(256));
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int length = 0; length <= 40; ++length) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
+            const QByteArray slice = buffer.mid(offset, length);
+            const auto* at = reinterpret_cast<const uint8_t*>(buffer.constData()) + offset;
+            EXPECT_EQ(ControllerFrameCRC16(at, uint16_t(length)), bitwiseModbus(slice));
+        }
+    }
+}
+
 TEST(ControllerFramePack, GoldenRealtimeQueryToPurifier)
 {
     ControllerFrame f;

@@ -3,7 +3,7 @@
 // become the attitude's rotation matrix.
 #include "platform/media/CameraSession.h"
 #include "platform/media/MotionSource.h"
-#include "platform/media/QtMotionSource.h"
+#include "plugins/media/QtMotionSource.h"
 
 #include <gtest/gtest.h>
 

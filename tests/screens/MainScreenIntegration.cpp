@@ -7,8 +7,9 @@
 #include "tests/screens/MainScreenTestSupport.h"
 #include "tests/DeviceModule/XMPPCommunicate/XmppEventRecorder.h"
 
+#include "app/QuellbreezeAppDelegate.h"
 #include "screens/AppViewsPlacingOrderMgr.h"
-#include "screens/RootInformationRegistryLink.h"
+#include "screens/LeftListViewController.h"
 
 #include "core/VextoraSystem.h"
 #include "core/XMPPUDIDStore.h"
@@ -52,9 +53,10 @@ TEST(MainScreenIntegration, APurifierComesOnlineTakesAPowerTapAndGoesOffline)
     XmppCommuController::sharedXmppCommuController()->addDelegateInMainQueue(xmppEvents);
     const auto core = AppCoreData::sharedAppCoreData();
     UIWindow window;
-    auto screen = std::make_shared<RootInformationView>();
-    const auto link = RootInformationRegistryLink::make(screen);
-    window.setRootViewController(screen);
+    // As the application starts: the drawer list owns the main screen and keeps it current.
+    const auto leftList = LeftListViewController::initWithNibName();
+    const auto screen = leftList->infoPage();
+    window.setRootViewController(QuellbreezeAppDelegate::makeRootDrawerController(leftList));
     window.makeKeyAndVisible();
     qbtest::settle();
     const auto purifier = core->allCleaners().value(kPurifier);

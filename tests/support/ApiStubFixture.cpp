@@ -47,13 +47,21 @@ QString ApiStubFixture::certificates(const QString& certificateSet)
     const QString runDir = buildDir() + QStringLiteral("/devkit/run");
     QDir().mkpath(runDir);
     const QString dir = runDir + QLatin1Char('/') + certificateSet;
-    if (QFile::exists(dir + QStringLiteral("/server.pem")) && QFile::exists(dir + QStringLiteral("/ca.pem")))
+    // A set counts as made only once its marker exists: another test process may be writing
+    // its files right now.
+    const QString complete = dir + QStringLiteral(".complete");
+    if (QFile::exists(complete))
         return dir;
-    // Test processes run in parallel: one makes the set while the others wait on the lock.
+    // Test processes run in parallel: one makes the set while the others wait on the lock
+    // (and then find it made).
     QProcess make;
     make.start(QStringLiteral("flock"), {dir + QStringLiteral(".lock"), sourceDir() + QStringLiteral("/devkit/ca/make-certs"), dir});
-    if (!make.waitForFinished(120000) || make.exitCode() != 0)
+    if (!make.waitForFinished(120000) || make.exitCode() != 0) {
         qWarning("make-certs failed: %s", make.readAllStandardError().constData());
+        return dir;
+    }
+    QFile marker(complete);
+    marker.open(QIODevice::WriteOnly);
     return dir;
 }
 

@@ -60,8 +60,11 @@ bool DeviceSimFixture::start(const QString& devicesFile, QString* error)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { m_output += m_process->readAll(); });
-    m_process->start(program(), {QStringLiteral("--devices"), devicesFile.isEmpty() ? defaultDevicesFile() : devicesFile,
-                                 QStringLiteral("--config"), platform::Paths::configFile(), QStringLiteral("--ready-file"), ready});
+    QStringList arguments{QStringLiteral("--devices"), devicesFile.isEmpty() ? defaultDevicesFile() : devicesFile,
+                          QStringLiteral("--config"), platform::Paths::configFile(), QStringLiteral("--ready-file"), ready};
+    if (m_quiet)
+        arguments << QStringLiteral("--quiet");
+    m_process->start(program(), arguments);
     if (!m_process->waitForStarted(10000)) {
         if (error)
             *error = QStringLiteral("qb-devicesim did not start: ") + m_process->errorString();

@@ -26,6 +26,9 @@ public:
     bool startWithDevices(const QByteArray& json, QString* error = nullptr);
     void stop();
     bool isRunning() const;
+    // Whether the next start asks the simulator to print nothing for applied commands (the
+    // benchmarks: each line would be read here in the middle of a round trip). Off by default.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
 
     // What the simulator has printed so far (for failure messages).
     QString output() const;
@@ -37,6 +40,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
+    bool m_quiet = false;
 };
 
 } // namespace qbtest

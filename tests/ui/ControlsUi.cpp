@@ -364,6 +364,31 @@ TEST(ControlsUi, LabelWrapsTruncatesAndMeasures)
     EXPECT_FALSE(label.attributedText().attributesAtIndex(0).foregroundColor.has_value());
 }
 
+TEST(ControlsUi, ALabelThatAdjustsItsFontShrinksALongLineToFitRatherThanCuttingIt)
+{
+    // Font sizes between whole points draw slightly wider than a plain proportion says.
+    const QString chinese = QStringLiteral("主卧室靠窗那台很久以前买的净化器");
+    const QString latin = QStringLiteral("The purifier by the bedroom window");
+    for (const QString& text : {chinese, latin}) {
+        for (double width : {150.0, 190.0, 216.0, 230.0, 250.0}) {
+            SCOPED_TRACE(testing::Message() << text.toStdString() << " in " << width);
+            UILabel label(QRectF(0, 0, width, 44));
+            label.setFont(UIFont::systemFontOfSize(16));
+            label.setAdjustsFontSizeToFitWidth(true);
+            label.setMinimumScaleFactor(0.5);
+            label.setText(text);
+            EXPECT_EQ(label.displayedText(), text);
+        }
+    }
+    // Below the smallest scale the line is cut after all.
+    UILabel label(QRectF(0, 0, 60, 44));
+    label.setFont(UIFont::systemFontOfSize(16));
+    label.setAdjustsFontSizeToFitWidth(true);
+    label.setMinimumScaleFactor(0.5);
+    label.setText(chinese);
+    EXPECT_TRUE(label.displayedText().endsWith(QChar(0x2026)));
+}
+
 TEST(ControlsUi, ActivityIndicatorAndOverlay)
 {
     Scene s;

@@ -1,11 +1,17 @@
 // The web view on Qt WebEngine: a page loads and reports its navigation, history works, a
-// navigation the delegate refuses does not happen, and a failed load is reported.
+// navigation the delegate refuses does not happen, and a failed load is reported. Qt WebEngine
+// is loaded only when the first web view is made.
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/WKWebView.h"
 
+#include "core/VXDBaseNavigationController.h"
+#include "core/VXDBaseViewController.h"
+
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -26,7 +32,62 @@ struct Recorder : WKNavigationDelegate {
     void webViewDidFailProvisionalNavigationWithError(WKWebView*, const QString&) override { log << QStringLiteral("failProvisional"); }
     void webViewDidFailNavigationWithError(WKWebView*, const QString&) override { log << QStringLiteral("fail"); }
 };
+// The Qt WebEngine libraries mapped into this process, from the kernel's list of its mappings.
+QStringList webEngineLibrariesLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(maps unreadable)")};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.lastIndexOf('/');
+        const QString file = QString::fromUtf8(slash >= 0 ? line.mid(slash + 1) : QByteArray());
+        if (file.startsWith(QStringLiteral("libQt6WebEngine")) && !found.contains(file))
+            found.append(file);
+    }
+    return found;
+}
+
 } // namespace
+
+// Run by the test below in a fresh process: the process of one test program loads, before any
+// web view exists, every library the application links.
+TEST(WebViewUiChildProcess, DISABLED_LoadsWebEngineOnFirstWebView)
+{
+    UIWindow window;
+    auto screen = std::make_shared<VXDBaseViewController>();
+    auto navigation = std::make_shared<VXDBaseNavigationController>(screen);
+    window.setRootViewController(navigation);
+    window.makeKeyAndVisible();
+    qbtest::settle();
+    printf("BEFORE [%s]\n", qPrintable(webEngineLibrariesLoaded().join(u' ')));
+
+    auto* web = new WKWebView(window.bounds());
+    window.addSubview(web);
+    printf("AFTER [%s]\n", qPrintable(webEngineLibrariesLoaded().join(u' ')));
+    fflush(stdout);
+}
+
+TEST(WebViewUi, WebEngineIsLoadedOnlyWhenAWebViewIsMade)
+{
+    if (!WKWebView::isAvailable())
+        GTEST_SKIP() << "built without Qt WebEngine";
+    const qbtest::ChildTestResult child =
+        qbtest::runChildTest(QStringLiteral("WebViewUiChildProcess.DISABLED_LoadsWebEngineOnFirstWebView"), {.timeoutMs = 60000});
+    ASSERT_TRUE(child.finished);
+    const QString& out = child.output;
+    QString before = QStringLiteral("(missing)");
+    QString after = QStringLiteral("(missing)");
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("BEFORE ")))
+            before = line.mid(7);
+        else if (line.startsWith(QStringLiteral("AFTER ")))
+            after = line.mid(6);
+    }
+    EXPECT_EQ(before, QStringLiteral("[]")) << out.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("libQt6WebEngineCore.so.6"))) << out.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("libQt6WebEngineWidgets.so.6"))) << out.toStdString();
+}
 
 TEST(WebViewUi, LoadsPagesAndReportsNavigations)
 {

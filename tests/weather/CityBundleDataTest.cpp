@@ -102,7 +102,7 @@ TEST(CityBundleData, DatabaseHasTheCityTableWithUniqueIds)
     while (sqlite3_step(info.get()) == SQLITE_ROW)
         types.insert(textColumn(info.get(), 1), textColumn(info.get(), 2).toUpper());
     EXPECT_EQ(types.value(QStringLiteral("id")), QStringLiteral("INTEGER"));
-    for (const char* column : {"province", "name", "pinyin", "woeid", "zipcode"})
+    for (const char* column : {"province", "name", "pinyin", "woeid", "zipcode", "vxcid"})
         EXPECT_EQ(types.value(QString::fromLatin1(column)), QStringLiteral("TEXT")) << column;
 
     Stmt counts = prepare(db.get(),

@@ -7,7 +7,10 @@
 #include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/DispatchQueue.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -238,6 +241,124 @@ TEST(VXCityList, ADatabaseThatCannotBeOpenedIsTriedAgainOnEveryCall)
     EXPECT_TRUE(out.contains(QStringLiteral("SEARCH 0\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("JUNK 0\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("LATER 1\n"))) << out.toStdString();
+}
+
+// The notice-service ids stored in the database are the ones the city list files give each
+// WOEID: the cache reads them from the database, and must end up as if it had asked the lists.
+TEST(VXCityList, NoticeServiceIdsOfTheDatabaseAreThoseOfTheListFiles)
+{
+    const auto groups = VXCityList::getAllCityWoeIDList();
+    ASSERT_TRUE(groups);
+    const auto lists = VXCityListNew::sharedVXCityListNew();
+    int checked = 0;
+    groups->forEach([&](const CityWoeIDPtr& city) {
+        const VXCityIDPtr entry = lists->checkoutVXCityIDByCityWoeID(city);
+        ASSERT_TRUE(entry) << city->name().toStdString();
+        EXPECT_EQ(city->VXCID(), entry->ID()) << city->name().toStdString();
+        ++checked;
+    });
+    EXPECT_EQ(checked, idsWhere("1").size());
+}
+
+// Run by the test below in a child process with a bundle of its own (QB_CITY_CASE says which).
+TEST(VXCityListChildProcess, DISABLED_SmallDatabase)
+{
+    const auto groups = VXCityList::getAllCityWoeIDList();
+    if (!groups) {
+        printf("CITY none\n");
+        return;
+    }
+    groups->forEach([](const CityWoeIDPtr& city) {
+        printf("CITY %s %lld %s\n", qPrintable(city->pinyin()), static_cast<long long>(city->integerID()),
+               city->VXCID().isNull() ? "-" : qPrintable(city->VXCID()));
+    });
+    fflush(stdout);
+}
+
+// Databases written by hand: rows are filed as "pinyin LIKE 'X%'" would file them, in the
+// table's order; the notice-service id comes from the database's own column, or from the
+// city list files when the database has no such column.
+TEST(VXCityList, SmallDatabasesWithAndWithoutNoticeServiceIds)
+{
+    const char* rows =
+        "INSERT INTO t_city_woeid (id, province, name, pinyin, woeid, zipcode) VALUES"
+        " (5, 'P', 'e', 'zeta', '20130100', '1'), (1, 'P', 'a', 'Beta', '20110000', '2'),"
+        " (3, 'P', 'c', 'alpha', '12345', '3'), (2, 'P', 'b', 'bravo', '20110101', '4'),"
+        " (4, 'P', 'd', '1digit', '20110102', '5'), (6, 'P', 'f', NULL, '20110105', '6'),"
+        " (7, 'P', 'g', 'Ärger', '20110106', '7');";
+    const struct {
+        const char* name;
+        const char* schema;
+        const char* extra; // run after the rows
+        const char* expected;
+    } cases[] = {
+        {"without the column: the list files give the ids",
+         "CREATE TABLE t_city_woeid (id INTEGER PRIMARY KEY, province TEXT, name TEXT, pinyin TEXT, woeid TEXT, zipcode TEXT);",
+         "", "alpha 3 -\nBeta 1 CN110000\nbravo 2 CN110101\nzeta 5 CN130100"},
+        {"with the column: the database gives them, NULL gives none",
+         "CREATE TABLE t_city_woeid (id INTEGER PRIMARY KEY, province TEXT, name TEXT, pinyin TEXT, woeid TEXT, zipcode TEXT,"
+         " vxcid TEXT);",
+         "UPDATE t_city_woeid SET vxcid = 'X' || id WHERE id <> 2;", "alpha 3 X3\nBeta 1 X1\nbravo 2 -\nzeta 5 X5"},
+        {"no row with a letter", "CREATE TABLE t_city_woeid (id INTEGER PRIMARY KEY, province TEXT, name TEXT, pinyin TEXT,"
+                                 " woeid TEXT, zipcode TEXT, vxcid TEXT);",
+         "DELETE FROM t_city_woeid WHERE pinyin GLOB '[a-zA-Z]*';", "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir bundle;
+        ASSERT_TRUE(bundle.isValid());
+        for (const char* list : {"VXWeatherCityList.plist", "VXWeatherCityZipcodeMap.plist"}) {
+            const QString name = QString::fromLatin1(list);
+            ASSERT_TRUE(QFile::copy(QFileInfo(VXCityList::databasePath()).dir().filePath(name), bundle.filePath(name)));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(bundle.filePath(QStringLiteral("CityListDB.sqlite"))).constData(), &db), SQLITE_OK);
+        const QByteArray sql = QByteArray(c.schema) + rows + c.extra;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUELLBREEZE_BUNDLE"), bundle.path());
+        QStringList cities;
+        for (const QString& line : runChild(QStringLiteral("VXCityListChildProcess.DISABLED_SmallDatabase"), env).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("CITY ")))
+                cities.append(line.mid(5));
+        }
+        EXPECT_EQ(cities.join(u'\n'), QString::fromUtf8(c.expected));
+    }
+}
+
+// A screen asks for the cities without waiting: the cache is loaded on a worker and handed to
+// the main queue, never inside the call; a synchronous caller meanwhile gets the same cache.
+TEST(VXCityList, LoadsInTheBackgroundAndHandsTheCacheToTheMainQueue)
+{
+    EXPECT_FALSE(VXCityList::loadedCityWoeIDList()) << "nothing has loaded the cache in this process yet";
+    std::shared_ptr<const CityWoeIDGroups> delivered;
+    int calls = 0;
+    bool onMain = false;
+    VXCityList::loadInBackground([&](std::shared_ptr<const CityWoeIDGroups> groups) {
+        delivered = std::move(groups);
+        onMain = platform::DispatchQueue::isMainThread();
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0) << "never inside the call";
+    const auto direct = VXCityList::getAllCityWoeIDList(); // waits for the running load or loads itself
+    ASSERT_TRUE(direct);
+    ASSERT_TRUE(qbtest::waitUntil([&] { return calls > 0; }, 20000));
+    EXPECT_EQ(delivered, direct) << "one cache, loaded once";
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(VXCityList::loadedCityWoeIDList(), direct);
+
+    // Once loaded, the cache is handed over at once, still through the main queue.
+    calls = 0;
+    VXCityList::loadInBackground([&](std::shared_ptr<const CityWoeIDGroups> groups) {
+        delivered = std::move(groups);
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0);
+    qbtest::settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(delivered, direct);
 }
 
 // ---- the city list files ----------------------------------------------------------------

@@ -371,6 +371,21 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
     EXPECT_EQ(recorder->factory.back()->MaxVentilationAirVolume(), 333u);
     EXPECT_EQ(recorder->factory.back()->HighSpeedVentilationAirVolume(), 444u);
 
+    // The device answers an XMPP ping to its full address itself (the round-trip benchmark's
+    // baseline crosses the server twice, as a command does).
+    const XmppJID purifierJID = XmppJID::jidWithUser(kPurifier, QStringLiteral("localhost"), QStringLiteral("vextora"));
+    std::optional<XmppIQ> pong;
+    bool answered = false;
+    stream->sendIQ(XmppIQ(QStringLiteral("get"), purifierJID, {}, XmlElement(QStringLiteral("ping"), QStringLiteral("urn:xmpp:ping"))),
+                   [&](const std::optional<XmppIQ>& response) {
+                       pong = response;
+                       answered = true;
+                   });
+    ASSERT_TRUE(waitUntil([&] { return answered; }, 10000));
+    ASSERT_TRUE(pong.has_value());
+    EXPECT_TRUE(pong->isResultIQ()) << pong->toString().toStdString();
+    EXPECT_EQ(pong->from().full(), purifierJID.full());
+
     // The server robot answers from its table, the device off line included.
     recorder->clear();
     ASSERT_TRUE(c->sendQueryProductInfoToDevice(kPurifierSN));

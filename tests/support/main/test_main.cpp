@@ -47,7 +47,12 @@ int main(int argc, char** argv)
         qputenv("QUELLBREEZE_BUNDLE", QByteArray(QB_BUILD_DIR "/resources"));
     if (!qEnvironmentVariableIsSet("QUELLBREEZE_LANG"))
         qputenv("QUELLBREEZE_LANG", "en");
+    if (!qEnvironmentVariableIsSet("QUELLBREEZE_PLUGINS"))
+        qputenv("QUELLBREEZE_PLUGINS", QByteArray(QB_BUILD_DIR "/plugins"));
 
+    // As in the application: the web view's engine, loaded later as a plugin, shares its
+    // OpenGL contexts, which has to be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "platform/media/QtGLContext.h"
+#include "plugins/media/QtGLContext.h"
 
 #ifdef QB_HAVE_OPENGL
 

@@ -1,4 +1,4 @@
-#include "platform/media/QtCameraSession.h"
+#include "plugins/media/QtCameraSession.h"
 
 #ifdef QB_HAVE_MULTIMEDIA
 

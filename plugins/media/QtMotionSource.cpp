@@ -1,26 +1,5 @@
-#include "platform/media/QtMotionSource.h"
+#include "plugins/media/QtMotionSource.h"
 
-#include <cmath>
-
-namespace platform {
-
-std::array<double, 9> qtRotationMatrixFromAngles(double xDegrees, double yDegrees, double zDegrees)
-{
-    const double x = xDegrees * M_PI / 180.0, y = yDegrees * M_PI / 180.0, z = zDegrees * M_PI / 180.0;
-    const double cx = std::cos(x), sx = std::sin(x);
-    const double cy = std::cos(y), sy = std::sin(y);
-    const double cz = std::cos(z), sz = std::sin(z);
-    // Device to reference: Rz * Rx * Ry (the device turned about its own axes z, x, y).
-    const double r[9] = {
-        cz * cy - sz * sx * sy, -sz * cx, cz * sy + sz * sx * cy,
-        sz * cy + cz * sx * sy, cz * cx,  sz * sy - cz * sx * cy,
-        -cx * sy,               sx,       cx * cy,
-    };
-    // Reference to device: the transpose.
-    return {r[0], r[3], r[6], r[1], r[4], r[7], r[2], r[5], r[8]};
-}
-
-} // namespace platform
 
 #ifdef QB_HAVE_SENSORS
 
