@@ -3,6 +3,7 @@
 using platform::BleCharacteristic;
 using platform::BlePeripheral;
 using platform::BlePeripheralState;
+using platform::BleService;
 using platform::BleUUID;
 using platform::BleWriteType;
 
@@ -17,6 +18,59 @@ BleRemoteLink::~BleRemoteLink()
 {
     if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
         m_activePeripheral->setDelegate({});
+}
+
+const BleUUID& BleRemoteLink::receiveServiceUUID()
+{
+    static const BleUUID uuid(0xFFE0);
+    return uuid;
+}
+
+const BleUUID& BleRemoteLink::receiveCharacteristicUUID()
+{
+    static const BleUUID uuid(0xFFE4);
+    return uuid;
+}
+
+const BleUUID& BleRemoteLink::sendServiceUUID()
+{
+    static const BleUUID uuid(0xFFE5);
+    return uuid;
+}
+
+const BleUUID& BleRemoteLink::sendCharacteristicUUID()
+{
+    static const BleUUID uuid(0xFFE9);
+    return uuid;
+}
+
+bool BleRemoteLink::takeDataService(const std::shared_ptr<BleService>& service)
+{
+    if (service->UUID() == receiveServiceUUID())
+        m_ReceiveDataService = service;
+    else if (service->UUID() == sendServiceUUID())
+        m_SendDataService = service;
+    else
+        return false;
+    return true;
+}
+
+BleRemoteLink::DataService BleRemoteLink::takeDataCharacteristics(const std::shared_ptr<BlePeripheral>& peripheral,
+                                                                  const std::shared_ptr<BleService>& service)
+{
+    if (service->UUID() == receiveServiceUUID()) {
+        if (auto c = service->characteristicWithUUID(receiveCharacteristicUUID())) {
+            m_Receive20BytesDataCharateristic = c;
+            notification(peripheral, c, true);
+        }
+        return DataService::Receive;
+    }
+    if (service->UUID() == sendServiceUUID()) {
+        if (auto c = service->characteristicWithUUID(sendCharacteristicUUID()))
+            m_Send20BytesDataCharateristic = c;
+        return DataService::Send;
+    }
+    return DataService::Other;
 }
 
 void BleRemoteLink::takePeripheral(const std::shared_ptr<BlePeripheral>& peripheral)

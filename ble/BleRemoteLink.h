@@ -50,6 +50,21 @@ public:
                       const std::shared_ptr<platform::BleCharacteristic>& characteristic, bool state);
 
 protected:
+    // The data services and characteristics every link uses: it receives on FFE4 of FFE0 and
+    // sends on FFE9 of FFE5.
+    static const platform::BleUUID& receiveServiceUUID();
+    static const platform::BleUUID& receiveCharacteristicUUID();
+    static const platform::BleUUID& sendServiceUUID();
+    static const platform::BleUUID& sendCharacteristicUUID();
+
+    // Keeps a discovered service when it is the receive or the send service; whether it was.
+    bool takeDataService(const std::shared_ptr<platform::BleService>& service);
+    enum class DataService { Other, Receive, Send };
+    // For a service's discovered characteristics: the receive service's FFE4 is kept and
+    // subscribed to, the send service's FFE9 is kept. Which data service it was.
+    DataService takeDataCharacteristics(const std::shared_ptr<platform::BlePeripheral>& peripheral,
+                                        const std::shared_ptr<platform::BleService>& service);
+
     // Chunks go to FFE9 with `chunkWriteType`, batched as `batching` says.
     BleRemoteLink(const BleChunkWriter::Batching& batching, platform::BleWriteType chunkWriteType);
 

@@ -24,9 +24,6 @@ using platform::BleWriteType;
 
 namespace {
 
-const BleUUID kReceiveService(0xFFE0), kReceiveCharacteristic(0xFFE4);
-const BleUUID kSendService(0xFFE5), kSendCharacteristic(0xFFE9);
-
 const char* const kStepTexts[] = {"未连接", "尝试连接", "尝试匹配", "连接完成"};
 const char* const kDisconnectedText = "断开连接";
 
@@ -136,13 +133,8 @@ void bleRemoteDetectorDevice::peripheralDidDiscoverServices(const std::shared_pt
     m_staticString = QString::fromUtf8(kStepTexts[1]);
     m_currentPeripheralState = 1;
     for (const auto& s : peripheral->services()) {
-        if (s->UUID() == kReceiveService)
-            m_ReceiveDataService = s;
-        else if (s->UUID() == kSendService)
-            m_SendDataService = s;
-        else
-            continue;
-        peripheral->discoverCharacteristics({}, s);
+        if (takeDataService(s))
+            peripheral->discoverCharacteristics({}, s);
     }
 }
 
@@ -154,17 +146,9 @@ void bleRemoteDetectorDevice::peripheralDidDiscoverCharacteristicsForServiceErro
         return;
     m_staticString = QString::fromUtf8(kStepTexts[2]);
     m_currentPeripheralState = 2;
-    if (service->UUID() == kReceiveService) {
-        if (auto c = service->characteristicWithUUID(kReceiveCharacteristic)) {
-            m_Receive20BytesDataCharateristic = c;
-            notification(peripheral, c, true);
-        }
-    } else if (service->UUID() == kSendService) {
-        if (auto c = service->characteristicWithUUID(kSendCharacteristic)) {
-            m_Send20BytesDataCharateristic = c;
-            FinishConnected();
-        }
-    }
+    // The link is ready once it can send.
+    if (takeDataCharacteristics(peripheral, service) == DataService::Send && m_Send20BytesDataCharateristic)
+        FinishConnected();
 }
 
 void bleRemoteDetectorDevice::FinishConnected()
@@ -212,7 +196,7 @@ void bleRemoteDetectorDevice::peripheralDidUpdateValueForCharacteristicError(
 {
     if (error || !peripheral || peripheral != m_activePeripheral || !characteristic)
         return;
-    if (characteristic->UUID() != kReceiveCharacteristic)
+    if (characteristic->UUID() != receiveCharacteristicUUID())
         return;
     m_receiveData = characteristic->value();
     receiveData(m_receiveData);

@@ -27,8 +27,6 @@ using platform::BleWriteType;
 
 namespace {
 
-const BleUUID kReceiveService(0xFFE0), kReceiveCharacteristic(0xFFE4);
-const BleUUID kSendService(0xFFE5), kSendCharacteristic(0xFFE9);
 const BleUUID kPasswordService(0xFFC0), kPasswordOut(0xFFC1), kPasswordIn(0xFFC2);
 
 const char* const kStepTexts[] = {"未连接", "尝试连接", "尝试匹配", "连接完成"};
@@ -189,14 +187,11 @@ void bleRemoteVirtualDevice::peripheralDidDiscoverServices(const std::shared_ptr
         return;
     setStep(1);
     for (const auto& s : peripheral->services()) {
-        if (s->UUID() == kReceiveService)
-            m_ReceiveDataService = s;
-        else if (s->UUID() == kSendService)
-            m_SendDataService = s;
-        else if (s->UUID() == kPasswordService)
+        if (!takeDataService(s)) {
+            if (s->UUID() != kPasswordService)
+                continue;
             m_PasswordService = s;
-        else
-            continue;
+        }
         peripheral->discoverCharacteristics({}, s);
     }
     SendtoDelegateStateChange();
@@ -211,16 +206,10 @@ void bleRemoteVirtualDevice::peripheralDidDiscoverCharacteristicsForServiceError
     const auto self = shared_from_this(); // a message delegate may drop the link
     setStep(2);
     SendtoDelegateStateChange();
-    if (service->UUID() == kReceiveService) {
-        if (auto c = service->characteristicWithUUID(kReceiveCharacteristic)) {
-            m_Receive20BytesDataCharateristic = c;
-            notification(peripheral, c, true);
-        }
-    } else if (service->UUID() == kSendService) {
-        if (auto c = service->characteristicWithUUID(kSendCharacteristic))
-            m_Send20BytesDataCharateristic = c;
+    const DataService data = takeDataCharacteristics(peripheral, service);
+    if (data == DataService::Send) {
         checkallcharateristFinish();
-    } else if (service->UUID() == kPasswordService) {
+    } else if (data == DataService::Other && service->UUID() == kPasswordService) {
         if (auto c = service->characteristicWithUUID(kPasswordOut))
             m_PasswordSendCharateristic = c;
         if (auto c = service->characteristicWithUUID(kPasswordIn)) {
@@ -293,7 +282,7 @@ void bleRemoteVirtualDevice::peripheralDidUpdateValueForCharacteristicError(
 {
     if (error || peripheral != m_activePeripheral || !characteristic)
         return;
-    if (characteristic->UUID() == kReceiveCharacteristic) {
+    if (characteristic->UUID() == receiveCharacteristicUUID()) {
         m_receiveData = characteristic->value();
         receiveData(m_receiveData);
     } else if (characteristic->UUID() == kPasswordIn) {
