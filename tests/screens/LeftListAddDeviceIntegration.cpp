@@ -15,6 +15,7 @@
 #include "tests/support/FakeBleRadio.h"
 #include "tests/support/FakePositionSource.h"
 #include "tests/support/ProsodyFixture.h"
+#include "tests/support/XmppPeer.h"
 
 #include "setup/RegisteDeviceBLEView.h"
 #include "setup/RegisteDeviceManualView.h"
@@ -36,7 +37,6 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIAlertController.h"
-#include "platform/xmpp/XmppStream.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -92,67 +92,6 @@ QString key(const char* name)
 {
     return TZLocalizedString(QString::fromLatin1(name));
 }
-
-// Another client on the server: the application's own account seen from elsewhere, or a
-// stranger with an account of its own.
-class Peer : public XmppStreamDelegate {
-public:
-    static std::shared_ptr<Peer> make(const QString& user)
-    {
-        auto peer = std::make_shared<Peer>();
-        peer->stream->setHostName(Settings::string("xmpp/host"));
-        peer->stream->setHostPort(static_cast<uint16_t>(Settings::integer("xmpp/port")));
-        peer->stream->setDomain("localhost");
-        peer->stream->setMyJID(XmppJID::jidWithUser(user, "localhost", "second"));
-        peer->stream->addDelegate(peer, DispatchQueue::main());
-        return peer;
-    }
-    ~Peer() override
-    {
-        stream->removeDelegate(this);
-        stream->disconnect();
-    }
-    bool logIn(const QString& password, bool registerFirst)
-    {
-        if (!stream->connectWithTimeout(10.0) || !waitUntil([&] { return connected || failed; }, 10000) || failed)
-            return false;
-        const XmppJID me = stream->myJID();
-        if (registerFirst && (!stream->registerWithPassword(password) || !waitUntil([&] { return registered; }, 10000)))
-            return false;
-        stream->setMyJID(me);
-        return stream->authenticateWithPassword(password) && waitUntil([&] { return authenticated; }, 10000);
-    }
-    // The bare addresses of the account's roster.
-    QStringList roster()
-    {
-        rosterItems.clear();
-        rosterDone = false;
-        stream->sendElement(XmppIQ(QStringLiteral("get"), {}, QStringLiteral("roster-1"),
-                                   XmlElement(QStringLiteral("query"), QStringLiteral("jabber:iq:roster"))));
-        waitUntil([&] { return rosterDone; }, 10000);
-        return rosterItems;
-    }
-    void chat(const QString& body, const XmppJID& to) { stream->sendElement(XmppMessage("chat", to, body)); }
-
-    void xmppStreamDidConnect(XmppStream&) override { connected = true; }
-    void xmppStreamDidRegister(XmppStream&) override { registered = true; }
-    void xmppStreamDidAuthenticate(XmppStream&) override { authenticated = true; }
-    void xmppStreamDidDisconnectWithError(XmppStream&, const QString&) override { failed = true; }
-    bool xmppStreamDidReceiveIQ(XmppStream&, const XmppIQ& iq) override
-    {
-        if (iq.elementID() != QLatin1String("roster-1") || !iq.isResultIQ())
-            return false;
-        if (const XmlElement* query = iq.childElement())
-            for (const XmlElement* item : query->childrenNamed(QStringLiteral("item")))
-                rosterItems << item->attribute(QStringLiteral("jid"));
-        rosterDone = true;
-        return true;
-    }
-
-    std::shared_ptr<XmppStream> stream = std::make_shared<XmppStream>();
-    bool connected = false, registered = false, authenticated = false, failed = false, rosterDone = false;
-    QStringList rosterItems;
-};
 
 QStringList storedDeviceIDs(const char* key)
 {
@@ -381,7 +320,7 @@ TEST(LeftListAddDeviceIntegration, APurifierIsAddedFromTheDrawerRenamedGivenANew
     EXPECT_EQ(wifi->currentAPLabel()->text(), QStringLiteral("On Quellbreeze-Home"));
 
     // The roster of the application's account, seen from a second client.
-    auto second = Peer::make(account);
+    auto second = qbtest::XmppPeer::make(account, QStringLiteral("second"));
     ASSERT_TRUE(second->logIn(kAccountPassword, false));
     EXPECT_TRUE(second->roster().contains(kPurifierID + QStringLiteral("@localhost"))) << second->rosterItems.join(' ').toStdString();
     app.drawer->openDrawerSide(DrawerSideLeft, false, nullptr);
@@ -447,7 +386,7 @@ TEST(LeftListAddDeviceIntegration, ASerialIsRegisteredFromTheManualEntryAndAStra
     Cloud cloud;
     ASSERT_TRUE(cloud.start(false)) << cloud.error.toStdString() << cloud.describe();
     const XmppJID me = cloud.core->xmppController()->xmppStream()->myJID();
-    auto stranger = Peer::make(QStringLiteral("f00dfeed0000000000000001"));
+    auto stranger = qbtest::XmppPeer::make(QStringLiteral("f00dfeed0000000000000001"), QStringLiteral("second"));
     ASSERT_TRUE(stranger->logIn(QStringLiteral("stranger-pass"), true));
 
     AppWindow app;
@@ -496,7 +435,7 @@ TEST(LeftListAddDeviceIntegration, ASerialIsRegisteredFromTheManualEntryAndAStra
     ASSERT_TRUE(waitUntil([&] { return !app.drawer->presentedViewController(); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return storedDeviceIDs(AppUser::UserVentilationDefault).contains(kUnitID); }, 5000));
 
-    auto second = Peer::make(cloud.core->GetLocalXMPPUDID());
+    auto second = qbtest::XmppPeer::make(cloud.core->GetLocalXMPPUDID(), QStringLiteral("second"));
     ASSERT_TRUE(second->logIn(kAccountPassword, false));
     EXPECT_TRUE(second->roster().contains(kUnitID + QStringLiteral("@localhost")));
 }
