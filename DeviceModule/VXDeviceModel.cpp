@@ -9,6 +9,7 @@
 #include "core/VXLockTimer.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/URLReply.h"
 #include "platform/foundation/ValueConversion.h"
 
 #include <QJsonArray>
@@ -29,21 +30,6 @@ const QString kSpanTexts[] = {QStringLiteral("type_m_10"), QStringLiteral("type_
 
 constexpr double kLocationTimeout = 15.0;
 constexpr double kHistoryTimeout = 10.0;
-
-// The body of a finished request as a JSON object; none when it is not UTF-8 text or not a
-// JSON object.
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 QString encoded(const QString& value)
 {
@@ -432,7 +418,7 @@ void VXDeviceModel::connectionDidFinishLoading(platform::URLConnection& connecti
     const std::optional<int64_t> tag = connection.tag();
     if (!tag)
         return;
-    const std::optional<QJsonObject> reply = replyObject(connection.receiveData());
+    const std::optional<QJsonObject> reply = platform::replyJsonObject(connection.receiveData());
     if (!reply)
         return;
     if (*tag == m_tags.location)

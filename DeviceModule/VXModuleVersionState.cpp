@@ -6,30 +6,16 @@
 #include "DeviceModule/VXDevice.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/URLReply.h"
 #include "platform/foundation/ValueConversion.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QStringDecoder>
 #include <QUrl>
 
 using platform::integerValue;
 using platform::stringValue;
 
 namespace {
-
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 QString encoded(const QString& value)
 {
@@ -156,7 +142,7 @@ void VXDeviceVersionState::connectionDidReceiveData(platform::URLConnection& con
 void VXDeviceVersionState::connectionDidFinishLoading(platform::URLConnection& connection)
 {
     const std::optional<int64_t> tag = connection.tag();
-    const std::optional<QJsonObject> reply = replyObject(connection.receiveData());
+    const std::optional<QJsonObject> reply = platform::replyJsonObject(connection.receiveData());
     if (!tag || !reply)
         return;
     if (*tag == TagUpdateStep)

@@ -1,10 +1,7 @@
 #include "app/DevkitAids.h"
 
 #include "registry/AppUser.h"
-#include "setup/DevkitAddDeviceChain.h"
 #include "weather/VXCityList.h"
-
-#include "platform/foundation/DispatchQueue.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,8 +10,6 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDevkitAid, "quellbreeze.devkit")
-
-using platform::DispatchQueue;
 
 namespace DevkitAids {
 
@@ -53,19 +48,6 @@ void followDevkitDevicesWhenEmpty()
         VXCityList::updateCityHeWeatherID(city);
         user->addAttentionCityID(city);
     }
-}
-
-std::shared_ptr<DevkitAddDeviceChain> openAddDeviceChain(const std::shared_ptr<platform::UIViewController>& host)
-{
-    const QString addKind = qEnvironmentVariable("QUELLBREEZE_DEVKIT_ADD_DEVICE");
-    if (addKind.isEmpty() || !host)
-        return nullptr;
-    auto chain = DevkitAddDeviceChain::create(host);
-    const int64_t kind = addKind == QLatin1String("purifier")      ? VXDeviceBleListViewController::kKindPurifier
-                         : addKind == QLatin1String("ventilation") ? VXDeviceBleListViewController::kKindVentilation
-                                                                   : VXDeviceBleListViewController::kKindAll;
-    DispatchQueue::main()->async([chain, kind] { chain->PushBleDeviceListViewFront(kind); });
-    return chain;
 }
 
 } // namespace DevkitAids

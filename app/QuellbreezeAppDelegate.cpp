@@ -7,8 +7,6 @@
 #include "screens/RootInformationView.h"
 #include "screens/UserFeedbackMgr.h"
 
-#include "setup/DevkitAddDeviceChain.h"
-
 #include "camera/DustVirCameraView.h"
 #include "camera/PurifyDustView.h"
 
@@ -193,8 +191,6 @@ bool QuellbreezeAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplicat
 
     traceStep(17, QStringLiteral("online parameters in 3 s"));
     QNTimer::delayTimingSecond(kOnlineParametersDelay, [] { AppParameter::sharedAppParameter()->updateOnlineParameters(); });
-
-    startDevkitAids();
     return true;
 }
 
@@ -221,11 +217,6 @@ std::shared_ptr<MMDrawerController> QuellbreezeAppDelegate::makeRootDrawerContro
             screen->ResetBtnViewClickedState();
     });
     return drawer;
-}
-
-void QuellbreezeAppDelegate::startDevkitAids()
-{
-    m_devkitAddChain = DevkitAids::openAddDeviceChain(g_drawerController);
 }
 
 std::shared_ptr<RootInformationView> QuellbreezeAppDelegate::infoPage() const

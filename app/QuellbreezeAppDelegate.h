@@ -41,8 +41,6 @@
 #include <memory>
 #include <optional>
 
-class DevkitAddDeviceChain;
-
 // Process-wide values of the launch, read by screens: the drawer list (with the main screen),
 // the drawer container, the open width of its left drawer (the screen's width x 4 / 5) and
 // whether the application is in the background (from entering it until the return to the
@@ -186,7 +184,6 @@ private:
     void pushServiceStarted(bool success);
     void showLaunchNoticeTarget(const RemoteMessagePtr& notice);
     void showNoticeAlert(const RemoteMessagePtr& notice);
-    void startDevkitAids();
 
     std::unique_ptr<platform::UIWindow> m_window;
     bool m_isLaunchedByNotification = false;
@@ -195,5 +192,4 @@ private:
     platform::NotificationCenter::ObserverToken m_messageObserver = 0;
     std::shared_ptr<QNTimer> m_signInTimer;
     std::shared_ptr<CoreDataStack> m_coreData;
-    std::shared_ptr<DevkitAddDeviceChain> m_devkitAddChain;
 };

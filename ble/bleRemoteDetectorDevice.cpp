@@ -24,9 +24,6 @@ using platform::BleWriteType;
 
 namespace {
 
-const BleUUID kReceiveService(0xFFE0), kReceiveCharacteristic(0xFFE4);
-const BleUUID kSendService(0xFFE5), kSendCharacteristic(0xFFE9);
-
 const char* const kStepTexts[] = {"未连接", "尝试连接", "尝试匹配", "连接完成"};
 const char* const kDisconnectedText = "断开连接";
 
@@ -41,8 +38,9 @@ const QString bleRemoteDetectorDevice::kSettingReturnNotification = QStringLiter
 
 // ---- creation and identity ----------------------------------------------------------------------
 
+// Chunks are written with response, and every full batch of 9 is followed by a pause.
 bleRemoteDetectorDevice::bleRemoteDetectorDevice(Private)
-    : m_sendQueue(platform::DispatchQueue::serial(QStringLiteral("Send Queue")))
+    : BleRemoteLink({kChunksPerBatch, kBatchPauseSeconds, true}, BleWriteType::WithResponse)
 {
 }
 
@@ -50,8 +48,6 @@ bleRemoteDetectorDevice::~bleRemoteDetectorDevice()
 {
     if (m_autoSendTimer)
         m_autoSendTimer->invalidate();
-    if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
-        m_activePeripheral->setDelegate({});
 }
 
 std::shared_ptr<bleRemoteDetectorDevice> bleRemoteDetectorDevice::create()
@@ -66,15 +62,9 @@ std::shared_ptr<bleRemoteDetectorDevice> bleRemoteDetectorDevice::create()
 
 void bleRemoteDetectorDevice::initPeripheralWithSeviceAndCharacteristic()
 {
-    if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
-        m_activePeripheral->setDelegate({});
-    m_activePeripheral.reset();
-    m_ReceiveDataService.reset();
-    m_Receive20BytesDataCharateristic.reset();
-    m_SendDataService.reset();
-    m_Send20BytesDataCharateristic.reset();
+    releasePeripheral();
     // Writes still waiting were meant for the peripheral just let go.
-    m_pendingSends.clear();
+    m_writer->clear();
 }
 
 void bleRemoteDetectorDevice::initPropert()
@@ -94,11 +84,7 @@ void bleRemoteDetectorDevice::initPropert()
 
 void bleRemoteDetectorDevice::setActivePeripheral(const std::shared_ptr<BlePeripheral>& peripheral)
 {
-    m_activePeripheral = peripheral;
-    if (!peripheral)
-        return;
-    m_uuidString = peripheral->identifier();
-    m_nameString = peripheral->name().isEmpty() ? QStringLiteral("Error Name") : peripheral->name();
+    takePeripheral(peripheral);
 }
 
 std::shared_ptr<VXDustDetector> bleRemoteDetectorDevice::CurrentDetector()
@@ -125,18 +111,10 @@ std::shared_ptr<VXDustDetector> bleRemoteDetectorDevice::CurrentDetector()
 
 // ---- connection ----------------------------------------------------------------------------------
 
-bool bleRemoteDetectorDevice::isConnected() const
-{
-    return m_activePeripheral && m_activePeripheral->state() == BlePeripheralState::Connected;
-}
-
 void bleRemoteDetectorDevice::startPeripheral(const std::shared_ptr<BlePeripheral>& peripheral,
                                               const QList<BleUUID>& services)
 {
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected)
-        return;
-    peripheral->setDelegate(std::weak_ptr<platform::BlePeripheralDelegate>(shared_from_this()));
-    peripheral->discoverServices(services);
+    discoverServices(peripheral, services, std::weak_ptr<platform::BlePeripheralDelegate>(shared_from_this()));
 }
 
 void bleRemoteDetectorDevice::disconnectPeripheral(const std::shared_ptr<BlePeripheral>& peripheral)
@@ -155,13 +133,8 @@ void bleRemoteDetectorDevice::peripheralDidDiscoverServices(const std::shared_pt
     m_staticString = QString::fromUtf8(kStepTexts[1]);
     m_currentPeripheralState = 1;
     for (const auto& s : peripheral->services()) {
-        if (s->UUID() == kReceiveService)
-            m_ReceiveDataService = s;
-        else if (s->UUID() == kSendService)
-            m_SendDataService = s;
-        else
-            continue;
-        peripheral->discoverCharacteristics({}, s);
+        if (takeDataService(s))
+            peripheral->discoverCharacteristics({}, s);
     }
 }
 
@@ -173,17 +146,9 @@ void bleRemoteDetectorDevice::peripheralDidDiscoverCharacteristicsForServiceErro
         return;
     m_staticString = QString::fromUtf8(kStepTexts[2]);
     m_currentPeripheralState = 2;
-    if (service->UUID() == kReceiveService) {
-        if (auto c = service->characteristicWithUUID(kReceiveCharacteristic)) {
-            m_Receive20BytesDataCharateristic = c;
-            notification(peripheral, c, true);
-        }
-    } else if (service->UUID() == kSendService) {
-        if (auto c = service->characteristicWithUUID(kSendCharacteristic)) {
-            m_Send20BytesDataCharateristic = c;
-            FinishConnected();
-        }
-    }
+    // The link is ready once it can send.
+    if (takeDataCharacteristics(peripheral, service) == DataService::Send && m_Send20BytesDataCharateristic)
+        FinishConnected();
 }
 
 void bleRemoteDetectorDevice::FinishConnected()
@@ -206,83 +171,21 @@ void bleRemoteDetectorDevice::writeValue(const std::shared_ptr<BlePeripheral>& p
                                          const std::shared_ptr<BleCharacteristic>& characteristic,
                                          const QByteArray& data)
 {
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->writeValue(data, characteristic, BleWriteType::WithResponse);
-}
-
-void bleRemoteDetectorDevice::readValue(const std::shared_ptr<BlePeripheral>& peripheral,
-                                        const std::shared_ptr<BleCharacteristic>& characteristic)
-{
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->readValueForCharacteristic(characteristic);
-}
-
-void bleRemoteDetectorDevice::notification(const std::shared_ptr<BlePeripheral>& peripheral,
-                                           const std::shared_ptr<BleCharacteristic>& characteristic, bool state)
-{
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->setNotifyValue(state, characteristic);
+    writeWithType(peripheral, characteristic, data, BleWriteType::WithResponse);
 }
 
 // ---- sending -------------------------------------------------------------------------------------
 
 void bleRemoteDetectorDevice::SendRowData(const uint8_t* data, uint32_t length)
 {
-    if (!data)
-        return;
-    QList<QByteArray> chunks;
-    for (uint32_t at = 0; at + kChunkSize <= length; at += kChunkSize)
-        chunks << QByteArray(reinterpret_cast<const char*>(data + at), kChunkSize);
-    enqueueSend(std::move(chunks), true);
+    m_writer->enqueue(BleChunkWriter::wholeChunks(data, length, kChunkSize), true);
 }
 
 void bleRemoteDetectorDevice::SendRowData(const QByteArray& data)
 {
     if (data.isEmpty())
         return;
-    enqueueSend({data}, false);
-}
-
-void bleRemoteDetectorDevice::enqueueSend(QList<QByteArray> writes, bool batched)
-{
-    if (writes.isEmpty())
-        return;
-    m_pendingSends << PendingSend{std::move(writes), batched, 0};
-    pumpWrites();
-}
-
-void bleRemoteDetectorDevice::pumpWrites()
-{
-    while (!m_batchPause && !m_pendingSends.isEmpty()) {
-        PendingSend& send = m_pendingSends.first();
-        const QByteArray value = send.writes.takeFirst();
-        ++send.written;
-        const bool pause = send.batched && send.written % kChunksPerBatch == 0;
-        if (send.writes.isEmpty())
-            m_pendingSends.removeFirst();
-        const auto peripheral = m_activePeripheral;
-        const auto characteristic = m_Send20BytesDataCharateristic;
-        // Each write is handed over on the link's own queue, in order, while we wait.
-        m_sendQueue->sync([&] { writeValue(peripheral, characteristic, value); });
-        if (!pause)
-            continue;
-        // A full batch: the detector gets a second before anything more, without the calling
-        // thread being held up meanwhile.
-        m_batchPause = true;
-        std::weak_ptr<bleRemoteDetectorDevice> weak = weak_from_this();
-        platform::RunLoopTimer::schedule(kBatchPauseSeconds, false, [weak] {
-            if (auto self = weak.lock()) {
-                self->m_batchPause = false;
-                self->pumpWrites();
-            }
-        });
-    }
+    m_writer->enqueue({data}, false);
 }
 
 // ---- receiving -----------------------------------------------------------------------------------
@@ -293,7 +196,7 @@ void bleRemoteDetectorDevice::peripheralDidUpdateValueForCharacteristicError(
 {
     if (error || !peripheral || peripheral != m_activePeripheral || !characteristic)
         return;
-    if (characteristic->UUID() != kReceiveCharacteristic)
+    if (characteristic->UUID() != receiveCharacteristicUUID())
         return;
     m_receiveData = characteristic->value();
     receiveData(m_receiveData);

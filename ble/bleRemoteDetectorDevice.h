@@ -12,8 +12,9 @@
 // Made with create(); held by whoever connects it (the central's detector list, screens). Main
 // thread, except the chunk writes, which are made on the link's serial "Send Queue".
 
+#include "ble/BleRemoteLink.h"
+
 #include "platform/bluetooth/BlePeripheral.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QByteArray>
@@ -26,8 +27,9 @@
 
 class VXDustDetector;
 
-class bleRemoteDetectorDevice : public std::enable_shared_from_this<bleRemoteDetectorDevice>,
-                                public platform::BlePeripheralDelegate {
+// The peripheral, the FFE0/FFE5 services and characteristics, the counters, readValue,
+// notification and the chunk writer are BleRemoteLink's.
+class bleRemoteDetectorDevice : public std::enable_shared_from_this<bleRemoteDetectorDevice>, public BleRemoteLink {
 public:
     static constexpr uint32_t kChunkSize = 20;
     static constexpr uint32_t kReceiveBufferSize = 2048;
@@ -49,14 +51,6 @@ public:
     // ---- identity -----------------------------------------------------------------------------
     // Keeps the peripheral; its name ("Error Name" without one) and identifier text.
     void setActivePeripheral(const std::shared_ptr<platform::BlePeripheral>& peripheral);
-    const std::shared_ptr<platform::BlePeripheral>& activePeripheral() const { return m_activePeripheral; }
-    const QString& nameString() const { return m_nameString; }
-    const QString& uuidString() const { return m_uuidString; }
-
-    const std::shared_ptr<platform::BleService>& ReceiveDataService() const { return m_ReceiveDataService; }
-    const std::shared_ptr<platform::BleCharacteristic>& Receive20BytesDataCharateristic() const { return m_Receive20BytesDataCharateristic; }
-    const std::shared_ptr<platform::BleService>& SendDataService() const { return m_SendDataService; }
-    const std::shared_ptr<platform::BleCharacteristic>& Send20BytesDataCharateristic() const { return m_Send20BytesDataCharateristic; }
 
     // The detector of this link's peripheral (none without an identifier). A detector kept
     // for another identifier first takes this one as its serial and is saved to the
@@ -74,12 +68,6 @@ public:
     // "未连接", "尝试连接", "尝试匹配", "连接完成", "断开连接", or "Send:<text>" after a test send.
     const QString& staticString() const { return m_staticString; }
 
-    const QByteArray& receiveData() const { return m_receiveData; }
-    uint32_t rxCounter() const { return m_rxCounter; }
-    void setRxCounter(uint32_t v) { m_rxCounter = v; }
-    uint32_t txCounter() const { return m_txCounter; }
-    void setTxCounter(uint32_t v) { m_txCounter = v; }
-
     // ---- connection -----------------------------------------------------------------------------
     // When the peripheral is this link's and connected: becomes its delegate and discovers the
     // services (all of them for an empty list).
@@ -91,13 +79,9 @@ public:
     // Ready: state 3, the detector connected, and 0x0102 sent.
     void FinishConnected();
 
-    // Each acts only on this link's connected peripheral and a known characteristic.
+    // With response; acts only on this link's connected peripheral and a known characteristic.
     void writeValue(const std::shared_ptr<platform::BlePeripheral>& peripheral,
                     const std::shared_ptr<platform::BleCharacteristic>& characteristic, const QByteArray& data);
-    void readValue(const std::shared_ptr<platform::BlePeripheral>& peripheral,
-                   const std::shared_ptr<platform::BleCharacteristic>& characteristic);
-    void notification(const std::shared_ptr<platform::BlePeripheral>& peripheral,
-                      const std::shared_ptr<platform::BleCharacteristic>& characteristic, bool state);
 
     // Platform peripheral delegate.
     void peripheralDidDiscoverServices(const std::shared_ptr<platform::BlePeripheral>& peripheral,
@@ -121,6 +105,7 @@ public:
     // ---- receiving --------------------------------------------------------------------------------
     // One notification value: reassembled into frames, each complete frame processed.
     void receiveData(const QByteArray& chunk);
+    using BleRemoteLink::receiveData; // the last value
     // Processes one whole frame of `length` bytes: 0, or -3 when the checksum is wrong.
     int32_t OnCommandByte(const uint8_t* frame, uint32_t length);
     // Reassembly steps on the receive buffer.
@@ -135,7 +120,6 @@ public:
     // On: every 0.5 s AutoSendDataEvent. Off: stopped, its counter 0.
     void setAutoSendData(bool on);
     void AutoSendDataEvent();
-    const QByteArray& sendData() const { return m_sendData; }
     // Writes a 20-byte block of the data to the detector and logs it in ShowStringBuffer.
     void setSendData(const QByteArray& data);
     const QString& ShowStringBuffer() const { return m_ShowStringBuffer; }
@@ -150,18 +134,6 @@ private:
     void initPeripheralWithSeviceAndCharacteristic();
     void initPropert();
     void stopAutoSend();
-    bool isConnected() const;
-    void enqueueSend(QList<QByteArray> writes, bool batched);
-    void pumpWrites();
-
-    platform::DispatchQueuePtr m_sendQueue;
-    std::shared_ptr<platform::BlePeripheral> m_activePeripheral;
-    QString m_nameString;
-    QString m_uuidString;
-    std::shared_ptr<platform::BleService> m_ReceiveDataService;
-    std::shared_ptr<platform::BleCharacteristic> m_Receive20BytesDataCharateristic;
-    std::shared_ptr<platform::BleService> m_SendDataService;
-    std::shared_ptr<platform::BleCharacteristic> m_Send20BytesDataCharateristic;
 
     int32_t m_connectState = kNotConnected;
     bool m_connectedFinish = false;
@@ -171,9 +143,6 @@ private:
     std::array<uint8_t, kReceiveBufferSize> m_receiveBuffer{};
     uint32_t m_receiveLength = 0;
     bool m_inFrame = false;
-    QByteArray m_receiveData;
-    uint32_t m_rxCounter = 0;
-    uint32_t m_txCounter = 0;
 
     std::shared_ptr<VXDustDetector> m_detector;
     bool m_fixedInfoHandled = false;
@@ -181,15 +150,5 @@ private:
     bool m_AutoSendData = false;
     platform::RunLoopTimerPtr m_autoSendTimer;
     uint16_t m_autoSendCounter = 0;
-    QByteArray m_sendData;
     QString m_ShowStringBuffer;
-
-    // Sends waiting to be written; a batch pause holds them all.
-    struct PendingSend {
-        QList<QByteArray> writes;
-        bool batched = true; // pauses after every full batch
-        int written = 0;
-    };
-    QList<PendingSend> m_pendingSends;
-    bool m_batchPause = false;
 };

@@ -27,8 +27,6 @@ using platform::BleWriteType;
 
 namespace {
 
-const BleUUID kReceiveService(0xFFE0), kReceiveCharacteristic(0xFFE4);
-const BleUUID kSendService(0xFFE5), kSendCharacteristic(0xFFE9);
 const BleUUID kPasswordService(0xFFC0), kPasswordOut(0xFFC1), kPasswordIn(0xFFC2);
 
 const char* const kStepTexts[] = {"未连接", "尝试连接", "尝试匹配", "连接完成"};
@@ -50,16 +48,13 @@ void bleRemoteDeviceMesageDelegate::bleRemoteDeviceIsBusy() {}
 
 // ---- creation and identity ----------------------------------------------------------------------
 
+// Chunks are written without response; a long frame pauses between its batches of 10.
 bleRemoteVirtualDevice::bleRemoteVirtualDevice(Private)
-    : sendQueue(platform::DispatchQueue::serial(QStringLiteral("Send Queue")))
+    : BleRemoteLink({kChunksPerBatch, kBatchPauseSeconds, false}, BleWriteType::WithoutResponse)
 {
 }
 
-bleRemoteVirtualDevice::~bleRemoteVirtualDevice()
-{
-    if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
-        m_activePeripheral->setDelegate({});
-}
+bleRemoteVirtualDevice::~bleRemoteVirtualDevice() = default;
 
 std::shared_ptr<bleRemoteVirtualDevice> bleRemoteVirtualDevice::create()
 {
@@ -82,13 +77,7 @@ std::shared_ptr<bleRemoteVirtualDevice> bleRemoteVirtualDevice::initWithPeripher
 
 void bleRemoteVirtualDevice::initPeripheralWithSeviceAndCharacteristic()
 {
-    if (m_activePeripheral && m_activePeripheral->delegate().get() == this)
-        m_activePeripheral->setDelegate({});
-    m_activePeripheral.reset();
-    m_ReceiveDataService.reset();
-    m_Receive20BytesDataCharateristic.reset();
-    m_SendDataService.reset();
-    m_Send20BytesDataCharateristic.reset();
+    releasePeripheral();
     m_PasswordService.reset();
     m_PasswordSendCharateristic.reset();
     m_PasswordReceiveCharateristic.reset();
@@ -111,16 +100,13 @@ void bleRemoteVirtualDevice::initPropert()
 
 void bleRemoteVirtualDevice::setActivePeripheral(const std::shared_ptr<BlePeripheral>& peripheral)
 {
-    m_activePeripheral = peripheral;
+    takePeripheral(peripheral);
     if (!peripheral)
         return;
-    m_uuidString = peripheral->identifier();
     if (peripheral->name().isEmpty()) {
-        m_nameString = QStringLiteral("Error Name");
         mBleDevice.reset();
         return;
     }
-    m_nameString = peripheral->name();
     mBleDevice = createVirtualDeviceWithBleName(m_nameString);
     if (mBleDevice && mBleDevice->DeviceID()) {
         mBleDevice->DeviceID()->setDevBleUUID(m_uuidString);
@@ -182,11 +168,6 @@ void bleRemoteVirtualDevice::storeOwnPassword(const QString& password)
 
 // ---- connection ----------------------------------------------------------------------------------
 
-bool bleRemoteVirtualDevice::isConnected() const
-{
-    return m_activePeripheral && m_activePeripheral->state() == BlePeripheralState::Connected;
-}
-
 void bleRemoteVirtualDevice::setStep(int32_t step)
 {
     m_currentPeripheralState = step;
@@ -196,10 +177,7 @@ void bleRemoteVirtualDevice::setStep(int32_t step)
 void bleRemoteVirtualDevice::startPeripheral(const std::shared_ptr<BlePeripheral>& peripheral,
                                              const QList<BleUUID>& services)
 {
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected)
-        return;
-    peripheral->setDelegate(std::weak_ptr<platform::BlePeripheralDelegate>(shared_from_this()));
-    peripheral->discoverServices(services);
+    discoverServices(peripheral, services, std::weak_ptr<platform::BlePeripheralDelegate>(shared_from_this()));
 }
 
 void bleRemoteVirtualDevice::peripheralDidDiscoverServices(const std::shared_ptr<BlePeripheral>& peripheral,
@@ -209,14 +187,11 @@ void bleRemoteVirtualDevice::peripheralDidDiscoverServices(const std::shared_ptr
         return;
     setStep(1);
     for (const auto& s : peripheral->services()) {
-        if (s->UUID() == kReceiveService)
-            m_ReceiveDataService = s;
-        else if (s->UUID() == kSendService)
-            m_SendDataService = s;
-        else if (s->UUID() == kPasswordService)
+        if (!takeDataService(s)) {
+            if (s->UUID() != kPasswordService)
+                continue;
             m_PasswordService = s;
-        else
-            continue;
+        }
         peripheral->discoverCharacteristics({}, s);
     }
     SendtoDelegateStateChange();
@@ -231,16 +206,10 @@ void bleRemoteVirtualDevice::peripheralDidDiscoverCharacteristicsForServiceError
     const auto self = shared_from_this(); // a message delegate may drop the link
     setStep(2);
     SendtoDelegateStateChange();
-    if (service->UUID() == kReceiveService) {
-        if (auto c = service->characteristicWithUUID(kReceiveCharacteristic)) {
-            m_Receive20BytesDataCharateristic = c;
-            notification(peripheral, c, true);
-        }
-    } else if (service->UUID() == kSendService) {
-        if (auto c = service->characteristicWithUUID(kSendCharacteristic))
-            m_Send20BytesDataCharateristic = c;
+    const DataService data = takeDataCharacteristics(peripheral, service);
+    if (data == DataService::Send) {
         checkallcharateristFinish();
-    } else if (service->UUID() == kPasswordService) {
+    } else if (data == DataService::Other && service->UUID() == kPasswordService) {
         if (auto c = service->characteristicWithUUID(kPasswordOut))
             m_PasswordSendCharateristic = c;
         if (auto c = service->characteristicWithUUID(kPasswordIn)) {
@@ -313,7 +282,7 @@ void bleRemoteVirtualDevice::peripheralDidUpdateValueForCharacteristicError(
 {
     if (error || peripheral != m_activePeripheral || !characteristic)
         return;
-    if (characteristic->UUID() == kReceiveCharacteristic) {
+    if (characteristic->UUID() == receiveCharacteristicUUID()) {
         m_receiveData = characteristic->value();
         receiveData(m_receiveData);
     } else if (characteristic->UUID() == kPasswordIn) {
@@ -402,79 +371,21 @@ int32_t bleRemoteVirtualDevice::BleSendRowData(const uint8_t* data, uint32_t len
 
 void bleRemoteVirtualDevice::SendRowData(const uint8_t* data, uint32_t length)
 {
-    QList<QByteArray> chunks;
-    for (uint32_t at = 0; at + kChunkSize <= length; at += kChunkSize)
-        chunks << QByteArray(reinterpret_cast<const char*>(data + at), kChunkSize);
-    if (chunks.isEmpty())
-        return;
-    m_pendingFrames << chunks;
-    pumpWrites();
-}
-
-void bleRemoteVirtualDevice::pumpWrites()
-{
-    while (!m_batchPause && !m_pendingFrames.isEmpty()) {
-        QList<QByteArray>& chunks = m_pendingFrames.first();
-        for (int n = 0; n < kChunksPerBatch && !chunks.isEmpty(); ++n) {
-            const QByteArray chunk = chunks.takeFirst();
-            const auto peripheral = m_activePeripheral;
-            const auto characteristic = m_Send20BytesDataCharateristic;
-            // Each write is handed over on the link's own queue, in order, while we wait.
-            sendQueue->sync([&] { writeValue(peripheral, characteristic, chunk); });
-        }
-        if (chunks.isEmpty()) {
-            m_pendingFrames.removeFirst();
-            continue;
-        }
-        // A long frame: the next batch of it, and every later frame, waits a second, without
-        // holding up the main thread.
-        m_batchPause = true;
-        std::weak_ptr<bleRemoteVirtualDevice> weak = weak_from_this();
-        platform::RunLoopTimer::schedule(kBatchPauseSeconds, false, [weak] {
-            if (auto self = weak.lock()) {
-                self->m_batchPause = false;
-                self->pumpWrites();
-            }
-        });
-    }
+    m_writer->enqueue(BleChunkWriter::wholeChunks(data, length, kChunkSize));
 }
 
 void bleRemoteVirtualDevice::writeValue(const std::shared_ptr<BlePeripheral>& peripheral,
                                         const std::shared_ptr<BleCharacteristic>& characteristic,
                                         const QByteArray& data)
 {
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->writeValue(data, characteristic, BleWriteType::WithoutResponse);
+    writeWithType(peripheral, characteristic, data, BleWriteType::WithoutResponse);
 }
 
 void bleRemoteVirtualDevice::writeValueSafe(const std::shared_ptr<BlePeripheral>& peripheral,
                                             const std::shared_ptr<BleCharacteristic>& characteristic,
                                             const QByteArray& data)
 {
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->writeValue(data, characteristic, BleWriteType::WithResponse);
-}
-
-void bleRemoteVirtualDevice::readValue(const std::shared_ptr<BlePeripheral>& peripheral,
-                                       const std::shared_ptr<BleCharacteristic>& characteristic)
-{
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->readValueForCharacteristic(characteristic);
-}
-
-void bleRemoteVirtualDevice::notification(const std::shared_ptr<BlePeripheral>& peripheral,
-                                          const std::shared_ptr<BleCharacteristic>& characteristic, bool state)
-{
-    if (!peripheral || peripheral != m_activePeripheral || peripheral->state() != BlePeripheralState::Connected
-        || !characteristic)
-        return;
-    peripheral->setNotifyValue(state, characteristic);
+    writeWithType(peripheral, characteristic, data, BleWriteType::WithResponse);
 }
 
 // ---- reports to the message delegate ----------------------------------------------------------

@@ -19,9 +19,9 @@
 // use it. Main thread, except the chunk writes on the "Send Queue" queue.
 
 #include "ble/BleDeviceCommunicateMgr.h"
+#include "ble/BleRemoteLink.h"
 
 #include "platform/bluetooth/BlePeripheral.h"
-#include "platform/foundation/DispatchQueue.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,8 +50,10 @@ public:
     virtual void bleRemoteDeviceIsBusy();
 };
 
+// The peripheral, the FFE0/FFE5 services and characteristics, the counters, readValue,
+// notification and the chunk writer are BleRemoteLink's.
 class bleRemoteVirtualDevice : public std::enable_shared_from_this<bleRemoteVirtualDevice>,
-                               public platform::BlePeripheralDelegate,
+                               public BleRemoteLink,
                                public BleCommunicateMgrDelegate {
 public:
     static constexpr uint32_t kChunkSize = 20;
@@ -83,17 +85,10 @@ public:
 
     const std::shared_ptr<VXDevice>& remoteVirtualDev() const { return mBleDevice; }
     const std::shared_ptr<BleDeviceCommunicateMgr>& BleCommuCtrl() const { return mBleCommuCtrl; }
-    const std::shared_ptr<platform::BlePeripheral>& activePeripheral() const { return m_activePeripheral; }
-    const QString& nameString() const { return m_nameString; }
-    const QString& uuidString() const { return m_uuidString; }
     // 0 not connected, 1 services found, 2 characteristics being matched, 3 connected.
     int32_t currentPeripheralState() const { return m_currentPeripheralState; }
     const QString& workStepString() const { return workStepString_; }
 
-    const std::shared_ptr<platform::BleService>& ReceiveDataService() const { return m_ReceiveDataService; }
-    const std::shared_ptr<platform::BleCharacteristic>& Receive20BytesDataCharateristic() const { return m_Receive20BytesDataCharateristic; }
-    const std::shared_ptr<platform::BleService>& SendDataService() const { return m_SendDataService; }
-    const std::shared_ptr<platform::BleCharacteristic>& Send20BytesDataCharateristic() const { return m_Send20BytesDataCharateristic; }
     const std::shared_ptr<platform::BleService>& PasswordService() const { return m_PasswordService; }
     const std::shared_ptr<platform::BleCharacteristic>& PasswordSendCharateristic() const { return m_PasswordSendCharateristic; }
     const std::shared_ptr<platform::BleCharacteristic>& PasswordReceiveCharateristic() const { return m_PasswordReceiveCharateristic; }
@@ -103,13 +98,7 @@ public:
     std::shared_ptr<VXBleCentralManager> superCentra() const { return m_superCentra.lock(); }
     void setSuperCentra(const std::weak_ptr<VXBleCentralManager>& c) { m_superCentra = c; }
 
-    uint32_t txCounter() const { return m_txCounter; }
-    void setTxCounter(uint32_t v) { m_txCounter = v; }
-    uint32_t rxCounter() const { return m_rxCounter; }
-    void setRxCounter(uint32_t v) { m_rxCounter = v; }
-    const QByteArray& receiveData() const { return m_receiveData; }
     const QByteArray& recvPwdNotifyData() const { return m_recvPwdNotifyData; }
-    const QByteArray& sendData() const { return m_sendData; }
     void setSendData(const QByteArray& v) { m_sendData = v; }
 
     // ---- connection -----------------------------------------------------------------------------
@@ -134,6 +123,7 @@ public:
 
     // ---- receiving --------------------------------------------------------------------------------
     void receiveData(const QByteArray& chunk);
+    using BleRemoteLink::receiveData; // the last value
     void receivePwdChannelData(const QByteArray& data);
     // Drops a partly collected frame.
     void CleanReceiveBufManual();
@@ -148,10 +138,6 @@ public:
                     const std::shared_ptr<platform::BleCharacteristic>& characteristic, const QByteArray& data);
     void writeValueSafe(const std::shared_ptr<platform::BlePeripheral>& peripheral,
                         const std::shared_ptr<platform::BleCharacteristic>& characteristic, const QByteArray& data);
-    void readValue(const std::shared_ptr<platform::BlePeripheral>& peripheral,
-                   const std::shared_ptr<platform::BleCharacteristic>& characteristic);
-    void notification(const std::shared_ptr<platform::BlePeripheral>& peripheral,
-                      const std::shared_ptr<platform::BleCharacteristic>& characteristic, bool state);
 
     // ---- reports to the message delegate -------------------------------------------------------
     void SendtoDelegateStateChange();
@@ -192,12 +178,9 @@ private:
     void initPeripheralWithSeviceAndCharacteristic();
     void initPropert();
     void setStep(int32_t step);
-    bool isConnected() const;
     // Stores a password as the device identity's, as one that belongs to this peripheral.
     void storeOwnPassword(const QString& password);
-    void pumpWrites();
 
-    platform::DispatchQueuePtr sendQueue;
     QString ShowStringBuffer;
     QString workStepString_;
     QByteArray thelastReceiveData;
@@ -208,27 +191,13 @@ private:
     std::shared_ptr<VXDevice> mBleDevice;
     std::shared_ptr<BleDeviceCommunicateMgr> mBleCommuCtrl;
     int32_t m_currentPeripheralState = 0;
-    uint32_t m_txCounter = 0;
-    uint32_t m_rxCounter = 0;
-    std::shared_ptr<platform::BlePeripheral> m_activePeripheral;
-    std::shared_ptr<platform::BleService> m_ReceiveDataService;
-    std::shared_ptr<platform::BleCharacteristic> m_Receive20BytesDataCharateristic;
-    std::shared_ptr<platform::BleService> m_SendDataService;
-    std::shared_ptr<platform::BleCharacteristic> m_Send20BytesDataCharateristic;
     std::shared_ptr<platform::BleService> m_PasswordService;
     std::shared_ptr<platform::BleCharacteristic> m_PasswordSendCharateristic;
     std::shared_ptr<platform::BleCharacteristic> m_PasswordReceiveCharateristic;
     QByteArray m_recvPwdNotifyData;
-    QString m_nameString;
-    QString m_uuidString;
-    QByteArray m_receiveData;
-    QByteArray m_sendData;
     std::weak_ptr<bleRemoteDeviceMesageDelegate> m_delegateMsg;
     std::weak_ptr<VXBleCentralManager> m_superCentra;
 
     // The identity password that may be confirmed without being asked (see above); null: none.
     QString m_ownPassword;
-    // Frames waiting to be written, chunk by chunk; a batch pause holds them all.
-    QList<QList<QByteArray>> m_pendingFrames;
-    bool m_batchPause = false;
 };

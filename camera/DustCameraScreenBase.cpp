@@ -3,7 +3,11 @@
 #include "core/QNColorHelper.h"
 #include "core/QNImageHelper.h"
 
+#include "core/VextoraSystem.h"
+
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
 
@@ -235,7 +239,76 @@ void DustCameraScreenBase::DecentShowParticle()
     m_particleSystem->setShowParticleCount(next);
 }
 
-// ---- share helpers -----------------------------------------------------------------------------
+// ---- buttons, labels and sharing ----------------------------------------------------------------
+
+void DustCameraScreenBase::addCloseAndShareButtons(std::function<void(UIControl*)> onClose,
+                                                   std::function<void(UIControl*)> onShare)
+{
+    UIView* root = view();
+    const double w = root->bounds().width();
+
+    auto* close = new UIButton(QRectF(8, 20, 44, 44));
+    close->setImage(UIImage::imageNamed(QStringLiteral("DustCloseBtn")), UIControlStateNormal);
+    close->addTarget(std::move(onClose), UIControlEventTouchUpInside, this);
+    root->addSubview(close);
+    m_CloseButton = close;
+
+    auto* share = new UIButton(QRectF(w - 52, 20, 44, 44));
+    share->setImage(UIImage::imageNamed(QStringLiteral("DustShareBtn")), UIControlStateNormal);
+    share->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
+    share->addTarget(std::move(onShare), UIControlEventTouchUpInside, this);
+    root->addSubview(share);
+    m_ShareButton = share;
+}
+
+UILabel* DustCameraScreenBase::makeDustLabel(UIView* parent, const QRectF& frame, const QFont& font, NSTextAlignment alignment)
+{
+    auto* label = new UILabel(frame);
+    label->setFont(font);
+    label->setTextColor(UIColor::whiteColor());
+    label->setTextAlignment(alignment);
+    label->setShadowColor(QColor(0, 0, 0, 120));
+    label->setShadowOffset(QPointF(0, 1));
+    parent->addSubview(label);
+    return label;
+}
+
+void DustCameraScreenBase::takeSharePicture()
+{
+    // Without a camera the picture is composed over the plain background.
+    if (cameraView()->videoInput().isNull()) {
+        CameraGetSnapShotImage(QImage());
+        return;
+    }
+    cameraView()->getSnapShot();
+}
+
+ShareRequest DustCameraScreenBase::dustShareRequest(const QImage& picture, const QImage& sheetImage, int sessionMessageType)
+{
+    const QString link = ShareService::appStoreLink();
+    const QString title = TZLocalizedString(QStringLiteral("澄霁云舟"));
+    const QString microblogText = Localization::format(TZLocalizedString(QStringLiteral("ShareView_ShareLink%@")), link);
+    ShareRequest request;
+    request.text = title;
+    request.image = sheetImage;
+    SharePost session{SharePlatform::ChatSession, title, TZLocalizedString(QStringLiteral("ShareView_ShareLink")), {}, {},
+                      sessionMessageType};
+    SharePost timeline{SharePlatform::ChatTimeline, title, TZLocalizedString(QStringLiteral("ShareView_ShareLink")), link,
+                       picture, 2};
+    SharePost microblog{SharePlatform::Microblog, {}, microblogText, {}, picture, 0};
+    SharePost secondMicroblog{SharePlatform::SecondMicroblog, {}, microblogText, {}, picture, 0};
+    request.posts = {session, timeline, microblog, secondMicroblog};
+    return request;
+}
+
+void DustCameraScreenBase::didReceiveMemoryWarning()
+{
+    VXDBaseViewController::didReceiveMemoryWarning();
+    if (isViewLoaded() && !view()->window())
+        unloadDustView();
+}
+
+// ---- frozen picture ----------------------------------------------------------------------------
 
 void DustCameraScreenBase::showFrozenPicture(const QImage& picture, const QSizeF& size)
 {

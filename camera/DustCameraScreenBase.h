@@ -1,9 +1,10 @@
 #pragma once
 // What the two camera dust screens (PurifyDustView, DustVirCameraView) share: the layers over
 // the live camera picture (the camera view, a transparent GL view with the particle cloud, a
-// dark smoke mask, the view that holds the frozen share picture), the redraw on every display
-// refresh, the slow move of the particle count towards a target, the share sheet's state and
-// the image utilities.
+// dark smoke mask, the view that holds the frozen share picture), the close and share
+// buttons and the shadowed labels over the picture, the redraw on every display refresh, the
+// slow move of the particle count towards a target, the share sheet's state and its posts,
+// the unloading on a memory warning off screen, and the image utilities.
 //
 // Without an OpenGL context there is no particle system: no redraw and no particle-count move,
 // while the camera, the labels and sharing work as usual.
@@ -18,15 +19,18 @@
 #include "core/VXDBaseViewController.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/ShareService.h"
 #include "platform/ui/CADisplayLink.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <memory>
 
 class DustCameraScreenBase : public VXDBaseViewController,
@@ -99,10 +103,27 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation orientation) const;
     bool prefersStatusBarHidden() const override { return m_statusBarHidden; }
 
+    // Off screen, the screen lets go of its view and its particle system (unloadDustView).
+    void didReceiveMemoryWarning() override;
+
 protected:
     // Builds the layers every dust screen has, filling the root view, bottom to top: camera,
     // GL view, smoke mask, trigger view. The screen adds its labels and buttons above.
     void buildDustLayers();
+    // The close button at the top left and the share button at the top right (ShareButton,
+    // CloseButton), each running its action on touch-up-inside.
+    void addCloseAndShareButtons(std::function<void(platform::UIControl*)> onClose,
+                                 std::function<void(platform::UIControl*)> onShare);
+    // A white label with a soft shadow, added to `parent`.
+    static platform::UILabel* makeDustLabel(platform::UIView* parent, const QRectF& frame, const QFont& font,
+                                            platform::NSTextAlignment alignment);
+    // The share picture's still: the camera's snapshot, or none (the plain background) at
+    // once when there is no camera; it arrives through CameraGetSnapShotImage.
+    void takeSharePicture();
+    // The share sheet of a dust picture: the app's title as text with `sheetImage`; a chat
+    // session post (the link's text, `sessionMessageType`), a chat timeline post with the link
+    // and the picture, and both microblogs with the link in their text and the picture.
+    static platform::ShareRequest dustShareRequest(const QImage& picture, const QImage& sheetImage, int sessionMessageType);
     // Makes the GL context and sets the GL view up; false (and no particle system) when no
     // context can be made.
     bool createGLContext();

@@ -31,18 +31,6 @@ int g_detectorQueryInterval = DustVirCameraView::kInitialQueryInterval;
 
 namespace {
 
-UILabel* makeLabel(UIView* parent, const QRectF& frame, const QFont& font)
-{
-    auto* label = new UILabel(frame);
-    label->setFont(font);
-    label->setTextColor(UIColor::whiteColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setShadowColor(QColor(0, 0, 0, 120));
-    label->setShadowOffset(QPointF(0, 1));
-    parent->addSubview(label);
-    return label;
-}
-
 QString number(int value)
 {
     return Localization::format(QStringLiteral("%d"), std::max(value, 0));
@@ -75,6 +63,9 @@ void DustVirCameraView::setupLayout()
     UIView* root = view();
     const double w = root->bounds().width();
     const double h = root->bounds().height();
+    auto makeLabel = [](UIView* parent, const QRectF& frame, const QFont& font) {
+        return makeDustLabel(parent, frame, font, NSTextAlignment::Center);
+    };
 
     m_DustValueLabel = makeLabel(root, QRectF(20, 70, w - 40, 60), UIFont::boldSystemFontOfSize(44));
     m_DustValueLabel->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
@@ -91,18 +82,8 @@ void DustVirCameraView::setupLayout()
     aqiTitle->setText(QStringLiteral("AQI"));
     aqiTitle->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
 
-    auto* close = new UIButton(QRectF(8, 20, 44, 44));
-    close->setImage(UIImage::imageNamed(QStringLiteral("DustCloseBtn")), UIControlStateNormal);
-    close->addTarget([this](UIControl* sender) { OnCloseButtonClicked(sender); }, UIControlEventTouchUpInside, this);
-    root->addSubview(close);
-    m_CloseButton = close;
-
-    auto* share = new UIButton(QRectF(w - 52, 20, 44, 44));
-    share->setImage(UIImage::imageNamed(QStringLiteral("DustShareBtn")), UIControlStateNormal);
-    share->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
-    share->addTarget([this](UIControl* sender) { OnShareButtonClicked(sender); }, UIControlEventTouchUpInside, this);
-    root->addSubview(share);
-    m_ShareButton = share;
+    addCloseAndShareButtons([this](UIControl* sender) { OnCloseButtonClicked(sender); },
+                            [this](UIControl* sender) { OnShareButtonClicked(sender); });
 
     // Kept for the layout; nothing records video.
     auto* tape = new UIButton(QRectF(w - 52, h - 100, 44, 44));
@@ -175,13 +156,6 @@ void DustVirCameraView::viewWillDisappear(bool animated)
     stopAnimation();
     g_dustViewShown = false;
     g_dustVirCameraView.reset();
-}
-
-void DustVirCameraView::didReceiveMemoryWarning()
-{
-    DustCameraScreenBase::didReceiveMemoryWarning();
-    if (isViewLoaded() && !view()->window())
-        unloadDustView();
 }
 
 // ---- readings ------------------------------------------------------------------------------------
@@ -368,12 +342,7 @@ void DustVirCameraView::OnCloseButtonClicked(UIControl* sender)
 void DustVirCameraView::OnShareButtonClicked(UIControl* sender)
 {
     Q_UNUSED(sender);
-    // Without a camera the picture is composed over the plain background.
-    if (cameraView()->videoInput().isNull()) {
-        CameraGetSnapShotImage(QImage());
-        return;
-    }
-    cameraView()->getSnapShot();
+    takeSharePicture();
 }
 
 void DustVirCameraView::CameraSnapShotFailed(const QString& error)
@@ -433,19 +402,8 @@ void DustVirCameraView::shareStep(const QImage& picture)
         auto screen = weak.lock();
         if (!screen)
             return;
-        const QString link = ShareService::appStoreLink();
-        const QString title = TZLocalizedString(QStringLiteral("澄霁云舟"));
-        const QString microblogText = Localization::format(TZLocalizedString(QStringLiteral("ShareView_ShareLink%@")), link);
-        ShareRequest request;
-        request.text = title;
-        request.image = UIImage::imageNamed(QStringLiteral("Icon512.png")).toImage();
-        SharePost session{SharePlatform::ChatSession, title, TZLocalizedString(QStringLiteral("ShareView_ShareLink")), {}, {}, 0};
-        SharePost timeline{SharePlatform::ChatTimeline, title, TZLocalizedString(QStringLiteral("ShareView_ShareLink")), link,
-                           picture, 2};
-        SharePost microblog{SharePlatform::Microblog, {}, microblogText, {}, picture, 0};
-        SharePost secondMicroblog{SharePlatform::SecondMicroblog, {}, microblogText, {}, picture, 0};
-        request.posts = {session, timeline, microblog, secondMicroblog};
-
+        // The sheet shows the app's icon; the chat session post is a message of the default kind.
+        const ShareRequest request = dustShareRequest(picture, UIImage::imageNamed(QStringLiteral("Icon512.png")).toImage(), 0);
         ShareService::shared()->share(request, [weak] {
             if (auto closed = weak.lock()) {
                 closed->setShareMenuShow(false);

@@ -58,18 +58,6 @@ WeatherParametersPtr recordOf(const std::shared_ptr<VXSuperCleaner>& cleaner,
     return nullptr;
 }
 
-UILabel* makeLabel(UIView* parent, const QRectF& frame, const QFont& font, NSTextAlignment alignment)
-{
-    auto* label = new UILabel(frame);
-    label->setFont(font);
-    label->setTextColor(UIColor::whiteColor());
-    label->setTextAlignment(alignment);
-    label->setShadowColor(QColor(0, 0, 0, 120));
-    label->setShadowOffset(QPointF(0, 1));
-    parent->addSubview(label);
-    return label;
-}
-
 } // namespace
 
 PurifyDustView::PurifyDustView() = default;
@@ -90,27 +78,17 @@ void PurifyDustView::setupLayout()
     const double w = root->bounds().width();
     const double h = root->bounds().height();
 
-    m_DeviceNameLabel = makeLabel(root, QRectF(60, 28, w - 120, 28), UIFont::boldSystemFontOfSize(18), NSTextAlignment::Center);
+    m_DeviceNameLabel = makeDustLabel(root, QRectF(60, 28, w - 120, 28), UIFont::boldSystemFontOfSize(18), NSTextAlignment::Center);
     m_DeviceNameLabel->setText(QStringLiteral("--"));
     m_DeviceNameLabel->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    m_AQIValueTitle = makeLabel(root, QRectF(0, 66, w, 20), UIFont::systemFontOfSize(14), NSTextAlignment::Center);
+    m_AQIValueTitle = makeDustLabel(root, QRectF(0, 66, w, 20), UIFont::systemFontOfSize(14), NSTextAlignment::Center);
     m_AQIValueTitle->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    m_AQIValueLabel = makeLabel(root, QRectF(0, 86, w, 64), UIFont::boldSystemFontOfSize(56), NSTextAlignment::Center);
+    m_AQIValueLabel = makeDustLabel(root, QRectF(0, 86, w, 64), UIFont::boldSystemFontOfSize(56), NSTextAlignment::Center);
     m_AQIValueLabel->setText(QStringLiteral("--"));
     m_AQIValueLabel->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
 
-    auto* close = new UIButton(QRectF(8, 20, 44, 44));
-    close->setImage(UIImage::imageNamed(QStringLiteral("DustCloseBtn")), UIControlStateNormal);
-    close->addTarget([this](UIControl* sender) { OnCloseButtonClicked(sender); }, UIControlEventTouchUpInside, this);
-    root->addSubview(close);
-    m_CloseButton = close;
-
-    auto* share = new UIButton(QRectF(w - 52, 20, 44, 44));
-    share->setImage(UIImage::imageNamed(QStringLiteral("DustShareBtn")), UIControlStateNormal);
-    share->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
-    share->addTarget([this](UIControl* sender) { OnShareButtonClicked(sender); }, UIControlEventTouchUpInside, this);
-    root->addSubview(share);
-    m_ShareButton = share;
+    addCloseAndShareButtons([this](UIControl* sender) { OnCloseButtonClicked(sender); },
+                            [this](UIControl* sender) { OnShareButtonClicked(sender); });
 
     // The caption laid over the share picture; hidden but while a picture is composed.
     auto* caption = new UIView(QRectF(0, 0, w, h));
@@ -119,10 +97,10 @@ void PurifyDustView::setupLayout()
     band->setBackgroundColor(QColor(0, 0, 0, 90));
     band->setTag(1);
     caption->addSubview(band);
-    m_Screenshort2TitleLabel = makeLabel(caption, {}, UIFont::boldSystemFontOfSize(kCaptionTitleSize), NSTextAlignment::Left);
-    m_Screenshort2AQILabel = makeLabel(caption, {}, UIFont::systemFontOfSize(kCaptionLineSize), NSTextAlignment::Left);
-    m_Screenshort2TimeLabel = makeLabel(caption, {}, UIFont::systemFontOfSize(kCaptionLineSize), NSTextAlignment::Left);
-    m_Screenshort22DBtitle = makeLabel(caption, {}, UIFont::systemFontOfSize(kCaptionNoteSize), NSTextAlignment::Right);
+    m_Screenshort2TitleLabel = makeDustLabel(caption, {}, UIFont::boldSystemFontOfSize(kCaptionTitleSize), NSTextAlignment::Left);
+    m_Screenshort2AQILabel = makeDustLabel(caption, {}, UIFont::systemFontOfSize(kCaptionLineSize), NSTextAlignment::Left);
+    m_Screenshort2TimeLabel = makeDustLabel(caption, {}, UIFont::systemFontOfSize(kCaptionLineSize), NSTextAlignment::Left);
+    m_Screenshort22DBtitle = makeDustLabel(caption, {}, UIFont::systemFontOfSize(kCaptionNoteSize), NSTextAlignment::Right);
     caption->setHidden(true);
     root->addSubview(caption);
     m_ScreenShort2View = caption;
@@ -205,13 +183,6 @@ void PurifyDustView::viewDidLayoutSubviews()
         return;
     m_isInitCameraViewSize = true;
     cameraView()->resetCameraViewLayout();
-}
-
-void PurifyDustView::didReceiveMemoryWarning()
-{
-    DustCameraScreenBase::didReceiveMemoryWarning();
-    if (isViewLoaded() && !view()->window())
-        unloadDustView();
 }
 
 // ---- the attached object ----------------------------------------------------------------------
@@ -339,12 +310,7 @@ void PurifyDustView::OnShareButtonClicked(UIControl* sender)
 {
     Q_UNUSED(sender);
     m_ShareButton->setEnabled(false);
-    // Without a camera the picture is composed over the plain background.
-    if (cameraView()->videoInput().isNull()) {
-        CameraGetSnapShotImage(QImage());
-        return;
-    }
-    cameraView()->getSnapShot();
+    takeSharePicture();
 }
 
 void PurifyDustView::CameraSnapShotFailed(const QString& error)
@@ -437,19 +403,8 @@ void PurifyDustView::shareStep(const QImage& picture)
         auto screen = weak.lock();
         if (!screen)
             return;
-        const QString link = ShareService::appStoreLink();
-        const QString title = TZLocalizedString(QStringLiteral("澄霁云舟"));
-        const QString microblogText = Localization::format(TZLocalizedString(QStringLiteral("ShareView_ShareLink%@")), link);
-        ShareRequest request;
-        request.text = title;
-        request.image = picture;
-        SharePost session{SharePlatform::ChatSession, title, TZLocalizedString(QStringLiteral("ShareView_ShareLink")), {}, {}, 2};
-        SharePost timeline{SharePlatform::ChatTimeline, title, TZLocalizedString(QStringLiteral("ShareView_ShareLink")), link,
-                           picture, 2};
-        SharePost microblog{SharePlatform::Microblog, {}, microblogText, {}, picture, 0};
-        SharePost secondMicroblog{SharePlatform::SecondMicroblog, {}, microblogText, {}, picture, 0};
-        request.posts = {session, timeline, microblog, secondMicroblog};
-
+        // The sheet shows the picture itself; the chat session post is a message of kind 2.
+        const ShareRequest request = dustShareRequest(picture, picture, 2);
         ShareService::shared()->share(request, [weak] {
             auto closed = weak.lock();
             if (!closed)

@@ -106,7 +106,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
-    void didReceiveMemoryWarning() override;
 
 private:
     void setupLayout();

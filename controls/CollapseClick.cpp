@@ -2,13 +2,7 @@
 
 #include "platform/ui/UIColor.h"
 
-#include <numbers>
-
 using namespace platform;
-
-namespace {
-constexpr double kSectionPitch = CollapseClickCell::kHeaderHeight + 1;
-} // namespace
 
 QColor CollapseClickDelegate::colorForCollapseClickTitleViewAtIndex(int32_t)
 {
@@ -24,147 +18,11 @@ QColor CollapseClickDelegate::colorForTitleArrowAtIndex(int32_t)
 }
 void CollapseClickDelegate::didClickCollapseClickCellAtIndex(int32_t, bool) {}
 
-CollapseClick::CollapseClick(const QRectF& frame) : UIScrollView(frame)
-{
-    reloadCollapseClick();
-}
+// ---- CollapseClickBase ----------------------------------------------------------------------
 
-CollapseClickDelegate* CollapseClick::collapseClickDelegate() const
-{
-    if (m_delegateIsObject && !m_delegateGuard)
-        return nullptr;
-    return m_delegate;
-}
+CollapseClickBase::CollapseClickBase(const QRectF& frame) : UIScrollView(frame) {}
 
-void CollapseClick::setCollapseClickDelegate(CollapseClickDelegate* delegate)
-{
-    m_delegate = delegate;
-    auto* object = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = object != nullptr;
-    m_delegateGuard = object;
-}
-
-QList<CollapseClickCell*> CollapseClick::dataArray() const
-{
-    QList<CollapseClickCell*> cells;
-    for (const auto& cell : m_dataArray)
-        cells << cell.data();
-    return cells;
-}
-
-bool CollapseClick::validIndex(int32_t index) const
-{
-    return index >= 0 && index < m_dataArray.size() && m_dataArray[index];
-}
-
-void CollapseClick::reloadCollapseClick()
-{
-    m_isClickedArray.clear();
-    for (const auto& cell : m_dataArray)
-        if (cell)
-            cell->removeFromSuperview();
-    m_dataArray.clear();
-    for (UIView* child : subviews())
-        child->removeFromSuperview();
-
-    m_width = frameWidth();
-    QPointer<CollapseClick> self(this);
-    for (int32_t i = 0; self && collapseClickDelegate() && i < collapseClickDelegate()->numberOfCellsForCollapseClick(); ++i) {
-        CollapseClickDelegate* d = collapseClickDelegate();
-        auto* cell = CollapseClickCell::newCollapseClickCellWithTitle(d->titleForCollapseClickAtIndex(i), i,
-                                                                      d->viewForCollapseClickContentViewAtIndex(i));
-        cell->imageView()->setImage(d->imageForCollapseClickAtIndex(i));
-        cell->sonsNumberLabel()->setText(QString::number(d->sonNodesNumberCollapseClickAtIndex(i)));
-
-        const QColor background = d->colorForCollapseClickTitleViewAtIndex(i);
-        cell->TitleView()->setBackgroundColor(background.isValid() ? background : UIColor::colorWithWhite(0.4, 1.0));
-        const QColor text = d->colorForTitleLabelAtIndex(i);
-        cell->TitleLabel()->setTextColor(text.isValid() ? text : UIColor::whiteColor());
-        const QColor arrow = d->colorForTitleArrowAtIndex(i);
-        cell->TitleArrow()->drawWithColor(arrow.isValid() ? arrow : UIColor::colorWithWhite(0.0, 0.35));
-
-        UIView* holder = cell->ContentView();
-        holder->setFrame(QRectF(0, kSectionPitch, m_width, holder->frameHeight()));
-        cell->setFrame(QRectF(0, kSectionPitch * i, m_width, CollapseClickCell::kHeaderHeight));
-        QPointer<UIButton> button = cell->TitleButton();
-        button->addTarget(
-            [this, button](UIControl*) {
-                if (button)
-                    didSelectCollapseClickButton(button);
-            },
-            UIControlEventTouchUpInside, this);
-        addSubview(cell);
-        m_isClickedArray.append(false);
-        m_dataArray.append(cell);
-    }
-    if (!self)
-        return;
-    setContentSize(QSizeF(m_width, kSectionPitch * m_dataArray.size()));
-    setContentOffset(QPointF(0, 0));
-}
-
-void CollapseClick::updateContentSize()
-{
-    double bottom = -1; // no section: a height of 0
-    for (const auto& cell : m_dataArray)
-        if (cell)
-            bottom = std::max(bottom, cell->frame().bottom());
-    setContentSize(QSizeF(m_width, bottom + 1));
-}
-
-void CollapseClick::shiftSectionsAfter(int32_t index, double dy)
-{
-    for (int32_t j = index + 1; j < m_dataArray.size(); ++j) {
-        CollapseClickCell* cell = m_dataArray[j];
-        if (!cell)
-            continue;
-        const QRectF f = cell->frame();
-        cell->setFrame(f.translated(0, dy));
-    }
-}
-
-void CollapseClick::openCollapseClickCellAtIndex(int32_t index, bool animated)
-{
-    if (!validIndex(index) || m_isClickedArray[index])
-        return;
-    CollapseClickCell* cell = m_dataArray[index];
-    auto changes = [this, cell, index] {
-        const QRectF content = cell->ContentView()->frame();
-        const QRectF f = cell->frame();
-        cell->setFrame(QRectF(f.x(), f.y(), f.width(), content.y() + content.height() + 1));
-        cell->TitleArrow()->setTransform(QTransform().rotate(90));
-        m_isClickedArray[index] = true;
-        shiftSectionsAfter(index, content.height() + 1);
-        updateContentSize();
-    };
-    if (animated)
-        UIView::animateWithDuration(kAnimationDuration, changes);
-    else
-        UIView::performWithoutAnimation(changes);
-}
-
-void CollapseClick::closeCollapseClickCellAtIndex(int32_t index, bool animated)
-{
-    if (!validIndex(index) || !m_isClickedArray[index])
-        return;
-    CollapseClickCell* cell = m_dataArray[index];
-    auto changes = [this, cell, index] {
-        const QRectF content = cell->ContentView()->frame();
-        const QRectF f = cell->frame();
-        cell->setFrame(QRectF(f.x(), f.y(), f.width(), CollapseClickCell::kHeaderHeight));
-        cell->TitleArrow()->setTransform(QTransform());
-        m_isClickedArray[index] = false;
-        shiftSectionsAfter(index, -(content.height() + 1));
-        updateContentSize();
-    };
-    if (animated)
-        UIView::animateWithDuration(kAnimationDuration, changes);
-    else
-        UIView::performWithoutAnimation(changes);
-}
-
-namespace {
-std::optional<int32_t> numberIn(const QVariant& element)
+std::optional<int32_t> CollapseClickBase::indexIn(const QVariant& element)
 {
     switch (element.typeId()) {
     case QMetaType::Bool:
@@ -183,48 +41,188 @@ std::optional<int32_t> numberIn(const QVariant& element)
         return std::nullopt;
     }
 }
-} // namespace
 
-void CollapseClick::openCollapseClickCellsWithIndexes(const QVariantList& indexArray, bool animated)
+void CollapseClickBase::removeAllRows()
 {
-    for (const QVariant& element : indexArray)
-        if (auto i = numberIn(element))
-            openCollapseClickCellAtIndex(*i, animated);
+    m_isClickedArray.clear();
+    for (const auto& row : m_dataArray)
+        if (row)
+            row->removeFromSuperview();
+    m_dataArray.clear();
+    for (UIView* child : subviews())
+        child->removeFromSuperview();
 }
 
-void CollapseClick::closeCollapseClickCellsWithIndexes(const QVariantList& indexArray, bool animated)
+void CollapseClickBase::addRow(CollapseClickCellBase* row, int32_t index, double width, const QColor& background,
+                               const QColor& text, const QColor& arrow, std::function<void(UIButton*)> onTap)
 {
-    for (const QVariant& element : indexArray)
-        if (auto i = numberIn(element))
-            closeCollapseClickCellAtIndex(*i, animated);
+    row->TitleView()->setBackgroundColor(background.isValid() ? background : UIColor::colorWithWhite(0.4, 1.0));
+    row->TitleLabel()->setTextColor(text.isValid() ? text : UIColor::whiteColor());
+    row->TitleArrow()->drawWithColor(arrow.isValid() ? arrow : UIColor::colorWithWhite(0.0, 0.35));
+
+    UIView* content = row->ContentView();
+    content->setFrame(QRectF(0, kRowPitch, width, content->frameHeight()));
+    row->setFrame(QRectF(0, kRowPitch * index, width, CollapseClickCellBase::kHeaderHeight));
+    QPointer<UIButton> button = row->TitleButton();
+    button->addTarget(
+        [button, onTap = std::move(onTap)](UIControl*) {
+            if (button)
+                onTap(button);
+        },
+        UIControlEventTouchUpInside, this);
+    addSubview(row);
+    m_isClickedArray.append(false);
+    m_dataArray.append(row);
 }
 
-CollapseClickCell* CollapseClick::collapseClickCellForIndex(int32_t index) const
+void CollapseClickBase::finishRebuild(double width)
+{
+    setContentSize(QSizeF(width, kRowPitch * m_dataArray.size()));
+    setContentOffset(QPointF(0, 0));
+}
+
+bool CollapseClickBase::validIndex(int32_t index) const
+{
+    return index >= 0 && index < m_dataArray.size() && m_dataArray[index];
+}
+
+CollapseClickCellBase* CollapseClickBase::rowAt(int32_t index) const
 {
     if (index < 0 || index >= m_dataArray.size())
         return nullptr;
     return m_dataArray[index].data();
 }
 
-UIView* CollapseClick::contentViewForCellAtIndex(int32_t index) const
+void CollapseClickBase::setRowOpen(int32_t index, bool open, bool animated)
 {
-    // The sections are the list's subviews in order (scroll indicators aside).
-    int32_t n = 0;
-    for (UIView* child : subviews()) {
-        auto* cell = qobject_cast<CollapseClickCell*>(child);
-        if (!cell)
-            continue;
-        if (n++ == index)
-            return cell->ContentView();
-    }
-    return nullptr;
+    if (!validIndex(index) || m_isClickedArray[index] == open)
+        return;
+    CollapseClickCellBase* row = m_dataArray[index];
+    auto changes = [this, row, index, open] {
+        const QRectF content = row->ContentView()->frame();
+        const QRectF f = row->frame();
+        const double height = open ? content.y() + content.height() + 1 : CollapseClickCellBase::kHeaderHeight;
+        row->setFrame(QRectF(f.x(), f.y(), f.width(), height));
+        row->TitleArrow()->setTransform(open ? QTransform().rotate(90) : QTransform());
+        m_isClickedArray[index] = open;
+        rowsMoved(index, open ? content.height() + 1 : -(content.height() + 1));
+    };
+    if (animated)
+        UIView::animateWithDuration(kAnimationDuration, changes);
+    else
+        UIView::performWithoutAnimation(changes);
 }
 
-void CollapseClick::scrollToCollapseClickCellAtIndex(int32_t index, bool animated)
+void CollapseClickBase::shiftRowsAfter(int32_t index, double offset)
+{
+    for (int32_t j = index + 1; j < m_dataArray.size(); ++j)
+        if (CollapseClickCellBase* row = m_dataArray[j])
+            row->setFrame(row->frame().translated(0, offset));
+}
+
+void CollapseClickBase::scrollToRow(int32_t index, bool animated)
 {
     if (!validIndex(index))
         return;
     setContentOffset(m_dataArray[index]->frame().topLeft(), animated);
+}
+
+UIView* CollapseClickBase::contentViewForCellAtIndex(int32_t index) const
+{
+    int32_t n = 0;
+    for (UIView* child : subviews()) {
+        auto* row = qobject_cast<CollapseClickCellBase*>(child);
+        if (!row)
+            continue;
+        if (n++ == index)
+            return row->ContentView();
+    }
+    return nullptr;
+}
+
+// ---- CollapseClick --------------------------------------------------------------------------
+
+CollapseClick::CollapseClick(const QRectF& frame) : CollapseClickBase(frame)
+{
+    reloadCollapseClick();
+}
+
+QList<CollapseClickCell*> CollapseClick::dataArray() const
+{
+    QList<CollapseClickCell*> cells;
+    for (const auto& cell : m_dataArray)
+        cells << static_cast<CollapseClickCell*>(cell.data());
+    return cells;
+}
+
+void CollapseClick::reloadCollapseClick()
+{
+    removeAllRows();
+    m_width = frameWidth();
+    QPointer<CollapseClick> self(this);
+    for (int32_t i = 0; self && collapseClickDelegate() && i < collapseClickDelegate()->numberOfCellsForCollapseClick(); ++i) {
+        CollapseClickDelegate* d = collapseClickDelegate();
+        auto* cell = CollapseClickCell::newCollapseClickCellWithTitle(d->titleForCollapseClickAtIndex(i), i,
+                                                                      d->viewForCollapseClickContentViewAtIndex(i));
+        cell->imageView()->setImage(d->imageForCollapseClickAtIndex(i));
+        cell->sonsNumberLabel()->setText(QString::number(d->sonNodesNumberCollapseClickAtIndex(i)));
+        const QColor background = d->colorForCollapseClickTitleViewAtIndex(i);
+        const QColor text = d->colorForTitleLabelAtIndex(i);
+        const QColor arrow = d->colorForTitleArrowAtIndex(i);
+        addRow(cell, i, m_width, background, text, arrow, [this](UIButton* button) { didSelectCollapseClickButton(button); });
+    }
+    if (!self)
+        return;
+    finishRebuild(m_width);
+}
+
+void CollapseClick::updateContentSize()
+{
+    double bottom = -1; // no section: a height of 0
+    for (const auto& cell : m_dataArray)
+        if (cell)
+            bottom = std::max(bottom, cell->frame().bottom());
+    setContentSize(QSizeF(m_width, bottom + 1));
+}
+
+void CollapseClick::rowsMoved(int32_t index, double offset)
+{
+    shiftRowsAfter(index, offset);
+    updateContentSize();
+}
+
+void CollapseClick::openCollapseClickCellAtIndex(int32_t index, bool animated)
+{
+    setRowOpen(index, true, animated);
+}
+
+void CollapseClick::closeCollapseClickCellAtIndex(int32_t index, bool animated)
+{
+    setRowOpen(index, false, animated);
+}
+
+void CollapseClick::openCollapseClickCellsWithIndexes(const QVariantList& indexArray, bool animated)
+{
+    for (const QVariant& element : indexArray)
+        if (auto i = indexIn(element))
+            openCollapseClickCellAtIndex(*i, animated);
+}
+
+void CollapseClick::closeCollapseClickCellsWithIndexes(const QVariantList& indexArray, bool animated)
+{
+    for (const QVariant& element : indexArray)
+        if (auto i = indexIn(element))
+            closeCollapseClickCellAtIndex(*i, animated);
+}
+
+CollapseClickCell* CollapseClick::collapseClickCellForIndex(int32_t index) const
+{
+    return static_cast<CollapseClickCell*>(rowAt(index));
+}
+
+void CollapseClick::scrollToCollapseClickCellAtIndex(int32_t index, bool animated)
+{
+    scrollToRow(index, animated);
 }
 
 void CollapseClick::didSelectCollapseClickButton(UIButton* titleButton)

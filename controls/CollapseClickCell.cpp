@@ -22,9 +22,8 @@ void CollapseClickArrow::drawWithColor(const QColor& color)
     setNeedsDisplay();
 }
 
-void CollapseClickArrow::drawRect(QPainter& painter, const QRectF&)
+QPainterPath CollapseClickArrow::chevronInRect(const QRectF& r)
 {
-    const QRectF r = bounds();
     const double a = 0.6 * r.width();
     const double x0 = r.left() + (r.width() - a) / 2;
     const double y0 = r.top();
@@ -37,10 +36,56 @@ void CollapseClickArrow::drawRect(QPainter& painter, const QRectF&)
     chevron.lineTo(x0 + 2, y0 + h);
     chevron.lineTo(x0, y0 + h);
     chevron.closeSubpath();
+    return chevron;
+}
+
+void CollapseClickArrow::drawRect(QPainter& painter, const QRectF&)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillPath(chevron, m_arrowColor);
+    painter.fillPath(chevronInRect(bounds()), m_arrowColor);
     painter.restore();
+}
+
+// ---- CollapseClickCellBase ------------------------------------------------------------------
+
+CollapseClickCellBase::CollapseClickCellBase(const QRectF& frame) : UIView(frame) {}
+
+UIView* CollapseClickCellBase::addTitleView()
+{
+    setClipsToBounds(true);
+    setBackgroundColor(UIColor::clearColor());
+    auto* titleView = new UIView(QRectF(0, 0, frameWidth(), kHeaderHeight));
+    titleView->setUserInteractionEnabled(false);
+    titleView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    addSubview(titleView);
+    m_titleView = titleView;
+    return titleView;
+}
+
+void CollapseClickCellBase::addTitleButtonAndContentView()
+{
+    const double w = frameWidth();
+    auto* button = new UIButton(QRectF(0, 0, w, kHeaderHeight));
+    button->setBackgroundColor(UIColor::clearColor());
+    button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    addSubview(button);
+    m_titleButton = button;
+
+    // Placed and sized by the accordion: its height is the content's, whatever the row's.
+    auto* content = new UIView(QRectF(0, kContentTop, w, 0));
+    content->setBackgroundColor(UIColor::clearColor());
+    addSubview(content);
+    m_contentView = content;
+}
+
+void CollapseClickCellBase::takeTitleIndexAndContentHeight(const QString& title, int32_t index, double contentHeight)
+{
+    m_titleLabel->setText(title);
+    m_index = index;
+    m_titleButton->setTag(index);
+    const QRectF holder = m_contentView->frame();
+    m_contentView->setFrame(QRectF(holder.x(), holder.y(), holder.width(), contentHeight));
 }
 
 // ---- CollapseClickCell ----------------------------------------------------------------------
@@ -55,21 +100,14 @@ constexpr double kArrowHeight = 16;
 constexpr double kArrowRight = 16;
 } // namespace
 
-CollapseClickCell::CollapseClickCell(const QRectF& frame) : UIView(frame) {}
+CollapseClickCell::CollapseClickCell(const QRectF& frame) : CollapseClickCellBase(frame) {}
 
 // The header as its layout file would lay it out for the template width; the pieces follow the
 // section's width through their autoresizing, like views loaded from a layout file.
 void CollapseClickCell::setupLayout()
 {
-    setClipsToBounds(true);
-    setBackgroundColor(UIColor::clearColor());
+    UIView* titleView = addTitleView();
     const double w = frameWidth();
-
-    auto* titleView = new UIView(QRectF(0, 0, w, kHeaderHeight));
-    titleView->setUserInteractionEnabled(false);
-    titleView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    addSubview(titleView);
-    m_titleView = titleView;
 
     auto* icon = new UIImageView(QRectF(kIconLeft, (kHeaderHeight - kIconSize) / 2, kIconSize, kIconSize));
     icon->setContentMode(UIViewContentMode::ScaleAspectFit);
@@ -99,31 +137,15 @@ void CollapseClickCell::setupLayout()
     titleView->addSubview(arrow);
     m_titleArrow = arrow;
 
-    auto* button = new UIButton(QRectF(0, 0, w, kHeaderHeight));
-    button->setBackgroundColor(UIColor::clearColor());
-    button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    addSubview(button);
-    m_titleButton = button;
-
-    // Placed and sized by the list: its height is the content's, whatever the section's.
-    auto* content = new UIView(QRectF(0, kHeaderHeight + 1, w, 0));
-    content->setBackgroundColor(UIColor::clearColor());
-    addSubview(content);
-    m_contentView = content;
+    addTitleButtonAndContentView();
 }
 
 CollapseClickCell* CollapseClickCell::newCollapseClickCellWithTitle(const QString& title, int32_t index, UIView* content)
 {
     auto* cell = new CollapseClickCell(QRectF(0, 0, 320, kHeaderHeight));
     cell->setupLayout();
-    cell->m_titleLabel->setText(title);
-    cell->m_index = index;
-    cell->m_titleButton->setTag(index);
-    // ContentView keeps its place and width and takes the content's height.
-    const QRectF holder = cell->m_contentView->frame();
-    const double height = content ? content->frameHeight() : 0;
-    cell->m_contentView->setFrame(QRectF(holder.x(), holder.y(), holder.width(), height));
+    cell->takeTitleIndexAndContentHeight(title, index, content ? content->frameHeight() : 0);
     if (content)
-        cell->m_contentView->addSubview(content);
+        cell->ContentView()->addSubview(content);
     return cell;
 }

@@ -4,7 +4,6 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIScreen.h"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,13 +19,13 @@ std::shared_ptr<PopListMenuItem> PopListMenuItem::menuItem(const QString& title,
 }
 
 PopListMenuItem::PopListMenuItem(const QString& title, const UIImage& image, QObject* target, Action action)
-    : m_image(image), m_title(title), m_target(target), m_action(std::move(action))
+    : PopMenuItemBase(title, image, target), m_action(std::move(action))
 {
 }
 
 bool PopListMenuItem::enabled() const
 {
-    return m_target && m_action;
+    return target() && m_action;
 }
 
 void PopListMenuItem::performAction()
@@ -34,12 +33,12 @@ void PopListMenuItem::performAction()
     if (!enabled())
         return;
     Action action = m_action;
-    action(m_tag);
+    action(tag());
 }
 
 QString PopListMenuItem::description() const
 {
-    return QStringLiteral("<PopListMenuItem #0x%1 %2>").arg(quintptr(this), 0, 16).arg(m_title);
+    return describe("PopListMenuItem");
 }
 
 // ---- look shared by every list menu -----------------------------------------------------------
@@ -60,7 +59,6 @@ Look& look()
 
 const QColor kDefaultFirst = UIColor::colorWithRGBA(0.267, 0.303, 0.335, 1);
 const QColor kDefaultSecond = UIColor::colorWithRGBA(0.9, 0.9, 0.9, 1);
-constexpr double kMinRowSize = 32;
 
 QColor orBlack(const QColor& c)
 {
@@ -70,15 +68,7 @@ QColor orBlack(const QColor& c)
 
 // ---- PopListMenuView ---------------------------------------------------------------------------
 
-PopListMenuView::PopListMenuView() : UIView(QRectF())
-{
-    setBackgroundColor(UIColor::clearColor());
-    setOpaque(true);
-    setAlpha(0);
-    setShadowOpacity(0.5);
-    setShadowOffset(QPointF(2, 2));
-    setShadowRadius(2);
-}
+PopListMenuView::PopListMenuView() = default;
 
 QColor PopListMenuView::selectedRowColor()
 {
@@ -96,22 +86,10 @@ UIView* PopListMenuView::mkContentView()
         return nullptr;
 
     const QFont font = PopListMenu::titleFont().value_or(UIFont::boldSystemFontOfSize(16));
-    const QFontMetricsF metrics(font);
-    m_maxImageWidth = 0;
-    for (const auto& item : m_menuItems)
-        if (!item->image().isNull())
-            m_maxImageWidth = std::max(m_maxImageWidth, item->image().size().width());
-    double width = 0;
-    double height = 0;
-    for (const auto& item : m_menuItems) {
-        const QSizeF title = item->title().isEmpty() ? QSizeF(0, 0)
-                                                     : QSizeF(metrics.horizontalAdvance(item->title()), metrics.height());
-        const double imageHeight = item->image().isNull() ? 0 : item->image().size().height();
-        height = std::max(height, std::max(title.height(), imageHeight) + 10);
-        width = std::max(width, title.width() + 40 + (item->image().isNull() ? 0 : m_maxImageWidth + 10));
-    }
-    m_maxItemWidth = std::ceil(std::max(width, kMinRowSize));
-    m_maxItemHeight = std::ceil(std::max(height, kMinRowSize));
+    const RowMetrics rows = measureRows(m_menuItems, font);
+    m_maxImageWidth = rows.maxImageWidth;
+    m_maxItemWidth = rows.rowWidth;
+    m_maxItemHeight = rows.rowHeight;
 
     const QRectF screen = UIScreen::bounds();
     const double boxHeight = std::min(double(n) * m_maxItemHeight, screen.height() / 2);
@@ -196,123 +174,40 @@ void PopListMenuView::setupFrameInView(UIView* view, const QRectF& rect)
     const double x = rect.x(), y = rect.y(), rw = rect.width(), rh = rect.height();
     const double xm = x + rw / 2;
     const double ym = y + rh / 2;
-    auto placeX = [&] {
-        double x0 = std::max(xm - w / 2, kMargin);
-        if (x0 + w + kMargin > bw)
-            x0 = bw - w - kMargin;
-        return x0;
-    };
-    auto placeY = [&] {
-        double y0 = std::max(ym - h / 2, kMargin);
-        if (y0 + h + kMargin > bh)
-            y0 = bh - h - kMargin;
-        return y0;
-    };
+    auto placeX = [&] { return placeCentred(xm, w, bw); };
+    auto placeY = [&] { return placeCentred(ym, h, bh); };
     if (m_contentView)
         m_contentView->setFrameOrigin(QPointF(0, 0));
     if (h < bh - (y + rh)) {
         // Hangs from the rectangle's left edge, overlapping its bottom; not kept inside the view.
-        m_arrowDirection = 1;
+        m_arrowDirection = PopMenuArrowDirectionUp;
         m_arrowPosition = 0;
         setFrame(QRectF(x, y + rh - kUpOverlap, w, h));
     } else if (h < y) {
-        m_arrowDirection = 2;
+        m_arrowDirection = PopMenuArrowDirectionDown;
         const double x0 = placeX();
         m_arrowPosition = xm - x0;
         setFrame(QRectF(x0, y - h, w, h));
     } else if (w < bw - (x + rw)) {
-        m_arrowDirection = 3;
+        m_arrowDirection = PopMenuArrowDirectionLeft;
         const double y0 = placeY();
         m_arrowPosition = ym - y0;
         setFrame(QRectF(x + rw, y0, w, h));
     } else if (w < x) {
-        m_arrowDirection = 4;
+        m_arrowDirection = PopMenuArrowDirectionRight;
         const double y0 = placeY();
         m_arrowPosition = ym - y0;
         setFrame(QRectF(x - w, y0, w, h));
     } else {
-        m_arrowDirection = 0;
+        m_arrowDirection = PopMenuArrowDirectionNone;
         setFrame(QRectF((bw - w) / 2, (bh - h) / 2, w, h));
-    }
-}
-
-QPointF PopListMenuView::arrowPoint() const
-{
-    const QRectF f = frame();
-    switch (m_arrowDirection) {
-    case 1:
-        return QPointF(f.left() + m_arrowPosition, f.top());
-    case 2:
-        return QPointF(f.left() + m_arrowPosition, f.bottom());
-    case 3:
-        return QPointF(f.left(), f.top() + m_arrowPosition);
-    case 4:
-        return QPointF(f.right(), f.top() + m_arrowPosition);
-    default:
-        return f.center();
     }
 }
 
 void PopListMenuView::showMenuInView(UIView* view, const QRectF& rect, const PopListMenuItems& menuItems)
 {
     m_menuItems = menuItems;
-    m_contentView = mkContentView();
-    if (m_contentView)
-        addSubview(m_contentView);
-    setupFrameInView(view, rect);
-
-    auto* overlay = new PopListMenuOverlay(view->bounds());
-    overlay->addSubview(this);
-    view->addSubview(overlay);
-
-    if (m_contentView)
-        m_contentView->setHidden(true);
-    const QRectF placed = frame();
-    UIView::performWithoutAnimation([&] { setFrame(QRectF(arrowPoint(), QSizeF(1, 1))); });
-    QPointer<PopListMenuView> self(this);
-    UIView::animateWithDuration(
-        kAnimationDuration,
-        [self, placed] {
-            self->setAlpha(1);
-            self->setFrame(placed);
-        },
-        [self](bool) {
-            if (self && self->m_contentView)
-                self->m_contentView->setHidden(false);
-        });
-}
-
-void PopListMenuView::dismissMenu(bool animated)
-{
-    if (!superview())
-        return;
-    QPointer<PopListMenuView> self(this);
-    auto remove = [self] {
-        if (!self)
-            return;
-        if (auto* overlay = qobject_cast<PopListMenuOverlay*>(self->superview()))
-            overlay->removeFromSuperview();
-        self->removeFromSuperview();
-    };
-    if (!animated) {
-        remove();
-        return;
-    }
-    if (m_contentView)
-        m_contentView->setHidden(true);
-    const QRectF point(arrowPoint(), QSizeF(1, 1));
-    UIView::animateWithDuration(
-        kAnimationDuration,
-        [self, point] {
-            self->setAlpha(0);
-            self->setFrame(point);
-        },
-        [remove](bool) { remove(); });
-}
-
-void PopListMenuView::drawRect(QPainter& painter, const QRectF&)
-{
-    drawBackground(bounds(), painter);
+    presentInView(view, rect, new PopListMenuOverlay(view->bounds()));
 }
 
 void PopListMenuView::drawBackground(const QRectF& frame, QPainter& context)
@@ -320,7 +215,7 @@ void PopListMenuView::drawBackground(const QRectF& frame, QPainter& context)
     const bool tinted = PopListMenu::tintColor().isValid() && PopListMenu::tintColor2().isValid();
     const QColor first = tinted ? PopListMenu::tintColor() : kDefaultFirst;
     const QColor second = tinted ? PopListMenu::tintColor2() : kDefaultSecond;
-    const bool sideways = m_arrowDirection == 3 || m_arrowDirection == 4;
+    const bool sideways = m_arrowDirection == PopMenuArrowDirectionLeft || m_arrowDirection == PopMenuArrowDirectionRight;
     QLinearGradient gradient(frame.topLeft(), sideways ? frame.topRight() : frame.bottomLeft());
     gradient.setColorAt(0, first);
     gradient.setColorAt(1, second);
@@ -335,30 +230,13 @@ void PopListMenuView::drawBackground(const QRectF& frame, QPainter& context)
 
 // ---- PopListMenuOverlay ------------------------------------------------------------------------
 
-PopListMenuOverlay::PopListMenuOverlay(const QRectF& frame) : UIView(frame)
-{
-    setBackgroundColor(UIColor::clearColor());
-    setOpaque(false);
-}
-
-void PopListMenuOverlay::touchesEnded(const UITouch& touch)
-{
-    if (touch.view() != this)
-        return;
-    for (UIView* child : subviews())
-        if (auto* menu = qobject_cast<PopListMenuView*>(child))
-            menu->dismissMenu(true);
-}
+PopListMenuOverlay::PopListMenuOverlay(const QRectF& frame) : PopMenuOverlayBase(frame) {}
 
 // ---- PopListMenu -------------------------------------------------------------------------------
 
 PopListMenu::PopListMenu() = default;
 
-PopListMenu::~PopListMenu()
-{
-    if (m_observing)
-        NotificationCenter::defaultCenter().removeObserver(m_observer);
-}
+PopListMenu::~PopListMenu() = default;
 
 PopListMenu& PopListMenu::sharedMenu()
 {
@@ -378,39 +256,12 @@ void PopListMenu::dismissMenu()
 
 void PopListMenu::show(UIView* view, const QRectF& rect, const PopListMenuItems& menuItems)
 {
-    if (m_menuView) {
-        m_menuView->dismissMenu(false);
-        m_menuView = nullptr;
-    }
-    if (!m_observing) {
-        m_observing = true;
-        m_observer = NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(UIApplicationWillChangeStatusBarOrientationNotification), nullptr,
-            [this](const Notification&) { orientationWillChange(); });
-    }
+    prepareShow();
     if (!view)
         return;
     auto* menu = new PopListMenuView();
     m_menuView = menu;
     menu->showMenuInView(view, rect, menuItems);
-}
-
-void PopListMenu::dismiss()
-{
-    if (m_menuView) {
-        m_menuView->dismissMenu(false);
-        m_menuView = nullptr;
-    }
-    if (m_observing) {
-        m_observing = false;
-        NotificationCenter::defaultCenter().removeObserver(m_observer);
-        m_observer = 0;
-    }
-}
-
-void PopListMenu::orientationWillChange()
-{
-    dismiss();
 }
 
 QColor PopListMenu::tintColor()

@@ -10,11 +10,11 @@
 // Main thread only; the views are owned by the host view while shown, the controller lives
 // for the process.
 
+#include "controls/PopMenuBase.h"
+
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIView.h"
-
-#include "platform/foundation/NotificationCenter.h"
 
 #include <QFont>
 #include <QList>
@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-class PopListMenuItem {
+class PopListMenuItem : public PopMenuItemBase {
 public:
     // Receives the chosen row's index (the item's tag).
     using Action = std::function<void(int64_t row)>;
@@ -39,36 +39,19 @@ public:
     void performAction();
     QString description() const;
 
-    int64_t tag() const { return m_tag; }
-    void setTag(int64_t tag) { m_tag = tag; }
-    // Only measured (the row grows to fit it); never shown.
-    platform::UIImage image() const { return m_image; }
-    void setImage(const platform::UIImage& image) { m_image = image; }
-    QString title() const { return m_title; }
-    void setTitle(const QString& title) { m_title = title; }
-    QObject* target() const { return m_target.data(); }
-    void setTarget(QObject* target) { m_target = target; }
+    // tag, image, title, target, foreColor, alignment: PopMenuItemBase. The image is only
+    // measured (the row grows to fit it), never shown; foreColor and alignment are kept for
+    // the caller, rows use the class-wide font colour and left alignment.
     Action action() const { return m_action; }
     void setAction(Action action) { m_action = std::move(action); }
-    // Kept for the caller; rows use the class-wide font colour and left alignment.
-    QColor foreColor() const { return m_foreColor; }
-    void setForeColor(const QColor& color) { m_foreColor = color; }
-    platform::NSTextAlignment alignment() const { return m_alignment; }
-    void setAlignment(platform::NSTextAlignment alignment) { m_alignment = alignment; }
 
 private:
-    platform::UIImage m_image;
-    QString m_title;
-    QPointer<QObject> m_target;
     Action m_action;
-    QColor m_foreColor;
-    platform::NSTextAlignment m_alignment = platform::NSTextAlignment::Left;
-    int64_t m_tag = 0;
 };
 
 using PopListMenuItems = QList<std::shared_ptr<PopListMenuItem>>;
 
-class PopListMenuView : public platform::UIView,
+class PopListMenuView : public PopMenuViewBase,
                         public platform::UITableViewDataSource,
                         public platform::UITableViewDelegate {
     Q_OBJECT
@@ -76,20 +59,15 @@ class PopListMenuView : public platform::UIView,
 public:
     PopListMenuView();
 
-    void setupFrameInView(platform::UIView* view, const QRectF& rect);
+    void setupFrameInView(platform::UIView* view, const QRectF& rect) override;
     void showMenuInView(platform::UIView* view, const QRectF& rect, const PopListMenuItems& menuItems);
-    void dismissMenu(bool animated);
-    platform::UIView* mkContentView();
-    QPointF arrowPoint() const;
-    void drawBackground(const QRectF& frame, QPainter& context);
+    platform::UIView* mkContentView() override;
+    void drawBackground(const QRectF& frame, QPainter& context) override;
 
     platform::UITableView* table() const { return m_table.data(); }
     double maxImageWidth() const { return m_maxImageWidth; }
     double maxItemHeight() const { return m_maxItemHeight; }
     double maxItemWidth() const { return m_maxItemWidth; }
-    int32_t arrowDirection() const { return m_arrowDirection; }
-    double arrowPosition() const { return m_arrowPosition; }
-    platform::UIView* contentView() const { return m_contentView.data(); }
     PopListMenuItems menuItems() const { return m_menuItems; }
 
     // The background of a chosen row: the tint (or the default first colour when no tint was
@@ -106,33 +84,26 @@ public:
     static constexpr double kCornerRadius = 2;
     static constexpr double kBorderWidth = 2;
     static constexpr double kUpOverlap = 15;
-    static constexpr double kMargin = 5;
-    static constexpr double kAnimationDuration = 0.2;
 
 protected:
-    using platform::UIView::drawBackground;
-    void drawRect(QPainter& painter, const QRectF& rect) override;
+    using PopMenuViewBase::drawBackground;
 
 private:
     QPointer<platform::UITableView> m_table;
     double m_maxImageWidth = 0;
     double m_maxItemHeight = 0;
     double m_maxItemWidth = 0;
-    int32_t m_arrowDirection = 0;
-    double m_arrowPosition = 0;
-    QPointer<platform::UIView> m_contentView;
     PopListMenuItems m_menuItems;
 };
 
-class PopListMenuOverlay : public platform::UIView {
+class PopListMenuOverlay : public PopMenuOverlayBase {
     Q_OBJECT
 
 public:
     explicit PopListMenuOverlay(const QRectF& frame = QRectF());
-    void touchesEnded(const platform::UITouch& touch) override;
 };
 
-class PopListMenu : public QObject {
+class PopListMenu : public PopMenuControllerBase {
     Q_OBJECT
 
 public:
@@ -142,12 +113,10 @@ public:
     static void showMenuInView(platform::UIView* view, const QRectF& rect, const PopListMenuItems& menuItems);
     static void dismissMenu();
 
+    // dismiss, orientationWillChange and isObserving come with the base.
     void show(platform::UIView* view, const QRectF& rect, const PopListMenuItems& menuItems);
-    void dismiss();
-    void orientationWillChange();
 
-    PopListMenuView* menuView() const { return m_menuView.data(); }
-    bool isObserving() const { return m_observing; }
+    PopListMenuView* menuView() const { return static_cast<PopListMenuView*>(m_menuView.data()); }
 
     // Class-wide look; an invalid colour or no font means "never set".
     static QColor tintColor();
@@ -163,7 +132,4 @@ public:
 
 private:
     PopListMenu();
-    QPointer<PopListMenuView> m_menuView;
-    bool m_observing = false;
-    platform::NotificationCenter::ObserverToken m_observer = 0;
 };

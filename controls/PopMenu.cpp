@@ -6,7 +6,6 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,13 +21,13 @@ std::shared_ptr<PopMenuItem> PopMenuItem::menuItem(const QString& title, const U
 }
 
 PopMenuItem::PopMenuItem(const QString& title, const UIImage& image, const QString& badge, QObject* target, Action action)
-    : m_image(image), m_title(title), m_badge(badge), m_target(target), m_action(std::move(action))
+    : PopMenuItemBase(title, image, target), m_badge(badge), m_action(std::move(action))
 {
 }
 
 bool PopMenuItem::enabled() const
 {
-    return m_target && m_action;
+    return target() && m_action;
 }
 
 void PopMenuItem::performAction()
@@ -42,7 +41,7 @@ void PopMenuItem::performAction()
 
 QString PopMenuItem::description() const
 {
-    return QStringLiteral("<PopMenuItem #0x%1 %2>").arg(quintptr(this), 0, 16).arg(m_title);
+    return describe("PopMenuItem");
 }
 
 // ---- look shared by every menu --------------------------------------------------------------
@@ -63,20 +62,11 @@ const QColor kDefaultTop = UIColor::colorWithRGBA(0.267, 0.303, 0.335, 1);
 const QColor kBottom = UIColor::colorWithRGBA(0.04, 0.04, 0.04, 1);
 constexpr double kArrowBase = 12;     // half-width of the arrow's base
 constexpr double kArrowOverlap = 3;   // the base reaches this far into the box
-constexpr double kMinRowSize = 32;
 } // namespace
 
 // ---- PopMenuView ------------------------------------------------------------------------------
 
-PopMenuView::PopMenuView() : UIView(QRectF())
-{
-    setBackgroundColor(UIColor::clearColor());
-    setOpaque(true);
-    setAlpha(0);
-    setShadowOpacity(0.5);
-    setShadowOffset(QPointF(2, 2));
-    setShadowRadius(2);
-}
+PopMenuView::PopMenuView() = default;
 
 UIView* PopMenuView::mkContentView()
 {
@@ -87,22 +77,10 @@ UIView* PopMenuView::mkContentView()
         return nullptr;
 
     const QFont font = PopMenu::titleFont().value_or(UIFont::boldSystemFontOfSize(16));
-    const QFontMetricsF metrics(font);
-    double maxImageWidth = 0;
-    for (const auto& item : m_menuItems)
-        if (!item->image().isNull())
-            maxImageWidth = std::max(maxImageWidth, item->image().size().width());
-    double rowWidth = 0;
-    double rowHeight = 0;
-    for (const auto& item : m_menuItems) {
-        const QSizeF title = item->title().isEmpty() ? QSizeF(0, 0)
-                                                     : QSizeF(metrics.horizontalAdvance(item->title()), metrics.height());
-        const double imageHeight = item->image().isNull() ? 0 : item->image().size().height();
-        rowHeight = std::max(rowHeight, std::max(title.height(), imageHeight) + 10);
-        rowWidth = std::max(rowWidth, title.width() + 40 + (item->image().isNull() ? 0 : maxImageWidth + 10));
-    }
-    rowWidth = std::ceil(std::max(rowWidth, kMinRowSize));
-    rowHeight = std::ceil(std::max(rowHeight, kMinRowSize));
+    const RowMetrics rows = measureRows(m_menuItems, font);
+    const double maxImageWidth = rows.maxImageWidth;
+    const double rowWidth = rows.rowWidth;
+    const double rowHeight = rows.rowHeight;
     const double titleX = maxImageWidth > 0 ? maxImageWidth + 30 : 20;
 
     const UIImage selected = selectedImage(QSizeF(rowWidth, rowHeight + 2));
@@ -193,18 +171,8 @@ void PopMenuView::setupFrameInView(UIView* view, const QRectF& rect)
     const double x = rect.x(), y = rect.y(), rw = rect.width(), rh = rect.height();
     const double xm = x + rw / 2;
     const double ym = y + rh / 2;
-    auto placeX = [&] {
-        double x0 = std::max(xm - w / 2, kMargin);
-        if (x0 + w + kMargin > bw)
-            x0 = bw - w - kMargin;
-        return x0;
-    };
-    auto placeY = [&] {
-        double y0 = std::max(ym - h / 2, kMargin);
-        if (y0 + h + kMargin > bh)
-            y0 = bh - h - kMargin;
-        return y0;
-    };
+    auto placeX = [&] { return placeCentred(xm, w, bw); };
+    auto placeY = [&] { return placeCentred(ym, h, bh); };
     auto placeContent = [&](const QPointF& at) {
         if (m_contentView)
             m_contentView->setFrameOrigin(at);
@@ -239,78 +207,10 @@ void PopMenuView::setupFrameInView(UIView* view, const QRectF& rect)
     }
 }
 
-QPointF PopMenuView::arrowPoint() const
-{
-    const QRectF f = frame();
-    switch (m_arrowDirection) {
-    case PopMenuArrowDirectionUp:
-        return QPointF(f.left() + m_arrowPosition, f.top());
-    case PopMenuArrowDirectionDown:
-        return QPointF(f.left() + m_arrowPosition, f.bottom());
-    case PopMenuArrowDirectionLeft:
-        return QPointF(f.left(), f.top() + m_arrowPosition);
-    case PopMenuArrowDirectionRight:
-        return QPointF(f.right(), f.top() + m_arrowPosition);
-    default:
-        return f.center();
-    }
-}
-
 void PopMenuView::showMenuInView(UIView* view, const QRectF& rect, const PopMenuItems& menuItems)
 {
     m_menuItems = menuItems;
-    m_contentView = mkContentView();
-    if (m_contentView)
-        addSubview(m_contentView);
-    setupFrameInView(view, rect);
-
-    auto* overlay = new PopMenuOverlay(view->bounds());
-    overlay->addSubview(this);
-    view->addSubview(overlay);
-
-    if (m_contentView)
-        m_contentView->setHidden(true);
-    const QRectF placed = frame();
-    UIView::performWithoutAnimation([&] { setFrame(QRectF(arrowPoint(), QSizeF(1, 1))); });
-    QPointer<PopMenuView> self(this);
-    UIView::animateWithDuration(
-        kAnimationDuration,
-        [self, placed] {
-            self->setAlpha(1);
-            self->setFrame(placed);
-        },
-        [self](bool) {
-            if (self && self->m_contentView)
-                self->m_contentView->setHidden(false);
-        });
-}
-
-void PopMenuView::dismissMenu(bool animated)
-{
-    if (!superview())
-        return;
-    QPointer<PopMenuView> self(this);
-    auto remove = [self] {
-        if (!self)
-            return;
-        if (auto* overlay = qobject_cast<PopMenuOverlay*>(self->superview()))
-            overlay->removeFromSuperview();
-        self->removeFromSuperview();
-    };
-    if (!animated) {
-        remove();
-        return;
-    }
-    if (m_contentView)
-        m_contentView->setHidden(true);
-    const QRectF point(arrowPoint(), QSizeF(1, 1));
-    UIView::animateWithDuration(
-        kAnimationDuration,
-        [self, point] {
-            self->setAlpha(0);
-            self->setFrame(point);
-        },
-        [remove](bool) { remove(); });
+    presentInView(view, rect, new PopMenuOverlay(view->bounds()));
 }
 
 void PopMenuView::performAction(UIButton* sender)
@@ -322,11 +222,6 @@ void PopMenuView::performAction(UIButton* sender)
         std::shared_ptr<PopMenuItem> item = m_menuItems[index];
         item->performAction();
     }
-}
-
-void PopMenuView::drawRect(QPainter& painter, const QRectF&)
-{
-    drawBackground(bounds(), painter);
 }
 
 void PopMenuView::drawBackground(const QRectF& frame, QPainter& context)
@@ -423,30 +318,13 @@ UIImage PopMenuView::gradientLine(const QSizeF& size)
 
 // ---- PopMenuOverlay ---------------------------------------------------------------------------
 
-PopMenuOverlay::PopMenuOverlay(const QRectF& frame) : UIView(frame)
-{
-    setBackgroundColor(UIColor::clearColor());
-    setOpaque(false);
-}
-
-void PopMenuOverlay::touchesEnded(const UITouch& touch)
-{
-    if (touch.view() != this)
-        return;
-    for (UIView* child : subviews())
-        if (auto* menu = qobject_cast<PopMenuView*>(child))
-            menu->dismissMenu(true);
-}
+PopMenuOverlay::PopMenuOverlay(const QRectF& frame) : PopMenuOverlayBase(frame) {}
 
 // ---- PopMenu ----------------------------------------------------------------------------------
 
 PopMenu::PopMenu() = default;
 
-PopMenu::~PopMenu()
-{
-    if (m_observing)
-        NotificationCenter::defaultCenter().removeObserver(m_observer);
-}
+PopMenu::~PopMenu() = default;
 
 PopMenu& PopMenu::sharedMenu()
 {
@@ -466,39 +344,12 @@ void PopMenu::dismissMenu()
 
 void PopMenu::show(UIView* view, const QRectF& rect, const PopMenuItems& menuItems)
 {
-    if (m_menuView) {
-        m_menuView->dismissMenu(false);
-        m_menuView = nullptr;
-    }
-    if (!m_observing) {
-        m_observing = true;
-        m_observer = NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(UIApplicationWillChangeStatusBarOrientationNotification), nullptr,
-            [this](const Notification&) { orientationWillChange(); });
-    }
+    prepareShow();
     if (!view)
         return;
     auto* menu = new PopMenuView();
     m_menuView = menu;
     menu->showMenuInView(view, rect, menuItems);
-}
-
-void PopMenu::dismiss()
-{
-    if (m_menuView) {
-        m_menuView->dismissMenu(false);
-        m_menuView = nullptr;
-    }
-    if (m_observing) {
-        m_observing = false;
-        NotificationCenter::defaultCenter().removeObserver(m_observer);
-        m_observer = 0;
-    }
-}
-
-void PopMenu::orientationWillChange()
-{
-    dismiss();
 }
 
 QColor PopMenu::tintColor()

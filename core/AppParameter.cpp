@@ -6,12 +6,11 @@
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/URLReply.h"
 #include "platform/foundation/ValueConversion.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QJsonValue>
-#include <QStringDecoder>
 #include <QUrl>
 
 using platform::Settings;
@@ -41,21 +40,6 @@ QString devBaseURL()
 {
     return withTrailingSlash(Settings::string(QStringLiteral("api/devBaseURL"),
                                               QStringLiteral("http://dev.mero.com.cn:8080/vextora/")));
-}
-
-// The body of a finished request as a JSON object; nothing when it is not UTF-8 text or not
-// a JSON object.
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 } // namespace
@@ -256,7 +240,7 @@ void AppParameter::connectionDidFinishLoading(platform::URLConnection& connectio
     const std::optional<int64_t> tag = connection.tag();
     if (!tag)
         return;
-    const std::optional<QJsonObject> reply = replyObject(connection.receiveData());
+    const std::optional<QJsonObject> reply = platform::replyJsonObject(connection.receiveData());
     if (!reply)
         return;
     switch (*tag) {

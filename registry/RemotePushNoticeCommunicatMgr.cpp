@@ -11,6 +11,7 @@
 #include "core/QNURLRequest.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/URLReply.h"
 #include "platform/services/PushService.h"
 
 #include <QJsonArray>
@@ -36,21 +37,6 @@ const QString kSubscribedDevices = QStringLiteral("get_subscribed_device");
 const QString kSubscribedCities = QStringLiteral("get_subscribed_city");
 const QString kNotices = QStringLiteral("get_notice");
 const QString kMarkRead = QStringLiteral("mark_notice_read");
-
-// The body of a finished request as a JSON object; none when it is not UTF-8 text or not a
-// JSON object.
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 // A JSON value read as an integer, the way the service's numbers and number texts read.
 std::optional<int64_t> integerValue(const QJsonValue& value)
@@ -121,6 +107,52 @@ QStringList idList(const QJsonValue& data)
     return ids;
 }
 
+// Whether one of the records (none skipped) has the id, ignoring case; a null id is in none.
+template <class Record, class IdOf>
+bool recordsHaveID(const QList<Record>& records, const QString& id, IdOf idOf)
+{
+    if (id.isNull())
+        return false;
+    for (const auto& record : records) {
+        if (record && isEqualIgnoreCaseToString(idOf(*record), id))
+            return true;
+    }
+    return false;
+}
+
+// Whether the ids hold the id, ignoring case.
+bool idsHaveID(const QStringList& ids, const QString& id)
+{
+    for (const QString& other : ids) {
+        if (isEqualIgnoreCaseToString(id, other))
+            return true;
+    }
+    return false;
+}
+
+// Schedules, one every SyncSpacing seconds from SyncFirstDelay on, the unsubscription of each
+// id the server holds and the user does not follow, then the subscription of each followed
+// record the server does not hold.
+template <class Record, class Unbind, class Bind>
+void syncPushList(const QList<Record>& local, const QStringList& server, bool (*serverIDIsLocal)(const QString&, const QList<Record>&),
+                  bool (*localIsOnServer)(const Record&, const QStringList&), Unbind unbind, Bind bind)
+{
+    double delay = RemotePushNoticeCommunicatMgr::SyncFirstDelay;
+    for (const QString& id : server) {
+        if (serverIDIsLocal(id, local))
+            continue;
+        QNTimer::delayTimingSecond(delay, [unbind, id] { unbind(id); });
+        delay += RemotePushNoticeCommunicatMgr::SyncSpacing;
+    }
+    for (const auto& record : local) {
+        if (!record || localIsOnServer(record, server))
+            continue;
+        QNTimer::delayTimingSecond(delay, [bind, record] { bind(record); });
+        delay += RemotePushNoticeCommunicatMgr::SyncSpacing;
+    }
+}
+
+
 } // namespace
 
 std::shared_ptr<RemotePushNoticeCommunicatMgr> RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr()
@@ -145,28 +177,29 @@ void RemotePushNoticeCommunicatMgr::after(double seconds, void (RemotePushNotice
 
 // ---- account ---------------------------------------------------------------------------------------
 
+bool RemotePushNoticeCommunicatMgr::takeAccountOrRetry(void (RemotePushNoticeCommunicatMgr::*retry)())
+{
+    m_PushCommuUserID = AppParameter::sharedAppParameter()->registedXMPPUDIDString();
+    if (!m_PushCommuUserID.isNull())
+        return true;
+    after(AccountRetrySeconds, retry);
+    return false;
+}
+
 void RemotePushNoticeCommunicatMgr::autoLoginRemoteAlertServer()
 {
     if (isMgrLogin)
         return;
-    m_PushCommuUserID = AppParameter::sharedAppParameter()->registedXMPPUDIDString();
-    if (m_PushCommuUserID.isNull()) {
-        after(AccountRetrySeconds, &RemotePushNoticeCommunicatMgr::autoLoginRemoteAlertServer);
-        return;
-    }
-    loginPushAccountToServerWithAppID(m_PushCommuUserID);
+    if (takeAccountOrRetry(&RemotePushNoticeCommunicatMgr::autoLoginRemoteAlertServer))
+        loginPushAccountToServerWithAppID(m_PushCommuUserID);
 }
 
 void RemotePushNoticeCommunicatMgr::autoLogonRemoteAlertServer()
 {
     if (isMgrLogon)
         return;
-    m_PushCommuUserID = AppParameter::sharedAppParameter()->registedXMPPUDIDString();
-    if (m_PushCommuUserID.isNull()) {
-        after(AccountRetrySeconds, &RemotePushNoticeCommunicatMgr::autoLogonRemoteAlertServer);
-        return;
-    }
-    logonPushAccountToServerWithAppID(m_PushCommuUserID);
+    if (takeAccountOrRetry(&RemotePushNoticeCommunicatMgr::autoLogonRemoteAlertServer))
+        logonPushAccountToServerWithAppID(m_PushCommuUserID);
 }
 
 void RemotePushNoticeCommunicatMgr::loginPushAccountToServerWithAppID(const QString& account)
@@ -273,87 +306,41 @@ void RemotePushNoticeCommunicatMgr::autoClearupDevicePushList()
     const auto user = AppUser::sharedAppUser();
     QList<std::shared_ptr<VXDevID>> local = user->attentionCleaners();
     local.append(user->attentionVentilations());
-    const QStringList server = m_serverSavedDeviceList.value_or(QStringList());
-    double delay = SyncFirstDelay;
     const auto self = shared_from_this();
-    for (const QString& id : server) {
-        if (isDeviceIDStringInDeviceArray(id, local))
-            continue;
-        QNTimer::delayTimingSecond(delay, [self, id] { self->unbindDeviceOnServerWithDeviceIDString(id); });
-        delay += SyncSpacing;
-    }
-    for (const auto& device : local) {
-        if (!device || isDeviceInDeviceIDStringArray(device, server))
-            continue;
-        QNTimer::delayTimingSecond(delay, [self, device] { self->bindDeviceOnServer(device); });
-        delay += SyncSpacing;
-    }
+    syncPushList(local, m_serverSavedDeviceList.value_or(QStringList()), &isDeviceIDStringInDeviceArray,
+                 &isDeviceInDeviceIDStringArray, [self](const QString& id) { self->unbindDeviceOnServerWithDeviceIDString(id); },
+                 [self](const std::shared_ptr<VXDevID>& device) { self->bindDeviceOnServer(device); });
 }
 
 void RemotePushNoticeCommunicatMgr::autoClearupCityPushList()
 {
-    const QList<CityWoeIDPtr> local = AppUser::sharedAppUser()->attentionCityids();
-    const QStringList server = m_serverSavedCityList.value_or(QStringList());
-    double delay = SyncFirstDelay;
     const auto self = shared_from_this();
-    for (const QString& id : server) {
-        if (isCityIDStringInCityArray(id, local))
-            continue;
-        QNTimer::delayTimingSecond(delay, [self, id] { self->unbindCityOnServerWithCityID(id); });
-        delay += SyncSpacing;
-    }
-    for (const auto& city : local) {
-        if (!city || isCityInCityIDStringArray(city, server))
-            continue;
-        QNTimer::delayTimingSecond(delay, [self, city] { self->bindCityOnServer(city); });
-        delay += SyncSpacing;
-    }
+    syncPushList(AppUser::sharedAppUser()->attentionCityids(), m_serverSavedCityList.value_or(QStringList()),
+                 &isCityIDStringInCityArray, &isCityInCityIDStringArray,
+                 [self](const QString& id) { self->unbindCityOnServerWithCityID(id); },
+                 [self](const CityWoeIDPtr& city) { self->bindCityOnServer(city); });
 }
 
 bool RemotePushNoticeCommunicatMgr::isDeviceIDStringInDeviceArray(const QString& deviceID,
                                                                   const QList<std::shared_ptr<VXDevID>>& devices)
 {
-    if (deviceID.isNull())
-        return false;
-    for (const auto& device : devices) {
-        if (device && isEqualIgnoreCaseToString(device->devID(), deviceID))
-            return true;
-    }
-    return false;
+    return recordsHaveID(devices, deviceID, [](const VXDevID& device) { return device.devID(); });
 }
 
 bool RemotePushNoticeCommunicatMgr::isDeviceInDeviceIDStringArray(const std::shared_ptr<VXDevID>& device,
                                                                   const QStringList& deviceIDs)
 {
-    if (!device)
-        return false;
-    for (const QString& id : deviceIDs) {
-        if (isEqualIgnoreCaseToString(device->devID(), id))
-            return true;
-    }
-    return false;
+    return device && idsHaveID(deviceIDs, device->devID());
 }
 
 bool RemotePushNoticeCommunicatMgr::isCityIDStringInCityArray(const QString& cityID, const QList<CityWoeIDPtr>& cities)
 {
-    if (cityID.isNull())
-        return false;
-    for (const auto& city : cities) {
-        if (city && isEqualIgnoreCaseToString(city->VXCID(), cityID))
-            return true;
-    }
-    return false;
+    return recordsHaveID(cities, cityID, [](const CityWoeID& city) { return city.VXCID(); });
 }
 
 bool RemotePushNoticeCommunicatMgr::isCityInCityIDStringArray(const CityWoeIDPtr& city, const QStringList& cityIDs)
 {
-    if (!city)
-        return false;
-    for (const QString& id : cityIDs) {
-        if (isEqualIgnoreCaseToString(city->VXCID(), id))
-            return true;
-    }
-    return false;
+    return city && idsHaveID(cityIDs, city->VXCID());
 }
 
 // ---- push payloads ------------------------------------------------------------------------------------
@@ -455,7 +442,7 @@ void RemotePushNoticeCommunicatMgr::connectionDidReceiveData(platform::URLConnec
 void RemotePushNoticeCommunicatMgr::connectionDidFinishLoading(platform::URLConnection& connection)
 {
     const std::optional<int64_t> tag = connection.tag();
-    const std::optional<QJsonObject> reply = replyObject(connection.receiveData());
+    const std::optional<QJsonObject> reply = platform::replyJsonObject(connection.receiveData());
     connection.receiveData() = QByteArray();
     if (!tag || !reply)
         return;

@@ -140,6 +140,9 @@ private:
     void flushWaiting();
     // Runs the step after the delay (a one-shot timer holding this object).
     void after(double seconds, void (RemotePushNoticeCommunicatMgr::*step)());
+    // Takes the XMPP account's id as the notice account; without one yet, `retry` runs again
+    // AccountRetrySeconds later and the answer is false.
+    bool takeAccountOrRetry(void (RemotePushNoticeCommunicatMgr::*retry)());
     void handleReply(int64_t tag, const QJsonObject& reply);
     void storeNotices(const QJsonObject& reply);
 

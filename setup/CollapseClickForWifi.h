@@ -11,6 +11,8 @@
 
 #include "setup/CollapseClickForWifiCell.h"
 
+#include "controls/CollapseClick.h"
+
 #include "platform/ui/UIScrollView.h"
 
 #include <QList>
@@ -41,18 +43,17 @@ public:
     virtual void collapseClickForWifiBeginDragging(CollapseClickForWifi* collapseClick);
 };
 
-class CollapseClickForWifi : public platform::UIScrollView, public platform::UIScrollViewDelegate {
+// Stacking, opening and closing rows (0.25 s) and the delegate's holding are CollapseClickBase's.
+class CollapseClickForWifi : public CollapseClickBase, public platform::UIScrollViewDelegate {
     Q_OBJECT
 
 public:
-    static constexpr double kAnimationDuration = 0.25;
-
     // Built empty (a rebuild without a delegate makes no rows).
     explicit CollapseClickForWifi(const QRectF& frame = QRectF());
 
-    CollapseClickForWifiDelegate* collapseClickForWifiDelegate() const;
+    CollapseClickForWifiDelegate* collapseClickForWifiDelegate() const { return m_delegate.get(); }
     // Sets the delegate; does not rebuild.
-    void setCollapseClickForWifiDelegate(CollapseClickForWifiDelegate* delegate);
+    void setCollapseClickForWifiDelegate(CollapseClickForWifiDelegate* delegate) { m_delegate.set(delegate); }
 
     // Rebuilds every row from the delegate: all closed, scrolled to the top. The old rows go
     // with their content controllers.
@@ -73,8 +74,6 @@ public:
     CollapseClickForWifiCell* CollapseClickForWifiCellForIndex(int32_t index) const;
     // Content offset = the row's origin.
     void scrollToCollapseClickForWifiCellAtIndex(int32_t index, bool animated);
-    // ContentView of the index-th row among the accordion's subviews.
-    platform::UIView* contentViewForCellAtIndex(int32_t index) const;
 
     // Moves every row after `index` by `offset` (up when negative), then fits the content
     // size to the last row.
@@ -84,15 +83,12 @@ public:
 
     void scrollViewWillBeginDragging(platform::UIScrollView* scrollView) override;
 
-    QList<bool> isClickedArray() const { return m_isClickedArray; }
     QList<CollapseClickForWifiCell*> dataArray() const;
 
-private:
-    bool validIndex(int32_t index) const;
+protected:
+    // repositionCollapseClickForWifiCellsBelowIndex.
+    void rowsMoved(int32_t index, double offset) override;
 
-    CollapseClickForWifiDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateGuard;
-    bool m_delegateIsObject = false;
-    QList<bool> m_isClickedArray;
-    QList<QPointer<CollapseClickForWifiCell>> m_dataArray;
+private:
+    DelegateRef<CollapseClickForWifiDelegate> m_delegate;
 };

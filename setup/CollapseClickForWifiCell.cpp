@@ -5,41 +5,12 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
-#include <QPainter>
 
 using namespace platform;
 
 // ---- CollapseClickForWifiArrow --------------------------------------------------------------
 
-CollapseClickForWifiArrow::CollapseClickForWifiArrow(const QRectF& frame)
-    : UIView(frame), m_arrowColor(UIColor::whiteColor())
-{
-    setBackgroundColor(UIColor::clearColor());
-    setUserInteractionEnabled(false);
-}
-
-void CollapseClickForWifiArrow::drawWithColor(const QColor& color)
-{
-    m_arrowColor = color;
-    setNeedsDisplay();
-}
-
-QPainterPath CollapseClickForWifiArrow::chevronInRect(const QRectF& r)
-{
-    const double w = 0.6 * r.width();
-    const double h = r.height();
-    const double x0 = r.x() + (r.width() - w) / 2;
-    const double y0 = r.y();
-    QPainterPath chevron;
-    chevron.moveTo(x0 + w - 2, y0 + h / 2);
-    chevron.lineTo(x0, y0);
-    chevron.lineTo(x0 + 2, y0);
-    chevron.lineTo(x0 + w, y0 + h / 2);
-    chevron.lineTo(x0 + 2, y0 + h);
-    chevron.lineTo(x0, y0 + h);
-    chevron.closeSubpath();
-    return chevron;
-}
+CollapseClickForWifiArrow::CollapseClickForWifiArrow(const QRectF& frame) : CollapseClickArrow(frame) {}
 
 QPainterPath CollapseClickForWifiArrow::drawBezierPathOfArrow() const
 {
@@ -48,14 +19,6 @@ QPainterPath CollapseClickForWifiArrow::drawBezierPathOfArrow() const
     const QRectF r(f.x() + (f.width() - scaled.width()) / 2, f.y() + (f.height() - scaled.height()) / 2,
                    scaled.width(), scaled.height());
     return chevronInRect(r);
-}
-
-void CollapseClickForWifiArrow::drawRect(QPainter& painter, const QRectF&)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillPath(chevronInRect(bounds()), m_arrowColor);
-    painter.restore();
 }
 
 // ---- CollapseClickForWifiCell ---------------------------------------------------------------
@@ -71,19 +34,12 @@ constexpr double kSignalSize = 22;
 constexpr double kLockSize = 16;
 } // namespace
 
-CollapseClickForWifiCell::CollapseClickForWifiCell(const QRectF& frame) : UIView(frame) {}
+CollapseClickForWifiCell::CollapseClickForWifiCell(const QRectF& frame) : CollapseClickCellBase(frame) {}
 
 void CollapseClickForWifiCell::setupLayout()
 {
-    setClipsToBounds(true);
-    setBackgroundColor(UIColor::clearColor());
+    UIView* titleView = addTitleView();
     const double w = frameWidth();
-
-    auto* titleView = new UIView(QRectF(0, 0, w, kHeaderHeight));
-    titleView->setUserInteractionEnabled(false);
-    titleView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    addSubview(titleView);
-    m_titleView = titleView;
 
     const double arrowX = w - kArrowRight - kArrowWidth;
     auto* arrow = new CollapseClickForWifiArrow(QRectF(arrowX, (kHeaderHeight - kArrowHeight) / 2, kArrowWidth, kArrowHeight));
@@ -120,16 +76,7 @@ void CollapseClickForWifiCell::setupLayout()
     line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(line);
 
-    auto* button = new UIButton(QRectF(0, 0, w, kHeaderHeight));
-    button->setBackgroundColor(UIColor::clearColor());
-    button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    addSubview(button);
-    m_titleButton = button;
-
-    auto* content = new UIView(QRectF(0, kContentTop, w, 0));
-    content->setBackgroundColor(UIColor::clearColor());
-    addSubview(content);
-    m_contentView = content;
+    addTitleButtonAndContentView();
 }
 
 CollapseClickForWifiCell* CollapseClickForWifiCell::newCollapseClickForWifiCellWithTitle(
@@ -137,13 +84,9 @@ CollapseClickForWifiCell* CollapseClickForWifiCell::newCollapseClickForWifiCellW
 {
     auto* cell = new CollapseClickForWifiCell(QRectF(0, 0, kTemplateWidth, kHeaderHeight));
     cell->setupLayout();
-    cell->m_titleLabel->setText(title);
-    cell->m_index = index;
-    cell->m_titleButton->setTag(index);
-
     UIView* contentView = content ? content->view() : nullptr;
-    const QRectF area = cell->m_contentView->frame();
-    cell->m_contentView->setFrame(QRectF(area.x(), area.y(), area.width(), contentView ? contentView->frameHeight() : 0));
+    cell->takeTitleIndexAndContentHeight(title, index, contentView ? contentView->frameHeight() : 0);
+    const QRectF area = cell->ContentView()->frame();
 
     cell->m_signalQualityImg->setHidden(true);
     cell->m_isSecurityImg->setHidden(true);
@@ -160,7 +103,7 @@ CollapseClickForWifiCell* CollapseClickForWifiCell::newCollapseClickForWifiCellW
         const QRectF f = contentView->frame();
         contentView->setFrame(QRectF(0, 0, area.width(), f.height()));
         contentView->setAutoresizingMask(contentView->autoresizingMask() | UIViewAutoresizingFlexibleWidth);
-        cell->m_contentView->addSubview(contentView);
+        cell->ContentView()->addSubview(contentView);
     }
     cell->setRetainSubViewCtrl(content);
     return cell;

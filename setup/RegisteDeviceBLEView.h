@@ -12,18 +12,11 @@
 // main thread in the order the screen shows it (a worker may not touch widgets).
 
 #include "setup/RegisteDeviceDelegate.h"
-#include "setup/SetupActivityOverlay.h"
+#include "setup/RegisteDeviceFormView.h"
 
 #include "ble/bleRemoteVirtualDevice.h"
-#include "core/VXDBaseViewController.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/UIButton.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UITextField.h"
-
-#include <QPointer>
 
 #include <memory>
 
@@ -35,16 +28,12 @@ public:
                                        bool needsetWifi) = 0;
 };
 
-class RegisteDeviceBLEView : public VXDBaseViewController,
-                             public bleRemoteDeviceMesageDelegate,
-                             public platform::UITextFieldDelegate {
+// The form, its fields' clear buttons, the keyboard handling and the server check are
+// RegisteDeviceFormView's.
+class RegisteDeviceBLEView : public RegisteDeviceFormView, public bleRemoteDeviceMesageDelegate {
     Q_OBJECT
 
 public:
-    static constexpr int kSerialFieldTag = 0;
-    static constexpr int kNameFieldTag = 1;
-    static constexpr int kNameMaxLength = 20;
-    static constexpr double kOverlayDelay = 0.4;
     static constexpr double kWifiStateSeconds = 5.0;
 
     RegisteDeviceBLEView();
@@ -63,31 +52,24 @@ public:
     std::shared_ptr<RegisteDeviceBLEViewDelegate> delegate() const { return m_delegate.lock(); }
 
     // ---- life cycle ------------------------------------------------------------------------------
+    // The form with an editable-looking name field.
     void loadView() override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // ---- actions ---------------------------------------------------------------------------------
-    void OnBindingBtnClicked(platform::UIControl* sender);
-    void OnBackButtonClicked(platform::UIControl* sender);
-    void OnSNFieldEditChage(platform::UIControl* sender);
-    void OnNameFieldEditChage(platform::UIControl* sender);
-    void touchBackgroundDownEvent(platform::UIControl* sender);
-    void DeviceNameTextFieldClearBtn(platform::UIControl* sender);
-    void DeviceSNTextFieldClearBtn(platform::UIControl* sender);
+    void OnBindingBtnClicked(platform::UIControl* sender) override;
+    void OnBackButtonClicked(platform::UIControl* sender) override;
 
     // ---- steps -----------------------------------------------------------------------------------
     // Bind: when the serial field holds the link's serial, registers the device; the bind
     // button is disabled in every case.
-    void GetStrFromTextfieldAndRegist();
+    void GetStrFromTextfieldAndRegist() override;
     void RegistDeviceID();
     void CheckRemoteDeviceNetworkStateAfterRegiste(const std::shared_ptr<bleRemoteVirtualDevice>& device);
     void CheckRemoteDeviceNetworkStateTimeOut();
-    void updateView();
+    void updateView() override;
     void SetDeviceSNLabelEnable(bool enable);
-    // Applied on the main queue.
-    void setBindingButtonEnable(bool enable);
     // 0 when either is null, the serial is the serial placeholder or the name is the name title
     // (ignoring case), else whether the serial is a valid one.
     static int32_t checkInputSN(const QString& serial, const QString& name);
@@ -103,28 +85,19 @@ public:
     // refused one is removed.
     bool textFieldShouldChangeCharactersInRangeReplacementString(platform::UITextField* textField, platform::NSRange range,
                                                                  const QString& string) override;
-    // Return in the name field binds.
-    bool textFieldShouldReturn(platform::UITextField* textField) override;
 
     // ---- state (tests) ---------------------------------------------------------------------------
     bool bWaitNetStateAfterRegist() const { return m_bWaitNetStateAfterRegist; }
     bool UserAlertViewShowing() const { return m_UserAlertViewShowing; }
     bool isFirstSetNameLabel() const { return m_isFirstSetNameLabel; }
     bool isWifiStateTimerRunning() const { return m_returnTimer != nullptr; }
-    SetupActivityOverlay& activity() { return m_activity; }
-    platform::UITextField* DeviceSNLabel() const { return m_serialField.data(); }
-    platform::UITextField* DeviceNameLabel() const { return m_nameField.data(); }
-    platform::UIButton* BindingButton() const { return m_bindButton.data(); }
-    platform::UIButton* BackButton() const { return m_backButton.data(); }
-    platform::UILabel* DeviceSNTitle() const { return m_serialTitle.data(); }
-    platform::UILabel* DeviceNameTitle() const { return m_nameTitle.data(); }
+
+protected:
+    void leaveWithoutRegistering() override;
 
 private:
     std::shared_ptr<RegisteDeviceBLEView> self();
     void sendBack(bool success, bool needsetWifi);
-    void checkLocalPhoneInternet();
-    void removeActivityView();
-    platform::UIButton* makeClearButton(void (RegisteDeviceBLEView::*action)(platform::UIControl*));
 
     QString mDeviceSn;
     QString mDeviceName;
@@ -134,15 +107,4 @@ private:
     bool m_isFirstSetNameLabel = true;
     bool m_UserAlertViewShowing = false;
     std::weak_ptr<RegisteDeviceBLEViewDelegate> m_delegate;
-    SetupActivityOverlay m_activity{this};
-    // Overlay requests posted before the last removal are dropped when they are handled.
-    uint64_t m_overlayEpoch = 0;
-
-    QPointer<platform::UILabel> m_serialTitle;
-    QPointer<platform::UILabel> m_nameTitle;
-    QPointer<platform::UITextField> m_serialField;
-    QPointer<platform::UITextField> m_nameField;
-    QPointer<platform::UIButton> m_bindButton;
-    QPointer<platform::UIButton> m_backButton;
-    QPointer<platform::UIView> m_content;
 };

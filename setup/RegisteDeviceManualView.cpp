@@ -10,14 +10,9 @@
 #include "DeviceModule/VXDevID.h"
 #include "DeviceModule/VXSuperCleaner.h"
 #include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
-#include "registry/AppCoreData.h"
 #include "registry/AppDeviceRegister.h"
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/ui/UIColor.h"
-#include "platform/ui/UIFont.h"
-#include "platform/ui/UIKeyboard.h"
-#include "platform/ui/UIScreen.h"
 
 using namespace platform;
 
@@ -28,12 +23,9 @@ QString text(const char* key)
     return TZLocalizedString(QString::fromUtf8(key));
 }
 
-constexpr double kSide = 20;
-constexpr double kFieldHeight = 40;
-
 } // namespace
 
-RegisteDeviceManualView::RegisteDeviceManualView() = default;
+RegisteDeviceManualView::RegisteDeviceManualView() : RegisteDeviceFormView("RegistView_ManualInputSNTitle") {}
 
 RegisteDeviceManualView::~RegisteDeviceManualView()
 {
@@ -50,100 +42,15 @@ std::shared_ptr<RegisteDeviceManualView> RegisteDeviceManualView::self()
 
 // ---- layout -----------------------------------------------------------------------------------
 
-UIButton* RegisteDeviceManualView::makeClearButton(void (RegisteDeviceManualView::*action)(UIControl*))
-{
-    auto* button = new UIButton(QRectF(0, 0, 30, 30));
-    button->setImage(SetupScreenKit::imageNamed(QStringLiteral("EditCleanBtn.png")), UIControlStateNormal);
-    button->addTarget([this, action](UIControl* s) { (this->*action)(s); }, UIControlEventTouchUpInside, this);
-    return button;
-}
-
 void RegisteDeviceManualView::loadView()
 {
-    auto* root = new UIControl(UIScreen::bounds());
-    root->setBackgroundColor(UIColor::colorWithHex(0x1f2a36));
-    setView(root);
-    const double w = root->frameWidth();
-    double y = SetupScreenKit::topBarHeight() + 26;
-
-    auto makeTitle = [&](double top) {
-        auto* label = new UILabel(QRectF(kSide, top, w - 2 * kSide, 20));
-        label->setFont(UIFont::systemFontOfSize(14));
-        label->setTextColor(UIColor::colorWithHex(0xc4cfdb));
-        root->addSubview(label);
-        return label;
-    };
-    auto makeField = [&](double top, int tag) {
-        auto* field = new UITextField(QRectF(kSide, top, w - 2 * kSide, kFieldHeight));
-        field->setFont(UIFont::systemFontOfSize(16));
-        field->setTag(tag);
-        field->setPlaceholderColor(UIColor::colorWithHex(0x8a96a3));
-        root->addSubview(field);
-        return field;
-    };
-    m_serialTitle = makeTitle(y);
-    m_serialField = makeField(y + 24, kSerialFieldTag);
+    RegisteDeviceFormView::loadView();
     m_serialField->setKeyboardType(UIKeyboardType::ASCIICapable);
-    y += 24 + kFieldHeight + 22;
-    m_nameTitle = makeTitle(y);
-    m_nameField = makeField(y + 24, kNameFieldTag);
-    m_nameField->setReturnKeyType(UIReturnKeyType::Join);
-    y += 24 + kFieldHeight + 40;
-
-    auto* bind = new UIButton(QRectF(kSide, y, w - 2 * kSide, 44));
-    bind->setBackgroundColor(UIColor::colorWithHex(0x058ff9));
-    bind->setCornerRadius(6);
-    bind->titleLabel()->setFont(UIFont::boldSystemFontOfSize(17));
-    root->addSubview(bind);
-    m_bindButton = bind;
-
-    UILabel* title = nullptr;
-    UIButton* back = nullptr;
-    SetupScreenKit::addTopBar(root, &title, &back);
-    setPageTitleLabel(title);
-    m_backButton = back;
-}
-
-void RegisteDeviceManualView::viewDidLoad()
-{
-    VXDBaseViewController::viewDidLoad();
-    PageTitleLabel()->setText(text("RegistView_Title"));
-    m_serialTitle->setText(text("RegistView_ManualInputSNTitle"));
-    m_serialField->setPlaceholder(text("RegistView_DeviceSNPlacehold"));
-    m_nameTitle->setText(text("RegistView_DeviceNameTitle"));
-    m_nameField->setPlaceholder(text("RegistView_DeviceNamePlacehold"));
-    m_bindButton->setTitle(text("RegistView_Bindbutton"), UIControlStateNormal);
-    m_bindButton->setTitle(text("RegistView_Bindbutton"), UIControlStateHighlighted);
-
-    addNotificationObserver(UIKeyboardWillShowNotification,
-                            [this](const Notification&) { SetupScreenKit::liftForKeyboard(view(), mCfgViewRectWhenKeyBoard); });
-    addNotificationObserver(UIKeyboardWillChangeFrameNotification,
-                            [this](const Notification&) { SetupScreenKit::liftForKeyboard(view(), mCfgViewRectWhenKeyBoard); });
-    addNotificationObserver(UIKeyboardWillHideNotification,
-                            [this](const Notification&) { SetupScreenKit::lowerAfterKeyboard(view(), mCfgViewRectWhenKeyBoard); });
-
-    m_nameField->setRightView(makeClearButton(&RegisteDeviceManualView::DeviceNameTextFieldClearBtn));
-    m_nameField->setRightViewMode(UITextFieldViewMode::WhileEditing);
-    m_serialField->setRightView(makeClearButton(&RegisteDeviceManualView::DeviceSNTextFieldClearBtn));
-    m_serialField->setRightViewMode(UITextFieldViewMode::WhileEditing);
-
-    m_serialField->setDelegate(this);
-    m_nameField->setDelegate(this);
-    m_serialField->addTarget([this](UIControl* s) { OnSNFieldEditChage(s); }, UIControlEventEditingChanged, this);
-    m_nameField->addTarget([this](UIControl* s) { OnNameFieldEditChage(s); }, UIControlEventEditingChanged, this);
-    m_bindButton->addTarget([this](UIControl* s) { OnBindingBtnClicked(s); }, UIControlEventTouchUpInside, this);
-    m_backButton->addTarget([this](UIControl* s) { OnBackButtonClicked(s); }, UIControlEventTouchUpInside, this);
-    static_cast<UIControl*>(view())->addTarget([this](UIControl* s) { touchBackgroundDownEvent(s); },
-                                               UIControlEventTouchDown, this);
 }
 
 void RegisteDeviceManualView::viewWillAppear(bool animated)
 {
-    VXDBaseViewController::viewWillAppear(animated);
-    updateView();
-    m_serialField->setTintColor(UIColor::whiteColor());
-    m_nameField->setTintColor(UIColor::whiteColor());
-    checkLocalPhoneInternet();
+    RegisteDeviceFormView::viewWillAppear(animated);
     if (!m_subscribed) {
         XmppCommuController::sharedXmppCommuController()->addDelegateInMainQueue(self());
         m_subscribed = true;
@@ -159,24 +66,9 @@ void RegisteDeviceManualView::viewWillDisappear(bool animated)
     removeActivityView();
 }
 
-void RegisteDeviceManualView::checkLocalPhoneInternet()
+void RegisteDeviceManualView::leaveWithoutRegistering()
 {
-    if (AppCoreData::sharedAppCoreData()->isConnectedVextoraServer())
-        return;
-    // Shown once the screen is in the window: it is asked while the screen is still appearing.
-    std::weak_ptr<UIViewController> weak = weak_from_this();
-    DispatchQueue::main()->async([weak] {
-        auto screen = std::static_pointer_cast<RegisteDeviceManualView>(weak.lock());
-        if (!screen)
-            return;
-        auto alert = std::make_shared<QNCompatibleAlert>(text("RegistView_ConnectServerFaild"),
-                                                         text("RegistView_ConnectServerFaildMsg"), 1);
-        alert->addDefaultButtonTitle(text("RegistView_ConfirmBtn"), 0, [weak] {
-            if (auto s = std::static_pointer_cast<RegisteDeviceManualView>(weak.lock()))
-                s->registViewWillGobackSuccess(false);
-        });
-        alert->showOnViewController(screen, true);
-    });
+    registViewWillGobackSuccess(false);
 }
 
 void RegisteDeviceManualView::showAlert(const QString& title, const QString& message, const QString& button,
@@ -198,32 +90,9 @@ void RegisteDeviceManualView::updateView()
 void RegisteDeviceManualView::SetDeviceSNLabelEnable(bool enable)
 {
     m_serialField->setEnabled(enable);
-    if (enable) {
-        m_serialField->setBackgroundColor(QColor(45, 45, 45));
-        m_serialField->setTextColor(QColor(250, 250, 250));
-        m_serialField->setBorderStyle(UITextBorderStyle::Line);
-    } else {
-        m_serialField->setBackgroundColor(UIColor::whiteColor());
-        m_serialField->setTextColor(UIColor::blackColor());
-        m_serialField->setBorderStyle(UITextBorderStyle::None);
-    }
+    styleField(m_serialField, enable);
     // The name field is always editable and looks like an editable serial field.
-    m_nameField->setBackgroundColor(QColor(45, 45, 45));
-    m_nameField->setTextColor(QColor(250, 250, 250));
-    m_nameField->setBorderStyle(UITextBorderStyle::Line);
-}
-
-void RegisteDeviceManualView::setBindingButtonEnable(bool enable)
-{
-    QPointer<UIButton> button = m_bindButton;
-    DispatchQueue::main()->async([button, enable] {
-        if (!button)
-            return;
-        button->setEnabled(enable);
-        button->setTitleColor(enable ? UIColor::whiteColor() : UIColor::grayColor(), UIControlStateNormal);
-        button->setTitleColor(UIColor::lightGrayColor(), UIControlStateHighlighted);
-        button->setTitleColor(UIColor::grayColor(), UIControlStateDisabled);
-    });
+    styleField(m_nameField, true);
 }
 
 // ---- actions ----------------------------------------------------------------------------------
@@ -240,36 +109,6 @@ void RegisteDeviceManualView::OnBackButtonClicked(UIControl*)
     m_serialField->resignFirstResponder();
     m_nameField->resignFirstResponder();
     registViewWillGobackSuccess(false);
-}
-
-void RegisteDeviceManualView::OnSNFieldEditChage(UIControl*)
-{
-    setBindingButtonEnable(!m_serialField->text().isEmpty() && !m_nameField->text().isEmpty());
-}
-
-void RegisteDeviceManualView::OnNameFieldEditChage(UIControl*)
-{
-    setBindingButtonEnable(!m_serialField->text().isEmpty() && !m_nameField->text().isEmpty());
-}
-
-void RegisteDeviceManualView::touchBackgroundDownEvent(UIControl*)
-{
-    if (m_serialField->isFirstResponder())
-        m_serialField->resignFirstResponder();
-    if (m_nameField->isFirstResponder())
-        m_nameField->resignFirstResponder();
-}
-
-void RegisteDeviceManualView::DeviceNameTextFieldClearBtn(UIControl*)
-{
-    m_nameField->setText(QString());
-    setBindingButtonEnable(false);
-}
-
-void RegisteDeviceManualView::DeviceSNTextFieldClearBtn(UIControl*)
-{
-    m_serialField->setText(QString());
-    setBindingButtonEnable(false);
 }
 
 void RegisteDeviceManualView::registViewWillGobackSuccess(bool)
@@ -307,14 +146,7 @@ void RegisteDeviceManualView::GetStrFromTextfieldAndRegist()
     } else {
         XmppCommuController::sharedXmppCommuController()->sendQueryProductInfoToDevice(serial);
         m_isWaitProductSNforRegist = serial;
-        std::weak_ptr<UIViewController> weak = weak_from_this();
-        const uint64_t epoch = m_overlayEpoch;
-        DispatchQueue::main()->async([weak, epoch] {
-            auto s = std::static_pointer_cast<RegisteDeviceManualView>(weak.lock());
-            if (s && s->m_overlayEpoch == epoch)
-                s->m_activity.displayActivityViewWithText(text("RegistView_CheckSNFromServer"), true, false, true, 0,
-                                                          kOverlayDelay);
-        });
+        displayActivityViewAfterRequest("RegistView_CheckSNFromServer");
         startTimeoutActivityView(kAnswerSeconds);
     }
     setBindingButtonEnable(false);
@@ -437,12 +269,6 @@ void RegisteDeviceManualView::QueryProductInfoTimeOut()
     });
 }
 
-void RegisteDeviceManualView::removeActivityView()
-{
-    ++m_overlayEpoch;
-    m_activity.removeActivityView();
-}
-
 // ---- fields -------------------------------------------------------------------------------------
 
 bool RegisteDeviceManualView::textFieldShouldChangeCharactersInRangeReplacementString(UITextField* textField, NSRange range,
@@ -459,13 +285,5 @@ bool RegisteDeviceManualView::textFieldShouldChangeCharactersInRangeReplacementS
     }
     if (textField->tag() == kNameFieldTag)
         return result.size() <= kNameMaxLength;
-    return true;
-}
-
-bool RegisteDeviceManualView::textFieldShouldReturn(UITextField* textField)
-{
-    if (textField->tag() == kNameFieldTag)
-        GetStrFromTextfieldAndRegist();
-    textField->resignFirstResponder();
     return true;
 }

@@ -15,17 +15,11 @@
 // itself. While shown it listens to the XMPP client on the main queue. Main thread.
 
 #include "setup/RegisteDeviceDelegate.h"
-#include "setup/SetupActivityOverlay.h"
+#include "setup/RegisteDeviceFormView.h"
 
-#include "core/VXDBaseViewController.h"
 #include "DeviceModule/XMPPCommunicate/XmppControllerDelegate.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/UIButton.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UITextField.h"
-
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -37,16 +31,12 @@ class VXSuperCleaner;
 // base, so that one delegate can serve this screen and the Bluetooth bind screen).
 class RegisteDeviceManualViewDelegate : public virtual NewVXDeviceIDAddInAppDelegate {};
 
-class RegisteDeviceManualView : public VXDBaseViewController,
-                                public XmppDeviceProductInfoListener,
-                                public platform::UITextFieldDelegate {
+// The form, its fields' clear buttons, the keyboard handling and the server check are
+// RegisteDeviceFormView's.
+class RegisteDeviceManualView : public RegisteDeviceFormView, public XmppDeviceProductInfoListener {
     Q_OBJECT
 
 public:
-    static constexpr int kSerialFieldTag = 0;
-    static constexpr int kNameFieldTag = 1;
-    static constexpr int kNameMaxLength = 20;
-    static constexpr double kOverlayDelay = 0.4;
     static constexpr uint32_t kAnswerSeconds = 8;
     static constexpr uint32_t kLeaveAfterSuccessSeconds = 2;
 
@@ -57,30 +47,24 @@ public:
     std::shared_ptr<RegisteDeviceManualViewDelegate> delegate() const { return m_delegate.lock(); }
 
     // ---- life cycle ------------------------------------------------------------------------------
+    // The form with an ASCII keyboard for the serial.
     void loadView() override;
-    void viewDidLoad() override;
     // Subscribes to the XMPP client; alerts and leaves when the client is not connected.
     void viewWillAppear(bool animated) override;
     // Unsubscribes, stops the wait and takes the overlay down.
     void viewWillDisappear(bool animated) override;
 
     // ---- actions ---------------------------------------------------------------------------------
-    void OnBindingBtnClicked(platform::UIControl* sender);
-    void OnBackButtonClicked(platform::UIControl* sender);
-    void OnSNFieldEditChage(platform::UIControl* sender);
-    void OnNameFieldEditChage(platform::UIControl* sender);
-    void touchBackgroundDownEvent(platform::UIControl* sender);
-    void DeviceNameTextFieldClearBtn(platform::UIControl* sender);
-    void DeviceSNTextFieldClearBtn(platform::UIControl* sender);
+    void OnBindingBtnClicked(platform::UIControl* sender) override;
+    void OnBackButtonClicked(platform::UIControl* sender) override;
     // Dismisses the screen (on the main queue); the flag is not read.
     void registViewWillGobackSuccess(bool success);
 
     // ---- steps -----------------------------------------------------------------------------------
-    void GetStrFromTextfieldAndRegist();
+    void GetStrFromTextfieldAndRegist() override;
     void RegistDeviceID();
-    void updateView();
+    void updateView() override;
     void SetDeviceSNLabelEnable(bool enable);
-    void setBindingButtonEnable(bool enable);
     // 0 when either is null, the serial is the serial placeholder or the name the name
     // placeholder (ignoring case), else whether the serial is at most 20 ASCII letters and digits.
     static int32_t checkInputSN(const QString& serial, const QString& name);
@@ -93,42 +77,27 @@ public:
     // one removed); name: at most 20 characters.
     bool textFieldShouldChangeCharactersInRangeReplacementString(platform::UITextField* textField, platform::NSRange range,
                                                                  const QString& string) override;
-    bool textFieldShouldReturn(platform::UITextField* textField) override;
 
     // ---- state (tests) ---------------------------------------------------------------------------
     QString isWaitProductSNforRegist() const { return m_isWaitProductSNforRegist; }
     bool isTimeoutRunning() const { return m_activeTimeOutTimer != nullptr; }
-    SetupActivityOverlay& activity() { return m_activity; }
-    platform::UITextField* DeviceSNLabel() const { return m_serialField.data(); }
-    platform::UITextField* DeviceNameLabel() const { return m_nameField.data(); }
-    platform::UIButton* BindingButton() const { return m_bindButton.data(); }
-    platform::UIButton* BackButton() const { return m_backButton.data(); }
+
+protected:
+    void leaveWithoutRegistering() override;
 
 private:
     std::shared_ptr<RegisteDeviceManualView> self();
-    void checkLocalPhoneInternet();
     void showAlert(const QString& title, const QString& message, const QString& button, std::function<void()> action = {});
     void startTimeoutActivityView(uint32_t seconds, std::function<void()> onTimeout = {});
     void restartTimeoutActivityView(uint32_t seconds, std::function<void()> onTimeout = {});
     void stopTimeoutActivityView();
     void QueryProductInfoTimeOut();
     void RegistDeviceSuccess();
-    void removeActivityView();
-    platform::UIButton* makeClearButton(void (RegisteDeviceManualView::*action)(platform::UIControl*));
 
     QString m_isWaitProductSNforRegist;
     std::shared_ptr<VXSuperCleaner> mTempSaveCleaner;
     std::shared_ptr<VXAirVentilationer> mTempSaveVentilation;
     platform::RunLoopTimerPtr m_activeTimeOutTimer;
     std::weak_ptr<RegisteDeviceManualViewDelegate> m_delegate;
-    SetupActivityOverlay m_activity{this};
-    uint64_t m_overlayEpoch = 0;
     bool m_subscribed = false;
-
-    QPointer<platform::UILabel> m_serialTitle;
-    QPointer<platform::UILabel> m_nameTitle;
-    QPointer<platform::UITextField> m_serialField;
-    QPointer<platform::UITextField> m_nameField;
-    QPointer<platform::UIButton> m_bindButton;
-    QPointer<platform::UIButton> m_backButton;
 };

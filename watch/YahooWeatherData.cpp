@@ -4,7 +4,6 @@
 #include "weather/YahooWeatherData.h"
 
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/PropertyListFile.h"
 
 #include <QStringList>
 
@@ -12,35 +11,17 @@ namespace watch {
 
 namespace {
 
-// The code's entry when it holds the three texts.
+// The code's entry in the watch's table when it holds the three texts.
 std::optional<QStringList> conditionEntry(int32_t code)
 {
-    const std::optional<QVariantMap> table = YahooWeatherData::getWeatherConditionDictionary();
-    if (!table)
-        return std::nullopt;
-    const QVariant entry = table->value(QString::number(code));
-    if (entry.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    const QVariantList items = entry.toList();
-    if (items.size() < 3)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& item : items)
-        texts.append(item.typeId() == QMetaType::QString ? item.toString() : QString());
-    return texts;
+    return ::YahooWeatherData::conditionEntryOf(YahooWeatherData::getWeatherConditionDictionary(), code);
 }
 
 } // namespace
 
 std::optional<QVariantMap> YahooWeatherData::getWeatherConditionDictionary()
 {
-    const QString path = platform::Paths::bundleResource(QString::fromLatin1(ConditionTable), QStringLiteral("plist"));
-    if (path.isNull())
-        return std::nullopt;
-    const QVariant root = platform::PropertyListFile::read(path);
-    if (root.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root.toMap();
+    return ::YahooWeatherData::conditionTableNamed(QString::fromLatin1(ConditionTable));
 }
 
 QString YahooWeatherData::getWeatherImageNameByCondidtionCode(int32_t code)

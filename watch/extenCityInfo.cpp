@@ -11,6 +11,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/URLReply.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,36 +29,6 @@ constexpr const char* kDefaultApiToken = "mirthvale@tx71_grob";
 constexpr const char* kDefaultFeedLink = "https://weather.yahooapis.com/forecastrss";
 
 const char* const kOrdinals[] = {"First", "Second", "Third", "Fourth", "Fifth"};
-
-// Hands a question's callbacks to the fetcher while it lives: a question in flight does not
-// keep a discarded fetcher alive.
-class ConnectionRelay : public platform::URLConnectionDelegate {
-public:
-    explicit ConnectionRelay(std::weak_ptr<extenCityInfo> owner) : m_owner(std::move(owner)) {}
-    void connectionDidReceiveResponse(platform::URLConnection& c, const platform::URLResponse& r) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidReceiveResponse(c, r);
-    }
-    void connectionDidReceiveData(platform::URLConnection& c, const QByteArray& data) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidReceiveData(c, data);
-    }
-    void connectionDidFinishLoading(platform::URLConnection& c) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidFinishLoading(c);
-    }
-    void connectionDidFailWithError(platform::URLConnection& c, const platform::URLError& e) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidFailWithError(c, e);
-    }
-
-private:
-    std::weak_ptr<extenCityInfo> m_owner;
-};
 
 QByteArray encoded(const QString& value)
 {
@@ -115,11 +86,8 @@ extenCityInfo::extenCityInfo() = default;
 
 extenCityInfo::~extenCityInfo()
 {
+    // The questions still in flight are cancelled with m_connections.
     StopCircleQueryState();
-    for (const auto& weak : m_connections) {
-        if (auto connection = weak.lock())
-            connection->cancel();
-    }
 }
 
 std::shared_ptr<extenCityInfo> extenCityInfo::init()
@@ -280,13 +248,7 @@ void extenCityInfo::send(RequestKind kind, const QUrl& url)
         return;
     platform::URLRequest request(url, platform::URLRequestCachePolicy::UseProtocolCachePolicy, RequestTimeout);
     request.setHTTPMethod(QStringLiteral("GET"));
-    auto connection = platform::URLConnection::connectionWithRequest(request, std::make_shared<ConnectionRelay>(weak_from_this()), false);
-    if (!connection)
-        return;
-    connection->setTag(kind);
-    m_connections.removeIf([](const std::weak_ptr<platform::URLConnection>& weak) { return weak.expired(); });
-    m_connections.append(connection);
-    connection->start();
+    m_connections.start(request, kind, weak_from_this());
 }
 
 void extenCityInfo::QueryVextoraWeatherDataFormNet()
@@ -387,10 +349,7 @@ void extenCityInfo::connectionDidFailWithError(platform::URLConnection& connecti
 void extenCityInfo::forget(const platform::URLConnection& connection)
 {
     m_rejected.remove(&connection);
-    m_connections.removeIf([&](const std::weak_ptr<platform::URLConnection>& weak) {
-        auto c = weak.lock();
-        return !c || c.get() == &connection;
-    });
+    m_connections.forget(connection);
 }
 
 void extenCityInfo::connectionDidFinishLoading(platform::URLConnection& connection)

@@ -21,6 +21,7 @@
 #include "weather/WeatherParameters.h"
 
 #include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLReply.h"
 #include "platform/location/Geocoder.h"
 #include "platform/location/Location.h"
 #include "platform/location/LocationManager.h"
@@ -183,7 +184,7 @@ private:
 
     // Questions in flight (cancelled when this object goes) and those answered with an
     // error status.
-    QList<std::weak_ptr<platform::URLConnection>> m_connections;
+    platform::URLConnectionGroup m_connections;
     QSet<const platform::URLConnection*> m_rejected;
 };
 

@@ -10,6 +10,7 @@
 #include "weather/WeatherValues.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/URLReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,62 +30,14 @@ QByteArray encoded(const QString& value)
     return QUrl::toPercentEncoding(value);
 }
 
-// A finished reply as a JSON object; none when it is not UTF-8 text or not an object.
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-// Hands a question's callbacks to the model while it lives.
-class ConnectionRelay : public platform::URLConnectionDelegate {
-public:
-    explicit ConnectionRelay(std::weak_ptr<extenVextoraDevice> owner) : m_owner(std::move(owner)) {}
-    void connectionDidReceiveResponse(platform::URLConnection& c, const platform::URLResponse& r) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidReceiveResponse(c, r);
-    }
-    void connectionDidReceiveData(platform::URLConnection& c, const QByteArray& data) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidReceiveData(c, data);
-    }
-    void connectionDidFinishLoading(platform::URLConnection& c) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidFinishLoading(c);
-    }
-    void connectionDidFailWithError(platform::URLConnection& c, const platform::URLError& e) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidFailWithError(c, e);
-    }
-
-private:
-    std::weak_ptr<extenVextoraDevice> m_owner;
-};
-
 } // namespace
 
 // ---- creation ------------------------------------------------------------------------------
 
 extenVextoraDevice::extenVextoraDevice() = default;
 
-extenVextoraDevice::~extenVextoraDevice()
-{
-    for (const auto& weak : m_connections) {
-        if (auto connection = weak.lock())
-            connection->cancel();
-    }
-}
+// The questions still in flight are cancelled with m_connections.
+extenVextoraDevice::~extenVextoraDevice() = default;
 
 std::shared_ptr<extenVextoraDevice> extenVextoraDevice::initByID(const std::shared_ptr<VXDevID>& identity)
 {
@@ -376,13 +329,7 @@ void extenVextoraDevice::startConnection(const platform::URLRequest& request, in
 {
     if (!request.URL().isValid())
         return;
-    auto connection = platform::URLConnection::connectionWithRequest(request, std::make_shared<ConnectionRelay>(weak_from_this()), false);
-    if (!connection)
-        return;
-    connection->setTag(tag);
-    m_connections.removeIf([](const std::weak_ptr<platform::URLConnection>& weak) { return weak.expired(); });
-    m_connections.append(connection);
-    connection->start();
+    m_connections.start(request, tag, weak_from_this());
 }
 
 QString extenVextoraDevice::LastAQITypeToString(int32_t span)
@@ -438,7 +385,7 @@ void extenVextoraDevice::connectionDidFinishLoading(platform::URLConnection& con
     const std::optional<int64_t> tag = connection.tag();
     if (!tag)
         return;
-    const std::optional<QJsonObject> reply = replyObject(body);
+    const std::optional<QJsonObject> reply = platform::replyJsonObject(body);
     if (!reply)
         return;
     if (*tag == TagLocation)

@@ -23,6 +23,7 @@
 #include "weather/WeatherParameters.h"
 
 #include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLReply.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -259,7 +260,7 @@ private:
     _purifydebuginfo m_debugInfo{};
 
     // Questions in flight, cancelled when the model goes.
-    QList<std::weak_ptr<platform::URLConnection>> m_connections;
+    platform::URLConnectionGroup m_connections;
 };
 
 using extenVextoraDevicePtr = std::shared_ptr<extenVextoraDevice>;

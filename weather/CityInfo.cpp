@@ -9,6 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/URLReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,36 +27,6 @@ namespace {
 constexpr const char* kDefaultApiToken = "vxair@mero2015_pm25";
 
 const char* const kOrdinals[] = {"First", "Second", "Third", "Fourth", "Fifth"};
-
-// Hands a connection's callbacks to the fetcher while it lives. The connection keeps its
-// delegate until it ends, so the fetcher itself is not kept alive by a question in flight.
-class ConnectionRelay : public platform::URLConnectionDelegate {
-public:
-    explicit ConnectionRelay(std::weak_ptr<CityInfo> owner) : m_owner(std::move(owner)) {}
-    void connectionDidReceiveResponse(platform::URLConnection& c, const platform::URLResponse& r) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidReceiveResponse(c, r);
-    }
-    void connectionDidReceiveData(platform::URLConnection& c, const QByteArray& data) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidReceiveData(c, data);
-    }
-    void connectionDidFinishLoading(platform::URLConnection& c) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidFinishLoading(c);
-    }
-    void connectionDidFailWithError(platform::URLConnection& c, const platform::URLError& e) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->connectionDidFailWithError(c, e);
-    }
-
-private:
-    std::weak_ptr<CityInfo> m_owner;
-};
 
 QByteArray encoded(const QString& value)
 {
@@ -90,11 +61,8 @@ CityInfo::CityInfo() : mWeatherParam(std::make_shared<WeatherParameters>()) {}
 
 CityInfo::~CityInfo()
 {
+    // The questions still in flight are cancelled with m_connections.
     StopCircleQueryState();
-    for (const auto& weak : m_connections) {
-        if (auto connection = weak.lock())
-            connection->cancel();
-    }
 }
 
 std::shared_ptr<CityInfo> CityInfo::initByID(const CityWoeIDPtr& city)
@@ -241,13 +209,7 @@ void CityInfo::send(RequestTag tag, const QUrl& url)
         return;
     platform::URLRequest request(url, platform::URLRequestCachePolicy::UseProtocolCachePolicy, RequestTimeout);
     request.setHTTPMethod(QStringLiteral("GET"));
-    auto connection = platform::URLConnection::connectionWithRequest(request, std::make_shared<ConnectionRelay>(weak_from_this()), false);
-    if (!connection)
-        return;
-    connection->setTag(tag);
-    m_connections.removeIf([](const std::weak_ptr<platform::URLConnection>& weak) { return weak.expired(); });
-    m_connections.append(connection);
-    connection->start();
+    m_connections.start(request, tag, weak_from_this());
 }
 
 void CityInfo::QueryVextoraWeatherDataFormNet()
@@ -338,10 +300,7 @@ void CityInfo::connectionDidFailWithError(platform::URLConnection& connection, c
 void CityInfo::forget(const platform::URLConnection& connection)
 {
     m_rejected.remove(&connection);
-    m_connections.removeIf([&](const std::weak_ptr<platform::URLConnection>& weak) {
-        auto c = weak.lock();
-        return !c || c.get() == &connection;
-    });
+    m_connections.forget(connection);
 }
 
 void CityInfo::connectionDidFinishLoading(platform::URLConnection& connection)

@@ -22,6 +22,7 @@
 #include "weather/WeatherParameters.h"
 
 #include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLReply.h"
 
 #include <QHash>
 #include <QList>
@@ -146,7 +147,7 @@ private:
 
     // Connections in flight (cancelled when this object goes) and those whose reply was not
     // a success.
-    QList<std::weak_ptr<platform::URLConnection>> m_connections;
+    platform::URLConnectionGroup m_connections;
     QSet<const platform::URLConnection*> m_rejected;
 };
 

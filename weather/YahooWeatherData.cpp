@@ -22,22 +22,9 @@ QString conditionKey(int64_t code)
     return QString::number(static_cast<int32_t>(code));
 }
 
-// The code's entry when it has the three texts.
 std::optional<QStringList> conditionEntry(int64_t code)
 {
-    const std::optional<QVariantMap> table = YahooWeatherData::getWeatherConditionDictionary();
-    if (!table)
-        return std::nullopt;
-    const QVariant entry = table->value(conditionKey(code));
-    if (entry.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    const QVariantList items = entry.toList();
-    if (items.size() < 3)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& item : items)
-        texts.append(item.typeId() == QMetaType::QString ? item.toString() : QString());
-    return texts;
+    return YahooWeatherData::conditionEntryOf(YahooWeatherData::getWeatherConditionDictionary(), code);
 }
 
 QString twoDigits(int64_t value)
@@ -157,11 +144,34 @@ float floatAttribute(const xmlNode* element, const char* name, float current)
 
 std::optional<QVariantMap> YahooWeatherData::getWeatherConditionDictionary()
 {
-    const QString path = platform::Paths::bundleResource(QStringLiteral("YWeatherConditionList"), QStringLiteral("plist"));
+    return conditionTableNamed(QStringLiteral("YWeatherConditionList"));
+}
+
+std::optional<QVariantMap> YahooWeatherData::conditionTableNamed(const QString& name)
+{
+    const QString path = platform::Paths::bundleResource(name, QStringLiteral("plist"));
+    if (path.isNull())
+        return std::nullopt;
     const QVariant root = platform::PropertyListFile::read(path);
     if (root.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return root.toMap();
+}
+
+std::optional<QStringList> YahooWeatherData::conditionEntryOf(const std::optional<QVariantMap>& table, int64_t code)
+{
+    if (!table)
+        return std::nullopt;
+    const QVariant entry = table->value(conditionKey(code));
+    if (entry.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    const QVariantList items = entry.toList();
+    if (items.size() < 3)
+        return std::nullopt;
+    QStringList texts;
+    for (const QVariant& item : items)
+        texts.append(item.typeId() == QMetaType::QString ? item.toString() : QString());
+    return texts;
 }
 
 QString YahooWeatherData::getWeatherImageByConditionCode(int64_t code)

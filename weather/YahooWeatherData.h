@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -28,6 +29,12 @@ public:
 
     // The condition table, read from the bundle on every call; none when the file is missing.
     static std::optional<QVariantMap> getWeatherConditionDictionary();
+    // A condition table of that name (a ".plist" of the bundle); none when it is missing or
+    // is no dictionary. The watch has a table of its own.
+    static std::optional<QVariantMap> conditionTableNamed(const QString& name);
+    // The code's entry in the table when it holds three elements (the texts; an element that
+    // is not text as a null text); none otherwise.
+    static std::optional<QStringList> conditionEntryOf(const std::optional<QVariantMap>& table, int64_t code);
     // Element 2 of the code's entry; DefaultImage without an entry of three elements.
     static QString getWeatherImageByConditionCode(int64_t code);
     // Element 1 (Chinese) when the "CurrentLanguage" text begins with "zh-Hans", else element 0;

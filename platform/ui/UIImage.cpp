@@ -1,9 +1,9 @@
 #include "platform/ui/UIImage.h"
 
+#include "platform/foundation/BundleImageFiles.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Paths.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -30,55 +30,14 @@ QHash<QString, UIImage>& cache()
     return *c;
 }
 
-double scaleFromFileName(const QString& path)
-{
-    const QString base = QFileInfo(path).completeBaseName();
-    if (base.endsWith(QLatin1String("@3x")))
-        return 3.0;
-    if (base.endsWith(QLatin1String("@2x")))
-        return 2.0;
-    return 1.0;
-}
-
 QString findImage(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1String("..")))
-        return {};
-    QString base = name;
-    QString ext;
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-        || suffix == QLatin1String("svg")) {
-        base = name.left(name.size() - suffix.size() - 1);
-        ext = name.mid(name.size() - suffix.size());
-    }
-    QStringList candidates;
-    // A picture named with a raster type may be drawn as SVG: the drawing stands in for it.
-    QStringList exts = ext.isEmpty() ? QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("svg")}
-                                     : QStringList{ext};
-    if (!ext.isEmpty() && ext.compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0)
-        exts << QStringLiteral("svg");
-    const bool threeX = DeviceInfo::screenScale() >= 3.0;
-    for (const QString& e : exts) {
-        if (e == QLatin1String("svg")) {
-            candidates << base + QStringLiteral(".svg");
-            continue;
-        }
-        if (threeX)
-            candidates << base + QStringLiteral("@3x.") + e;
-        candidates << base + QStringLiteral("@2x.") + e << base + QLatin1Char('.') + e;
-        if (!threeX)
-            candidates << base + QStringLiteral("@3x.") + e;
-    }
     const QString bundle = Paths::bundle();
-    for (const QString& dir : {bundle, bundle + QStringLiteral("/images")}) {
-        for (const QString& c : candidates) {
-            const QString path = dir + QLatin1Char('/') + c;
-            if (QFileInfo::exists(path))
-                return path;
-        }
-    }
-    return {};
+    BundleImageFiles::Lookup lookup;
+    lookup.preferThreeX = DeviceInfo::screenScale() >= 3.0;
+    // A picture named with a raster type may be drawn as SVG: the drawing stands in for it.
+    lookup.svgStandsInForRaster = true;
+    return BundleImageFiles::pathForImageNamed(name, {bundle, bundle + QStringLiteral("/images")}, lookup);
 }
 
 } // namespace
@@ -138,7 +97,7 @@ UIImage UIImage::imageWithContentsOfFile(const QString& path)
     QImage raster(path);
     if (raster.isNull())
         return UIImage();
-    UIImage image(raster, scaleFromFileName(path));
+    UIImage image(raster, BundleImageFiles::scaleFromFileName(path));
     auto data = std::make_shared<Data>(*image.d);
     data->source = path;
     image.d = data;

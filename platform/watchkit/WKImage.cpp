@@ -1,8 +1,8 @@
 #include "platform/watchkit/WKImage.h"
 
+#include "platform/foundation/BundleImageFiles.h"
 #include "platform/foundation/Paths.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -27,16 +27,6 @@ QHash<QString, WKImage>& cache()
     return *c;
 }
 
-double scaleFromFileName(const QString& path)
-{
-    const QString base = QFileInfo(path).completeBaseName();
-    if (base.endsWith(QLatin1String("@3x")))
-        return 3.0;
-    if (base.endsWith(QLatin1String("@2x")))
-        return 2.0;
-    return 1.0;
-}
-
 } // namespace
 
 WKImage::WKImage() = default;
@@ -54,32 +44,12 @@ WKImage::WKImage(const QImage& image, double scale)
 
 QString WKImage::pathForImageNamed(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1String("..")) || name.startsWith(QLatin1Char('/')))
+    // Names are bundle-relative: an absolute path finds nothing.
+    if (name.startsWith(QLatin1Char('/')))
         return {};
-    QString base = name;
-    QStringList exts = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("svg")};
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (exts.contains(suffix) || suffix == QLatin1String("jpeg")) {
-        base = name.left(name.size() - suffix.size() - 1);
-        exts = {name.mid(name.size() - suffix.size())};
-    }
-    QStringList candidates;
-    for (const QString& e : exts) {
-        if (e.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
-            candidates << base + QLatin1Char('.') + e;
-            continue;
-        }
-        candidates << base + QStringLiteral("@2x.") + e << base + QLatin1Char('.') + e << base + QStringLiteral("@3x.") + e;
-    }
     const QString bundle = Paths::bundle();
-    for (const QString& dir : {bundle + QStringLiteral("/watch"), bundle, bundle + QStringLiteral("/images")}) {
-        for (const QString& c : candidates) {
-            const QString path = dir + QLatin1Char('/') + c;
-            if (QFileInfo(path).isFile())
-                return path;
-        }
-    }
-    return {};
+    return BundleImageFiles::pathForImageNamed(
+        name, {bundle + QStringLiteral("/watch"), bundle, bundle + QStringLiteral("/images")}, BundleImageFiles::Lookup());
 }
 
 WKImage WKImage::imageNamed(const QString& name)
@@ -119,7 +89,7 @@ WKImage WKImage::imageWithContentsOfFile(const QString& path)
     QImage raster(path);
     if (raster.isNull())
         return WKImage();
-    WKImage image(raster, scaleFromFileName(path));
+    WKImage image(raster, BundleImageFiles::scaleFromFileName(path));
     auto data = std::make_shared<Data>(*image.d);
     data->source = path;
     image.d = data;

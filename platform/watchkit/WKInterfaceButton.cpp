@@ -11,52 +11,15 @@ namespace platform {
 
 namespace {
 constexpr double kPadding = 6;
-const QColor kTitleColor(255, 255, 255);
 } // namespace
 
-WKInterfaceButton::WKInterfaceButton(const QString& title, QWidget* parent)
-    : WKInterfaceObject(parent), m_title(title), m_font(WKSystemFont(15))
-{
-    setRelativeWidth(1.0);
-}
-
-void WKInterfaceButton::setTitle(const QString& title)
-{
-    if (m_title == title && !m_attributed)
-        return;
-    m_title = title;
-    m_attributed.reset();
-    contentChanged(true);
-}
-
-QString WKInterfaceButton::title() const
-{
-    return m_attributed ? m_attributed->string() : m_title;
-}
-
-void WKInterfaceButton::setAttributedTitle(const WKAttributedString& title)
-{
-    m_attributed = title;
-    m_title = title.string();
-    contentChanged(true);
-}
-
-WKAttributedString WKInterfaceButton::attributedTitle() const
-{
-    return m_attributed ? *m_attributed : WKAttributedString(m_title, kTitleColor);
-}
+WKInterfaceButton::WKInterfaceButton(const QString& title, QWidget* parent) : WKInterfaceTitledControl(title, parent) {}
 
 QColor WKInterfaceButton::titleColorAtIndex(int index) const
 {
-    if (!m_attributed)
-        return kTitleColor;
-    return m_attributed->attributesAtIndex(index).foregroundColor.value_or(kTitleColor);
-}
-
-void WKInterfaceButton::setFont(const QFont& font)
-{
-    m_font = font;
-    contentChanged(true);
+    if (!attributed())
+        return defaultTitleColor();
+    return attributed()->attributesAtIndex(index).foregroundColor.value_or(defaultTitleColor());
 }
 
 void WKInterfaceButton::setBackgroundColor(const QColor& color)
@@ -79,26 +42,16 @@ void WKInterfaceButton::setBackgroundImageNamed(const QString& name)
     contentChanged(false);
 }
 
-void WKInterfaceButton::setEnabled(bool enabled)
-{
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    if (!enabled)
-        setPressed(false);
-    contentChanged(false);
-}
-
 QSizeF WKInterfaceButton::sizeThatFits(const QSizeF& available) const
 {
-    const QSizeF text = WKTextLayout::measure(attributedTitle(), WKTextLayout::Style{m_font, kTitleColor, Qt::AlignHCenter, 1},
+    const QSizeF text = WKTextLayout::measure(attributedTitle(), titleStyle(Qt::AlignHCenter),
                                               std::max(1.0, available.width() - 2 * kPadding));
     return QSizeF(text.width() + 2 * kPadding, std::max(kMinimumHeight, text.height() + 2 * kPadding));
 }
 
 bool WKInterfaceButton::tapAt(const QPointF& point)
 {
-    if (!m_enabled || !QRectF(rect()).contains(point))
+    if (!isEnabled() || !QRectF(rect()).contains(point))
         return false;
     if (m_action) {
         // The action may rebuild the page and delete this button: call a copy.
@@ -111,22 +64,17 @@ bool WKInterfaceButton::tapAt(const QPointF& point)
 void WKInterfaceButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setOpacity(m_enabled ? 1.0 : 0.4);
+    const QPainterPath shape = beginControlPaint(painter);
     const QRectF r = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(r, kCornerRadius, kCornerRadius);
     painter.save();
     painter.setClipPath(shape);
     if (m_background.alpha() > 0)
         painter.fillPath(shape, m_background);
     if (!m_backgroundImage.isNull())
         m_backgroundImage.drawInRect(painter, r);
-    if (isPressed())
-        painter.fillPath(shape, QColor(255, 255, 255, 50));
+    paintPressedVeil(painter, shape);
     painter.restore();
-    WKTextLayout::draw(painter, r.adjusted(kPadding, 0, -kPadding, 0), attributedTitle(),
-                       WKTextLayout::Style{m_font, kTitleColor, Qt::AlignHCenter, 1});
+    WKTextLayout::draw(painter, r.adjusted(kPadding, 0, -kPadding, 0), attributedTitle(), titleStyle(Qt::AlignHCenter));
 }
 
 } // namespace platform

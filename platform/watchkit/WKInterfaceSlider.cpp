@@ -1,7 +1,5 @@
 #include "platform/watchkit/WKInterfaceSlider.h"
 
-#include "platform/watchkit/WKInterfaceButton.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,10 +15,7 @@ constexpr double kBarGap = 2;
 constexpr int kMaxSegments = 20;
 } // namespace
 
-WKInterfaceSlider::WKInterfaceSlider(QWidget* parent) : WKInterfaceObject(parent)
-{
-    setRelativeWidth(1.0);
-}
+WKInterfaceSlider::WKInterfaceSlider(QWidget* parent) : WKInterfaceControl(parent) {}
 
 void WKInterfaceSlider::setValue(float value)
 {
@@ -58,16 +53,6 @@ void WKInterfaceSlider::setNumberOfSteps(int steps)
 void WKInterfaceSlider::setContinuous(bool continuous)
 {
     m_continuous = continuous;
-    contentChanged(false);
-}
-
-void WKInterfaceSlider::setEnabled(bool enabled)
-{
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    if (!enabled)
-        setPressed(false);
     contentChanged(false);
 }
 
@@ -114,7 +99,7 @@ void WKInterfaceSlider::changeByTap(float value)
 
 bool WKInterfaceSlider::tapAt(const QPointF& point)
 {
-    if (!m_enabled || !QRectF(rect()).contains(point))
+    if (!isEnabled() || !QRectF(rect()).contains(point))
         return false;
     if (decrementRect().contains(point)) {
         changeByTap(m_value - stepSize());
@@ -134,14 +119,9 @@ bool WKInterfaceSlider::tapAt(const QPointF& point)
 void WKInterfaceSlider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setOpacity(m_enabled ? 1.0 : 0.4);
-    const QRectF r = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(r, WKInterfaceButton::kCornerRadius, WKInterfaceButton::kCornerRadius);
-    painter.fillPath(shape, WKInterfaceButton::defaultBackgroundColor());
-    if (isPressed())
-        painter.fillPath(shape, QColor(255, 255, 255, 50));
+    const QPainterPath shape = beginControlPaint(painter);
+    painter.fillPath(shape, defaultBackgroundColor());
+    paintPressedVeil(painter, shape);
 
     // The keys.
     painter.setPen(QPen(QColor(255, 255, 255), 2, Qt::SolidLine, Qt::RoundCap));

@@ -7,7 +7,7 @@
 // nothing and keeps the value within the limits. A disabled slider is drawn faded and
 // ignores touches. As wide as its container unless given a width.
 
-#include "platform/watchkit/WKInterfaceObject.h"
+#include "platform/watchkit/WKInterfaceControl.h"
 
 #include <QColor>
 
@@ -15,7 +15,8 @@
 
 namespace platform {
 
-class WKInterfaceSlider : public WKInterfaceObject {
+// The enabled state is WKInterfaceControl's.
+class WKInterfaceSlider : public WKInterfaceControl {
     Q_OBJECT
 
 public:
@@ -36,8 +37,6 @@ public:
     void setContinuous(bool continuous);
     bool isContinuous() const { return m_continuous; }
 
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return m_enabled; }
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
 
@@ -53,7 +52,6 @@ public:
     static QColor defaultColor() { return QColor(0x4c, 0xd9, 0x64); }
 
     QSizeF sizeThatFits(const QSizeF& available) const override;
-    bool acceptsTouches() const override { return m_enabled; }
     bool tapAt(const QPointF& point) override;
 
 protected:
@@ -67,7 +65,6 @@ private:
     float m_max = 1;
     int m_steps = 3;
     bool m_continuous = false;
-    bool m_enabled = true;
     QColor m_color = defaultColor();
     Action m_action;
 };

@@ -1,6 +1,5 @@
 #include "platform/watchkit/WKInterfaceSwitch.h"
 
-#include "platform/watchkit/WKInterfaceButton.h"
 #include "platform/watchkit/WKTextLayout.h"
 
 #include <QPainter>
@@ -14,62 +13,15 @@ namespace {
 constexpr double kPadding = 6;
 constexpr double kToggleWidth = 36;
 constexpr double kToggleHeight = 22;
-const QColor kTitleColor(255, 255, 255);
 } // namespace
 
-WKInterfaceSwitch::WKInterfaceSwitch(const QString& title, QWidget* parent)
-    : WKInterfaceObject(parent), m_title(title), m_font(WKSystemFont(15))
-{
-    setRelativeWidth(1.0);
-}
-
-void WKInterfaceSwitch::setTitle(const QString& title)
-{
-    if (m_title == title && !m_attributed)
-        return;
-    m_title = title;
-    m_attributed.reset();
-    contentChanged(true);
-}
-
-QString WKInterfaceSwitch::title() const
-{
-    return m_attributed ? m_attributed->string() : m_title;
-}
-
-void WKInterfaceSwitch::setAttributedTitle(const WKAttributedString& title)
-{
-    m_attributed = title;
-    m_title = title.string();
-    contentChanged(true);
-}
-
-WKAttributedString WKInterfaceSwitch::attributedTitle() const
-{
-    return m_attributed ? *m_attributed : WKAttributedString(m_title, kTitleColor);
-}
-
-void WKInterfaceSwitch::setFont(const QFont& font)
-{
-    m_font = font;
-    contentChanged(true);
-}
+WKInterfaceSwitch::WKInterfaceSwitch(const QString& title, QWidget* parent) : WKInterfaceTitledControl(title, parent) {}
 
 void WKInterfaceSwitch::setOn(bool on)
 {
     if (m_on == on)
         return;
     m_on = on;
-    contentChanged(false);
-}
-
-void WKInterfaceSwitch::setEnabled(bool enabled)
-{
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    if (!enabled)
-        setPressed(false);
     contentChanged(false);
 }
 
@@ -82,13 +34,13 @@ void WKInterfaceSwitch::setColor(const QColor& color)
 QSizeF WKInterfaceSwitch::sizeThatFits(const QSizeF& available) const
 {
     const double textWidth = std::max(1.0, available.width() - 3 * kPadding - kToggleWidth);
-    const QSizeF text = WKTextLayout::measure(attributedTitle(), WKTextLayout::Style{m_font, kTitleColor, Qt::AlignLeft, 1}, textWidth);
+    const QSizeF text = WKTextLayout::measure(attributedTitle(), titleStyle(Qt::AlignLeft), textWidth);
     return QSizeF(text.width() + 3 * kPadding + kToggleWidth, std::max(kMinimumHeight, text.height() + 2 * kPadding));
 }
 
 bool WKInterfaceSwitch::tapAt(const QPointF& point)
 {
-    if (!m_enabled || !QRectF(rect()).contains(point))
+    if (!isEnabled() || !QRectF(rect()).contains(point))
         return false;
     m_on = !m_on;
     update();
@@ -107,14 +59,10 @@ QRectF WKInterfaceSwitch::toggleRect() const
 void WKInterfaceSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setOpacity(m_enabled ? 1.0 : 0.4);
+    const QPainterPath shape = beginControlPaint(painter);
     const QRectF r = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(r, WKInterfaceButton::kCornerRadius, WKInterfaceButton::kCornerRadius);
-    painter.fillPath(shape, WKInterfaceButton::defaultBackgroundColor());
-    if (isPressed())
-        painter.fillPath(shape, QColor(255, 255, 255, 50));
+    painter.fillPath(shape, defaultBackgroundColor());
+    paintPressedVeil(painter, shape);
 
     const QRectF toggle = toggleRect();
     QPainterPath track;
@@ -127,7 +75,7 @@ void WKInterfaceSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(thumb);
 
     WKTextLayout::draw(painter, QRectF(kPadding, 0, std::max(0.0, toggle.left() - 2 * kPadding), r.height()),
-                       attributedTitle(), WKTextLayout::Style{m_font, kTitleColor, Qt::AlignLeft, 1});
+                       attributedTitle(), titleStyle(Qt::AlignLeft));
 }
 
 } // namespace platform

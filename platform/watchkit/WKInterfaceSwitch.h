@@ -4,18 +4,16 @@
 // program runs nothing. A disabled switch is drawn faded and ignores touches. As wide as
 // its container unless given a width.
 
-#include "platform/watchkit/WKAttributedString.h"
-#include "platform/watchkit/WKInterfaceObject.h"
+#include "platform/watchkit/WKInterfaceControl.h"
 
 #include <QColor>
-#include <QFont>
 
 #include <functional>
-#include <optional>
 
 namespace platform {
 
-class WKInterfaceSwitch : public WKInterfaceObject {
+// The title, the font and the enabled state are WKInterfaceTitledControl's.
+class WKInterfaceSwitch : public WKInterfaceTitledControl {
     Q_OBJECT
 
 public:
@@ -23,17 +21,8 @@ public:
 
     explicit WKInterfaceSwitch(const QString& title = QString(), QWidget* parent = nullptr);
 
-    void setTitle(const QString& title);
-    QString title() const;
-    void setAttributedTitle(const WKAttributedString& title);
-    WKAttributedString attributedTitle() const;
-    void setFont(const QFont& font);
-    QFont font() const { return m_font; }
-
     void setOn(bool on);
     bool isOn() const { return m_on; }
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return m_enabled; }
     // The toggle's colour when on.
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
@@ -45,7 +34,6 @@ public:
     static QColor defaultColor() { return QColor(0x4c, 0xd9, 0x64); }
 
     QSizeF sizeThatFits(const QSizeF& available) const override;
-    bool acceptsTouches() const override { return m_enabled; }
     bool tapAt(const QPointF& point) override;
 
 protected:
@@ -54,11 +42,7 @@ protected:
 private:
     QRectF toggleRect() const;
 
-    QString m_title;
-    std::optional<WKAttributedString> m_attributed;
-    QFont m_font;
     bool m_on = false;
-    bool m_enabled = true;
     QColor m_color = defaultColor();
     Action m_action;
 };

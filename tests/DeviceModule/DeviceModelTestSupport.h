@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Clock.h"
 
+#include "tests/support/DeviceIdentityTestSupport.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,14 +24,7 @@ inline const QString kCleanerSN = QStringLiteral("100112345678");
 inline const QString kUnitID = QStringLiteral("f0e1d2c3b4a5968778695a4b");
 inline const QString kUnitSN = QStringLiteral("120187654321");
 
-inline std::shared_ptr<VXDevID> identity(const QString& id, const QString& sn, const QString& name = QStringLiteral("客厅"))
-{
-    auto devID = std::make_shared<VXDevID>();
-    devID->setDevID(id);
-    devID->setDevSN(sn);
-    devID->setDevName(name);
-    return devID;
-}
+using qbtest::identity;
 
 // Puts an in-process transport that knows no address under every connection while the
 // returned table lives, so that the fetches of a new device fail at once (as on a closed

@@ -2,6 +2,7 @@
 // reassembly and its acknowledgements, the bounded list buffer, the password result codes,
 // the 5-s confirmation timeout, and the queue held while an answer is awaited.
 
+#include "tests/support/BleFrameTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "ble/BleDeviceCommunicateMgr.h"
@@ -132,19 +133,7 @@ struct CommandLayer {
 // A list fragment frame built with the product's codec (for lists too long to record).
 QByteArray listFragment(uint16_t index, uint16_t count, int records)
 {
-    QByteArray payload(records * 36, 'x');
-    ControllerFrame f;
-    f.startWord = kStartWordFromPurifier;
-    f.command = 0x0503;
-    f.fragmentIndex = index;
-    f.fragmentCount = count;
-    f.payloadLength = uint32_t(payload.size());
-    f.payload = reinterpret_cast<uint8_t*>(payload.data());
-    uint32_t n = 0;
-    uint8_t* bytes = PackControllerFrame(&f, &n);
-    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(n));
-    BleSafeFree(bytes);
-    return out;
+    return qbtest::controllerFrameBytes(0x0503, QByteArray(records * 36, 'x'), kStartWordFromPurifier, index, count);
 }
 
 } // namespace
@@ -321,19 +310,7 @@ namespace {
 
 QByteArray frameOf(uint32_t command, const QByteArray& payload)
 {
-    QByteArray copy = payload;
-    ControllerFrame f;
-    f.startWord = kStartWordFromPurifier;
-    f.command = command;
-    f.fragmentIndex = 1;
-    f.fragmentCount = 1;
-    f.payloadLength = uint32_t(copy.size());
-    f.payload = copy.isEmpty() ? nullptr : reinterpret_cast<uint8_t*>(copy.data());
-    uint32_t n = 0;
-    uint8_t* bytes = PackControllerFrame(&f, &n);
-    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(n));
-    BleSafeFree(bytes);
-    return out;
+    return qbtest::controllerFrameBytes(command, payload);
 }
 
 // One line per report: its kind and what the link needs of it.

@@ -2,6 +2,7 @@
 // start request, chunked writes with their pause, reassembly of notifications, the reports,
 // records that do not fit their frame, the detector kept per peripheral, and the test sender.
 
+#include "tests/support/BleFrameTestSupport.h"
 #include "tests/support/FakeBleRadio.h"
 #include "tests/support/FakeConnectedDetectorStore.h"
 #include "tests/support/TestSupport.h"
@@ -27,12 +28,7 @@ const QString kOtherId = QStringLiteral("DDDDDDDD-0000-4000-8000-000000000002");
 
 QByteArray pack(uint16_t command, const QByteArray& payload = {})
 {
-    uint32_t length = 0;
-    uint8_t* bytes = PackDetectorFrame(command, reinterpret_cast<const uint8_t*>(payload.constData()),
-                                       uint32_t(payload.size()), &length);
-    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(length));
-    BleSafeFree(bytes);
-    return out;
+    return qbtest::detectorFrameBytes(command, payload);
 }
 
 // A frame put together by hand: `length` in its length field and the checksum over that many
@@ -57,14 +53,9 @@ QByteArray handFrame(uint16_t command, const QByteArray& payload, int length)
     return f;
 }
 
-QList<QByteArray> chunksOf(QByteArray bytes)
+QList<QByteArray> chunksOf(const QByteArray& bytes)
 {
-    if (bytes.size() % 20)
-        bytes.append(QByteArray(20 - bytes.size() % 20, '\0'));
-    QList<QByteArray> list;
-    for (qsizetype at = 0; at < bytes.size(); at += 20)
-        list << bytes.mid(at, 20);
-    return list;
+    return qbtest::twentyByteChunks(bytes);
 }
 
 QByteArray fixedRecord(uint32_t type, uint32_t day, uint32_t manufacturer)

@@ -2,6 +2,7 @@
 // discovery and the password confirmation 0.5 s after the link is ready, which password may
 // go out unasked, notification reassembly and chunked writes.
 
+#include "tests/support/BleFrameTestSupport.h"
 #include "tests/support/FakeBleRadio.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,19 +28,7 @@ const QString kOtherId = QStringLiteral("BBBBBBBB-0000-0000-0000-000000000002");
 
 QByteArray deviceFrame(uint32_t command, const QByteArray& payload, uint16_t start = kStartWordFromPurifier)
 {
-    ControllerFrame f;
-    f.startWord = start;
-    f.command = command;
-    f.fragmentIndex = 1;
-    f.fragmentCount = 1;
-    f.payloadLength = uint32_t(payload.size());
-    QByteArray copy = payload;
-    f.payload = payload.isEmpty() ? nullptr : reinterpret_cast<uint8_t*>(copy.data());
-    uint32_t n = 0;
-    uint8_t* bytes = PackControllerFrame(&f, &n);
-    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(n));
-    BleSafeFree(bytes);
-    return out;
+    return controllerFrameBytes(command, payload, start);
 }
 
 QByteArray u32(uint32_t v)
@@ -48,14 +37,9 @@ QByteArray u32(uint32_t v)
     return QByteArray(b, 4);
 }
 
-QList<QByteArray> chunksOf(QByteArray frame)
+QList<QByteArray> chunksOf(const QByteArray& frame)
 {
-    if (frame.size() % 20)
-        frame.append(QByteArray(20 - frame.size() % 20, '\0'));
-    QList<QByteArray> list;
-    for (qsizetype at = 0; at < frame.size(); at += 20)
-        list << frame.mid(at, 20);
-    return list;
+    return twentyByteChunks(frame);
 }
 
 class MessageRecorder : public bleRemoteDeviceMesageDelegate {

@@ -2,6 +2,7 @@
 // slider, the request for readings (0x0101) sent in 20-byte chunks through the detector's link
 // on an in-process radio each time it appears, the readings of the link's detector, the close
 // on a lost detector, and the share picture at the screen's size.
+#include "tests/support/BleFrameTestSupport.h"
 #include "tests/support/FakeBleRadio.h"
 #include "tests/support/FakeCamera.h"
 #include "tests/support/FakeConnectedDetectorStore.h"
@@ -38,12 +39,7 @@ const QString kId = QStringLiteral("DDDDDDDD-0000-4000-8000-000000000001");
 
 QByteArray pack(uint16_t command, const QByteArray& payload = {})
 {
-    uint32_t length = 0;
-    uint8_t* bytes = PackDetectorFrame(command, reinterpret_cast<const uint8_t*>(payload.constData()),
-                                       uint32_t(payload.size()), &length);
-    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(length));
-    BleSafeFree(bytes);
-    return out;
+    return qbtest::detectorFrameBytes(command, payload);
 }
 
 struct PageDelegate : dustViewPageDelegate {

@@ -1,5 +1,6 @@
 #include "tests/platform/XmppTestClient.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/ProsodyFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 using namespace platform;
 using namespace qbtest;
@@ -31,40 +31,6 @@ QString describe(const TestClient& c)
     return c.recorder->events().join(QStringLiteral(" | "));
 }
 
-// Collects every line the XMPP log categories write while it exists.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        XmppLog::setStanzaLoggingEnabled(true);
-        s_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        XmppLog::setStanzaLoggingEnabled(false);
-    }
-    static QString text()
-    {
-        std::lock_guard lock(s_mutex);
-        return s_lines.join(QLatin1Char('\n'));
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (QByteArray(context.category).startsWith("qb.xmpp")) {
-            std::lock_guard lock(s_mutex);
-            s_lines << message;
-        }
-        if (s_previous && qEnvironmentVariableIsSet("QB_XMPP_TEST_LOG"))
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::mutex s_mutex;
-    static inline QStringList s_lines;
-};
 
 } // namespace
 
@@ -75,7 +41,7 @@ TEST(XmppStreamIntegration, SessionFromRegistrationToMessageWithRedactedLog)
     ProsodyFixture prosody;
     QString error;
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
-    LogCapture log;
+    qbtest::XmppLogCapture log(true);
 
     const QString password = QStringLiteral("24681357");
     const QString user = newUser("client_iosvqb_");
@@ -128,7 +94,7 @@ TEST(XmppStreamIntegration, SessionFromRegistrationToMessageWithRedactedLog)
     second.stream->disconnect();
     ASSERT_TRUE(waitUntil([&] { return second.recorder->hasPrefix("disconnect:"); }));
 
-    const QString text = LogCapture::text();
+    const QString text = qbtest::LogCapture::text();
     EXPECT_TRUE(text.contains("SEND: <message")) << text.toStdString();
     EXPECT_TRUE(text.contains("RECV: <message")) << text.toStdString();
     EXPECT_TRUE(text.contains("jabber:iq:register")) << text.toStdString();

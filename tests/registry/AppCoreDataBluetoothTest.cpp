@@ -15,6 +15,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/BleFrameTestSupport.h"
 #include "tests/support/FakeBleRadio.h"
 
 #include <gtest/gtest.h>
@@ -35,19 +36,7 @@ const QString kSavedPassword = QStringLiteral("482915");
 
 QByteArray deviceFrame(uint32_t command, const QByteArray& payload)
 {
-    ControllerFrame f;
-    f.startWord = kStartWordFromPurifier;
-    f.command = command;
-    f.fragmentIndex = 1;
-    f.fragmentCount = 1;
-    f.payloadLength = uint32_t(payload.size());
-    QByteArray copy = payload;
-    f.payload = payload.isEmpty() ? nullptr : reinterpret_cast<uint8_t*>(copy.data());
-    uint32_t n = 0;
-    uint8_t* bytes = PackControllerFrame(&f, &n);
-    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(n));
-    BleSafeFree(bytes);
-    return out;
+    return qbtest::controllerFrameBytes(command, payload);
 }
 
 // The purifiers behind the radio: the password confirmations they receive, answered "accepted".
@@ -74,11 +63,8 @@ struct Devices {
             if (command != 0x060A)
                 return;
             confirmations << w.peripheral + QLatin1Char(' ') + QString::fromLatin1(payload);
-            QByteArray frame = deviceFrame(0x0506, QByteArray("\0\0\0\0", 4));
-            if (frame.size() % 20)
-                frame.append(QByteArray(20 - frame.size() % 20, '\0'));
-            for (qsizetype at = 0; at < frame.size(); at += 20)
-                hub->notify(w.peripheral, BleUUID(0xFFE0), BleUUID(0xFFE4), frame.mid(at, 20));
+            for (const QByteArray& chunk : qbtest::twentyByteChunks(deviceFrame(0x0506, QByteArray("\0\0\0\0", 4))))
+                hub->notify(w.peripheral, BleUUID(0xFFE0), BleUUID(0xFFE4), chunk);
         };
     }
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/URLConnection.h"
 
 #include "tests/support/ChildTest.h"
+#include "tests/support/DeviceIdentityTestSupport.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,14 +30,7 @@ inline const QString kPurifierSNB = QStringLiteral("100216050002");
 inline const QString kUnit = QStringLiteral("7c1e4b90d2a84f63b5e0a921");
 inline const QString kUnitSN = QStringLiteral("120116050001");
 
-inline std::shared_ptr<VXDevID> identity(const QString& id, const QString& sn, const QString& name = QStringLiteral("客厅"))
-{
-    auto devID = std::make_shared<VXDevID>();
-    devID->setDevID(id);
-    devID->setDevSN(sn);
-    devID->setDevName(name);
-    return devID;
-}
+using qbtest::identity;
 
 inline CityWoeIDPtr city(int64_t integerID, const QString& noticeID, const QString& name = QStringLiteral("北京"))
 {

@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/xmpp/XmppStream.h"
 
+#include "tests/support/XmppPeer.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/ProsodyFixture.h"
 
@@ -47,46 +48,6 @@ const QByteArray kDevices = R"({"devices": [
    "product": {"firmwareID_c1": 21}}
 ]})";
 
-// Another account on the server: a stranger that pretends to be the server robot and that
-// also sends commands to the devices.
-class Peer : public XmppStreamDelegate {
-public:
-    static std::shared_ptr<Peer> make(const QString& user)
-    {
-        auto peer = std::make_shared<Peer>();
-        peer->stream->setHostName(Settings::string("xmpp/host"));
-        peer->stream->setHostPort(static_cast<uint16_t>(Settings::integer("xmpp/port")));
-        peer->stream->setDomain("localhost");
-        peer->stream->setMyJID(XmppJID::jidWithUser(user, "localhost", "vextora"));
-        peer->stream->addDelegate(peer, DispatchQueue::main());
-        return peer;
-    }
-    ~Peer() override
-    {
-        stream->removeDelegate(this);
-        stream->disconnect();
-    }
-    // Connects, registers the account and logs in.
-    bool logIn(const QString& password)
-    {
-        if (!stream->connectWithTimeout(10.0) || !waitUntil([&] { return connected || failed; }, 10000) || failed)
-            return false;
-        const XmppJID me = stream->myJID();
-        if (!stream->registerWithPassword(password) || !waitUntil([&] { return registered; }, 10000))
-            return false;
-        stream->setMyJID(me);
-        return stream->authenticateWithPassword(password) && waitUntil([&] { return authenticated; }, 10000);
-    }
-    void chat(const QString& body, const XmppJID& to) { stream->sendElement(XmppMessage("chat", to, body)); }
-
-    void xmppStreamDidConnect(XmppStream&) override { connected = true; }
-    void xmppStreamDidRegister(XmppStream&) override { registered = true; }
-    void xmppStreamDidAuthenticate(XmppStream&) override { authenticated = true; }
-    void xmppStreamDidDisconnectWithError(XmppStream&, const QString&) override { failed = true; }
-
-    std::shared_ptr<XmppStream> stream = std::make_shared<XmppStream>();
-    bool connected = false, registered = false, authenticated = false, failed = false;
-};
 
 struct OnlineRecorder : AppCoreDataDeviceOnlineListener {
     void OnDeviceOnlineStateChanged(const std::shared_ptr<VXDevice>& d) override
@@ -158,7 +119,8 @@ TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
     EXPECT_TRUE(purifier->isFanSpeedLocked());
 
     // ---- inside the lock window a report with another speed leaves the user's value ----
-    auto stranger = Peer::make(QStringLiteral("f00dfeed0000000000000001"));
+    // A stranger that pretends to be the server robot and also sends commands to the devices.
+    auto stranger = qbtest::XmppPeer::make(QStringLiteral("f00dfeed0000000000000001"));
     ASSERT_TRUE(stranger->logIn(QStringLiteral("stranger-pass")));
     _usercontrolinfo other{};
     VextoraSystem::translatHexString(kPurifierA, other.ProductID, sizeof(other.ProductID));

@@ -5,6 +5,7 @@
 // password kept out of the log.
 
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include "setup/VXWifiSettingViewController.h"
 
@@ -13,8 +14,6 @@
 #include "DeviceModule/VXDevice.h"
 
 #include "platform/ui/UITextField.h"
-
-#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -39,31 +38,6 @@ public:
     }
 };
 
-// Everything the process logs while it lives.
-class LogCapture {
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handler); s_text.clear(); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    static QString text()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_text;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_text += message + QLatin1Char('\n');
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QString s_text;
-    static inline QMutex s_mutex;
-};
 
 struct WifiScene {
     VirtualClock clock;
@@ -128,7 +102,7 @@ QByteArray expectedRecord(const QByteArray& name, uint16_t channel, uint16_t sec
 
 TEST(VXWifiSettingViewControllerUi, ProvisionsTheChosenNetworkAndClosesOnceJoined)
 {
-    LogCapture log;
+    qbtest::LogCapture log; // everything the process logs
     WifiScene s;
     s.device.mute(kQueryWifiList);
     s.open(true);
@@ -199,7 +173,7 @@ TEST(VXWifiSettingViewControllerUi, ProvisionsTheChosenNetworkAndClosesOnceJoine
     EXPECT_EQ(s.owner->closes, 1);
     EXPECT_TRUE(overlayText().isEmpty());
 
-    EXPECT_FALSE(LogCapture::text().contains(QStringLiteral("breeze2024")));
+    EXPECT_FALSE(qbtest::LogCapture::text().contains(QStringLiteral("breeze2024")));
 }
 
 TEST(VXWifiSettingViewControllerUi, ARefusedJoinNamesTheAwaitedNetworkAndTheScreenStays)

@@ -52,4 +52,14 @@ QString sourceDir()
     return QStringLiteral(QB_SOURCE_DIR);
 }
 
+bool stepUntil(platform::VirtualClock& clock, const std::function<bool()>& done, double maxSeconds, double step)
+{
+    for (double t = 0; t < maxSeconds && !done(); t += step) {
+        clock.advance(step);
+        waitUntil(done, 200);
+        settle();
+    }
+    return done();
+}
+
 } // namespace qbtest

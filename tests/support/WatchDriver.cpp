@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
 
@@ -205,6 +206,18 @@ QString WatchDriver::saveScreenshot(WKPageHost* host, const QString& name)
     const QString path = QDir(screenshotDir()).filePath(name + QStringLiteral(".png"));
     grab(host).save(path, "PNG");
     return path;
+}
+
+void WatchDriver::saveScreenshotsAt1xAnd2x(WKPageHost* host, const QString& name)
+{
+    saveScreenshot(host, name);
+    QImage big(host->size() * 2, QImage::Format_ARGB32);
+    big.setDevicePixelRatio(2.0);
+    big.fill(Qt::black);
+    QPainter painter(&big);
+    host->render(&painter);
+    painter.end();
+    big.save(QDir(screenshotDir()).filePath(name + QStringLiteral("@2x.png")), "PNG");
 }
 
 QColor WatchDriver::pixel(const QImage& image, const QPointF& point)

@@ -73,6 +73,8 @@ public:
     static QImage grab(platform::WKPageHost* host);
     // Saves grab(host) as <screenshotDir>/<name>.png and returns the path.
     static QString saveScreenshot(platform::WKPageHost* host, const QString& name);
+    // saveScreenshot, and the host drawn at two pixels per point as <name>@2x.png.
+    static void saveScreenshotsAt1xAnd2x(platform::WKPageHost* host, const QString& name);
     // The colour at a point (host coordinates) of an image made by grab().
     static QColor pixel(const QImage& image, const QPointF& point);
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/URLConnection.h"
 
 #include "tests/support/ApiStubFixture.h"
+#include "tests/support/CityFetcherTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,13 @@ using platform::URLConnection;
 using platform::VirtualClock;
 using watch::extenCityInfo;
 
-namespace {
+using namespace qbtest::cityapi;
 
-const QString kWeather = QStringLiteral("weather/get");
-const QString kCityAqi = QStringLiteral("pm25/pm25");
-const QString kStations = QStringLiteral("pm25/get_positions");
-const QString kDetails = QStringLiteral("pm25/get_position_details");
-const QString kStationAqi = QStringLiteral("pm25/get_station_aqi");
+namespace {
 
 CityWoeIDPtr cityNamed(const char* name, const char* province)
 {
-    for (const auto& city : watch::extenVXCityList::getCitywoeidsByName(QString::fromUtf8(name), QString::fromUtf8(province))) {
-        if (city->name() == QString::fromUtf8(name)) {
-            auto copy = std::make_shared<CityWoeID>();
-            copy->deepCopy(city);
-            return copy;
-        }
-    }
-    return nullptr;
+    return qbtest::copyOfCityNamed(watch::extenVXCityList::getCitywoeidsByName, name, province);
 }
 
 class WatchCityFetcherIntegration : public ::testing::Test {

@@ -16,6 +16,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/xmpp/XmppLog.h"
 
+#include "tests/support/LogCapture.h"
+#include "tests/support/XmppPeer.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/ProsodyFixture.h"
@@ -25,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 using namespace platform;
 using namespace qbtest;
@@ -46,48 +47,6 @@ const QByteArray kDevices = R"({"devices": [
    "state": {"powerState": 1, "runMode": 1, "localAirQuantity": 20}}
 ]})";
 
-// The XMPP log lines (library and clients) with the virtual time they were written at.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        s_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        XmppLog::setStanzaLoggingEnabled(false);
-    }
-    // The lines that contain every one of the parts, with their times.
-    static QList<QPair<double, QString>> lines(const QStringList& parts)
-    {
-        std::lock_guard lock(s_mutex);
-        QList<QPair<double, QString>> out;
-        for (const auto& line : s_lines) {
-            bool all = true;
-            for (const QString& part : parts)
-                all = all && line.second.contains(part);
-            if (all)
-                out.append(line);
-        }
-        return out;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (QByteArray(context.category).startsWith("qb.xmpp")) {
-            std::lock_guard lock(s_mutex);
-            s_lines.append({Clock::monotonicSeconds(), message});
-        }
-        if (s_previous && qEnvironmentVariableIsSet("QB_XMPP_TEST_LOG"))
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::mutex s_mutex;
-    static inline QList<QPair<double, QString>> s_lines;
-};
 
 // Every state report the client hands on, by device id.
 class ClientRecorder : public XmppDeviceRealtimeInfoListener {
@@ -108,41 +67,6 @@ public:
     QStringList events;
 };
 
-// Another XMPP account that says it is a purifier.
-class Stranger : public XmppStreamDelegate {
-public:
-    static std::shared_ptr<Stranger> make(const QString& user)
-    {
-        auto s = std::make_shared<Stranger>();
-        s->stream->setHostName(Settings::string("xmpp/host"));
-        s->stream->setHostPort(static_cast<uint16_t>(Settings::integer("xmpp/port")));
-        s->stream->setDomain("localhost");
-        s->stream->setMyJID(XmppJID::jidWithUser(user, "localhost", "vextora"));
-        s->stream->addDelegate(s, DispatchQueue::main());
-        return s;
-    }
-    ~Stranger() override
-    {
-        stream->removeDelegate(this);
-        stream->disconnect();
-    }
-    bool registerAndLogIn(const QString& password)
-    {
-        const XmppJID me = stream->myJID();
-        if (!stream->connectWithTimeout(10.0) || !waitUntil([&] { return connected; }, 10000))
-            return false;
-        if (!stream->registerWithPassword(password) || !waitUntil([&] { return registered; }, 10000))
-            return false;
-        stream->setMyJID(me);
-        return stream->authenticateWithPassword(password) && waitUntil([&] { return authenticated; }, 10000);
-    }
-    void xmppStreamDidConnect(XmppStream&) override { connected = true; }
-    void xmppStreamDidRegister(XmppStream&) override { registered = true; }
-    void xmppStreamDidAuthenticate(XmppStream&) override { authenticated = true; }
-
-    std::shared_ptr<XmppStream> stream = std::make_shared<XmppStream>();
-    bool connected = false, registered = false, authenticated = false;
-};
 
 // The phone saves its purifier list with its own user lists store.
 void phoneFollows(const QStringList& ids)
@@ -156,17 +80,6 @@ void phoneFollows(const QStringList& ids)
     }
     AppUser::sharedAppUser()->SaveCleanerDeviceIDArray(devices);
     settle();
-}
-
-// Lets virtual time pass in steps, giving the network real time after each step.
-bool stepUntil(VirtualClock& clock, const std::function<bool()>& done, double maxSeconds, double step = 0.25)
-{
-    for (double t = 0; t < maxSeconds && !done(); t += step) {
-        clock.advance(step);
-        waitUntil(done, 200);
-        settle();
-    }
-    return done();
 }
 
 // The roster sets the watch sent, in order, as (virtual time, device id).
@@ -194,7 +107,7 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
     DeviceSimFixture sim;
     ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
-    LogCapture log;
+    XmppLogCapture log(false); // the clients switch the stanza log on
 
     // The phone follows A and B; the watch has never written its account name.
     phoneFollows({kPurifierA, kPurifierB});
@@ -298,8 +211,8 @@ TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
 
     // ---- a chat from an account that is no followed device is dropped ----
     const QString strangerID = QStringLiteral("f00dfeed0000000000000001");
-    auto stranger = Stranger::make(strangerID);
-    ASSERT_TRUE(stranger->registerAndLogIn(QStringLiteral("stranger-pw")));
+    auto stranger = XmppPeer::make(strangerID); // an account that says it is a purifier
+    ASSERT_TRUE(stranger->logIn(QStringLiteral("stranger-pw")));
     clientRecorder->events.clear();
     XmppMessage fake(QStringLiteral("chat"), client->xmppStream()->myJID(),
                      QStringLiteral("vextora-command:cleanerState:{\"productID\":\"%1\",\"localAQI\":499}").arg(kPurifierA));
@@ -349,7 +262,7 @@ TEST(WatchHubIntegration, AnUnknownKeptNameIsReplacedAtTheFifthFailureAndKeptFor
     ProsodyFixture prosody;
     QString error;
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
-    LogCapture log;
+    XmppLogCapture log(false); // the clients switch the stanza log on
     const QString unknown = QStringLiteral("client_iWatchvqb_00000000-0000-4000-8000-000000000000");
     AppGroupDataWormhole::sharedAppGroupDataWormhole()->wormhole()->passMessageObject(unknown, QStringLiteral("extPhoneXMPPID"));
 

@@ -143,17 +143,7 @@ protected:
     }
 
     // Saves the screen as <name>.png and, drawn at two pixels per point, <name>@2x.png.
-    void screenshot(const QString& name)
-    {
-        WatchDriver::saveScreenshot(host.get(), name);
-        QImage big(host->size() * 2, QImage::Format_ARGB32);
-        big.setDevicePixelRatio(2.0);
-        big.fill(Qt::black);
-        QPainter painter(&big);
-        host->render(&painter);
-        painter.end();
-        big.save(QDir(screenshotDir()).filePath(name + QStringLiteral("@2x.png")), "PNG");
-    }
+    void screenshot(const QString& name) { WatchDriver::saveScreenshotsAt1xAnd2x(host.get(), name); }
 
     platform::VirtualClock clock;
     std::shared_ptr<FakeUrlTransport> api;

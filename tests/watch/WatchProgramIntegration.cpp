@@ -21,6 +21,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/watchkit/WKPageHost.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/ApiStubFixture.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/DeviceSimFixture.h"
@@ -38,7 +39,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <mutex>
 
 using namespace platform;
 using namespace qbtest;
@@ -59,67 +59,10 @@ CityWoeIDPtr followedCity()
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// The XMPP and page log lines of this process, with the (virtual) time of each.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::lock_guard lock(s_mutex);
-        s_lines.clear();
-        s_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-
-    static QList<QPair<double, QString>> lines(const QStringList& parts)
-    {
-        std::lock_guard lock(s_mutex);
-        QList<QPair<double, QString>> out;
-        for (const auto& line : s_lines) {
-            bool all = true;
-            for (const QString& part : parts)
-                all = all && line.second.contains(part);
-            if (all)
-                out.append(line);
-        }
-        return out;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (QByteArray(context.category).startsWith("qb.")) {
-            std::lock_guard lock(s_mutex);
-            s_lines.append({Clock::monotonicSeconds(), message});
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::mutex s_mutex;
-    static inline QList<QPair<double, QString>> s_lines;
-};
-
-// Lets virtual time pass in steps, giving the network real time after each step.
-bool stepUntil(VirtualClock& clock, const std::function<bool()>& done, double maxSeconds, double step = 0.25)
-{
-    for (double t = 0; t < maxSeconds && !done(); t += step) {
-        clock.advance(step);
-        waitUntil(done, 200);
-        settle();
-    }
-    return done();
-}
 
 void screenshot(WKPageHost* host, const QString& name)
 {
-    WatchDriver::saveScreenshot(host, name);
-    QImage big(host->size() * 2, QImage::Format_ARGB32);
-    big.setDevicePixelRatio(2.0);
-    big.fill(Qt::black);
-    QPainter painter(&big);
-    host->render(&painter);
-    painter.end();
-    big.save(QDir(screenshotDir()).filePath(name + QStringLiteral("@2x.png")), "PNG");
+    WatchDriver::saveScreenshotsAt1xAnd2x(host, name);
 }
 
 } // namespace
@@ -208,7 +151,7 @@ TEST(WatchProgramIntegration, DISABLED_TheWatchSide)
 {
     Paths::setWatchProcess(true);
     VirtualClock clock;
-    LogCapture log;
+    LogCapture log(QByteArrayLiteral("qb.")); // the XMPP and page lines
     WKPageHost host;
     watch::WatchStoryboard::registerControllers(host);
     host.show();

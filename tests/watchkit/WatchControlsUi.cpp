@@ -1,6 +1,8 @@
 // The watch's controls on a page of the page host, driven by synthetic taps and drags:
 // buttons, switches and sliders run their actions (and disabled ones do not), labels carry
 // rich colours, images come from the bundle by name.
+#include "tests/watchkit/SinglePageTest.h"
+
 #include "tests/support/TestSupport.h"
 #include "tests/support/WatchDriver.h"
 
@@ -27,34 +29,7 @@ using qbtest::WatchDriver;
 
 namespace {
 
-class WatchControlsUi : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host = std::make_unique<WKPageHost>();
-        host->registerController("P", [] { return std::make_shared<WKInterfaceController>(); });
-        host->reloadRootControllersWithNames({"P"}, {});
-        host->show();
-        content = host->currentPage()->contentGroup();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        qbtest::settle();
-    }
-
-    template <class T>
-    T* add(T* object)
-    {
-        content->addObject(object);
-        host->layoutIfNeeded();
-        return object;
-    }
-
-    VirtualClock clock;
-    std::unique_ptr<WKPageHost> host;
-    WKInterfaceGroup* content = nullptr;
-};
+class WatchControlsUi : public qbtest::SinglePageTest {};
 
 TEST_F(WatchControlsUi, AButtonRunsItsActionOnATapOnly)
 {

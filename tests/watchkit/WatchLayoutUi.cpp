@@ -1,5 +1,7 @@
 // Groups lay their objects out in rows and columns (spacing, insets, shares of the width,
 // alignment, hidden objects), and a whole page renders at the watch's 156 x 195 points.
+#include "tests/watchkit/SinglePageTest.h"
+
 #include "tests/support/TestSupport.h"
 #include "tests/support/WatchDriver.h"
 
@@ -24,26 +26,7 @@ using qbtest::WatchDriver;
 
 namespace {
 
-class WatchLayoutUi : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host = std::make_unique<WKPageHost>();
-        host->registerController("P", [] { return std::make_shared<WKInterfaceController>(); });
-        host->reloadRootControllersWithNames({"P"}, {});
-        host->show();
-        content = host->currentPage()->contentGroup();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        qbtest::settle();
-    }
-
-    VirtualClock clock;
-    std::unique_ptr<WKPageHost> host;
-    WKInterfaceGroup* content = nullptr;
-};
+class WatchLayoutUi : public qbtest::SinglePageTest {};
 
 TEST_F(WatchLayoutUi, AColumnStacksItsObjectsWithSpacingAndInsets)
 {

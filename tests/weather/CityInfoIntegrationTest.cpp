@@ -9,6 +9,7 @@
 #include "platform/foundation/URLConnection.h"
 
 #include "tests/support/ApiStubFixture.h"
+#include "tests/support/CityFetcherTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonObject>
@@ -20,13 +21,9 @@
 using platform::URLConnection;
 using platform::VirtualClock;
 
-namespace {
+using namespace qbtest::cityapi;
 
-const QString kWeather = QStringLiteral("weather/get");
-const QString kCityAqi = QStringLiteral("pm25/pm25");
-const QString kStations = QStringLiteral("pm25/get_positions");
-const QString kDetails = QStringLiteral("pm25/get_position_details");
-const QString kStationAqi = QStringLiteral("pm25/get_station_aqi");
+namespace {
 
 class Recorder : public CityInfoDelegate {
 public:
@@ -36,16 +33,7 @@ public:
 
 CityWoeIDPtr cityNamed(const char* name, const char* province)
 {
-    const QList<CityWoeIDPtr> found = VXCityList::getCitywoeidsByName(QString::fromUtf8(name), QString::fromUtf8(province));
-    for (const auto& city : found) {
-        if (city->name() == QString::fromUtf8(name)) {
-            // A copy: the test changes its station.
-            auto copy = std::make_shared<CityWoeID>();
-            copy->deepCopy(city);
-            return copy;
-        }
-    }
-    return nullptr;
+    return qbtest::copyOfCityNamed(VXCityList::getCitywoeidsByName, name, province);
 }
 
 class CityInfoIntegration : public ::testing::Test {

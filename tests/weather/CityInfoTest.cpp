@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 
+#include "tests/support/CityFetcherTestSupport.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,13 +37,7 @@ public:
 
 CityWoeIDPtr shijiazhuang()
 {
-    auto c = std::make_shared<CityWoeID>();
-    c->setIntegerID(130100);
-    c->setName(QStringLiteral("石家庄"));
-    c->setProvince(QStringLiteral("河北省"));
-    c->setWoeid(QStringLiteral("20130100"));
-    c->setZipcode(QStringLiteral("050000"));
-    return c;
+    return qbtest::shijiazhuangCity();
 }
 
 // A fetcher whose timers never fire (the virtual clock stands still) and a delegate.
@@ -56,18 +51,8 @@ struct Fixture {
         city->setDelegate(delegate);
     }
 
-    // One reply as the connection would deliver it, possibly in two pieces.
-    void deliver(int64_t tag, const QByteArray& body, int status = 200)
-    {
-        const QUrl url(QStringLiteral("https://api.example.test/reply"));
-        auto connection = URLConnection::connectionWithRequest(platform::URLRequest(url), nullptr, false);
-        connection->setTag(tag);
-        city->connectionDidReceiveResponse(*connection, platform::URLResponse(url, status, {}, -1));
-        const qsizetype half = body.size() / 2;
-        city->connectionDidReceiveData(*connection, body.left(half));
-        city->connectionDidReceiveData(*connection, body.mid(half));
-        city->connectionDidFinishLoading(*connection);
-    }
+    // One reply as the connection would deliver it, in two pieces.
+    void deliver(int64_t tag, const QByteArray& body, int status = 200) { qbtest::deliverCityReply(*city, tag, body, status); }
     void deliver(int64_t tag, const QJsonObject& object, int status = 200)
     {
         deliver(tag, QJsonDocument(object).toJson(), status);
@@ -82,22 +67,7 @@ QDateTime local(int y, int m, int d, int h = 0, int min = 0)
 
 QJsonObject weatherReply(const char* woeid)
 {
-    return QJsonObject{
-        {"woeid", QString::fromLatin1(woeid)},
-        {"updateTime", "2015/12/23 15:05"},
-        {"todayTem", 2.5},
-        {"todayCode", 32},
-        {"todayHumidity", "37"},
-        {"sunriseTime", "7:33 am"},
-        {"sunsetTime", "4:53 pm"},
-        {"windDirection", 315.9},
-        {"windSpeed", "11.5"},
-        {"forecastFirstTemTop", 3}, {"forecastFirstTemLow", -7}, {"forecastFirstCode", 32}, {"forecastFirstDate", "23 Dec 2015"},
-        {"forecastSecondTemTop", "4"}, {"forecastSecondTemLow", -6}, {"forecastSecondCode", 30}, {"forecastSecondDate", "24 Dec 2015"},
-        {"forecastThirdTemTop", 2}, {"forecastThirdTemLow", -5}, {"forecastThirdCode", 26}, {"forecastThirdDate", "25 Dec 2015"},
-        {"forecastFourthTemTop", 5}, {"forecastFourthTemLow", -4}, {"forecastFourthCode", 28}, {"forecastFourthDate", "26 Dec 2015"},
-        // The fifth day is missing: still a day, with zeros and no date.
-    };
+    return qbtest::cityWeatherReply(woeid, 315.9);
 }
 
 } // namespace
