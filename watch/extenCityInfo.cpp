@@ -6,6 +6,7 @@
 #include "core/AppParameter.h"
 #include "core/QNDateHelper.h"
 #include "weather/CityInfo.h"
+#include "weather/CurrentCityInfo.h"
 #include "weather/WeatherValues.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -563,22 +564,9 @@ void extenCurrentCityInfo::geocodingFinished(const platform::Location& location,
         return;
     for (const platform::Placemark& placemark : *placemarks) {
         const QVariantMap& address = placemark.addressDictionary;
-        const QString city = address.value(QStringLiteral("City")).toString();
-        const QString state = address.value(QStringLiteral("State")).toString();
-        qCInfo(lcWatchCity).noquote() << "get city:" << city << state;
-        if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State"))) {
-            setCityID(nullptr);
-            continue;
-        }
-        const QList<CityWoeIDPtr> found = extenVXCityList::getCitywoeidsByName(city, state);
-        if (!found.isEmpty()) {
-            setCityID(found.first());
-            continue;
-        }
-        auto unknown = std::make_shared<CityWoeID>();
-        unknown->setName(city);
-        unknown->setIntegerID(-1);
-        setCityID(unknown);
+        qCInfo(lcWatchCity).noquote() << "get city:" << address.value(QStringLiteral("City")).toString()
+                                      << address.value(QStringLiteral("State")).toString();
+        setCityID(CurrentCityInfo::cityOfAddress(address, &extenVXCityList::getCitywoeidsByName));
     }
 }
 
