@@ -7,10 +7,7 @@
 #include "registry/AppUser.h"
 #include "screens/LeftListPageJumps.h"
 #include "screens/LeftListViewController.h"
-#include "setup/DevkitAddDeviceChain.h"
 #include "weather/VXCityList.h"
-
-#include "platform/foundation/DispatchQueue.h"
 
 #include "platform/ui/UIWindow.h"
 
@@ -87,16 +84,5 @@ int main(int argc, char** argv)
     window.setRootViewController(drawer);
     window.makeKeyAndVisible();
 
-    // Devkit aid until the drawer runs the add chain: QUELLBREEZE_DEVKIT_ADD_DEVICE=purifier,
-    // ventilation or all opens the nearby-device list over the main screen (see the README).
-    std::shared_ptr<DevkitAddDeviceChain> addChain;
-    const QString addKind = qEnvironmentVariable("QUELLBREEZE_DEVKIT_ADD_DEVICE");
-    if (!addKind.isEmpty()) {
-        addChain = DevkitAddDeviceChain::create(drawer);
-        const int64_t kind = addKind == QLatin1String("purifier")      ? VXDeviceBleListViewController::kKindPurifier
-                             : addKind == QLatin1String("ventilation") ? VXDeviceBleListViewController::kKindVentilation
-                                                                       : VXDeviceBleListViewController::kKindAll;
-        DispatchQueue::main()->async([addChain, kind] { addChain->PushBleDeviceListViewFront(kind); });
-    }
     return app.exec();
 }

@@ -206,14 +206,18 @@ void LeftListViewController::setupLayout(UIView* root)
 
     auto* addCity = new UIButton();
     addCity->setTitle(QStringLiteral("＋  ") + TZLocalizedString(QStringLiteral("添加城市")), UIControlStateNormal);
+    addCity->addTarget([this](UIControl* sender) { OnAddCityButtonClicked(sender); }, UIControlEventTouchUpInside, this);
     m_AddCityButton = addCity;
+    // The tag of an add-device button chooses the kind of nearby device listed.
     auto* addVentilation = new UIButton();
     addVentilation->setTag(2);
     addVentilation->setTitle(QStringLiteral("＋  ") + TZLocalizedString(QStringLiteral("添加青禾新风系统")), UIControlStateNormal);
+    addVentilation->addTarget([this](UIControl* sender) { OnAddDeviceButtonClicked(sender); }, UIControlEventTouchUpInside, this);
     m_AddVentilationButton = addVentilation;
     auto* addPurifier = new UIButton();
     addPurifier->setTag(1);
     addPurifier->setTitle(QStringLiteral("＋  ") + TZLocalizedString(QStringLiteral("添加青禾空气净化器")), UIControlStateNormal);
+    addPurifier->addTarget([this](UIControl* sender) { OnAddDeviceButtonClicked(sender); }, UIControlEventTouchUpInside, this);
     m_AddDeviceButton = addPurifier;
 
     m_contentViews[0] = makeSectionContent(cities, addCity, kCityContentExtra);
@@ -742,29 +746,6 @@ void LeftListViewController::RootViewNeedUpdateRealtimeInfoAboutDeviceID(const Q
         xmpp->sendQueryRealtimeInfoforDeviceID(deviceID);
 }
 
-void LeftListViewController::OnNewDeviceIDAddInApp()
-{
-    const auto o = order();
-    if (o->CleanerNumber() >= 1) {
-        SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockPurifier, 0});
-        setSectionOpenFlag(PlaceOrderBlockPurifier, true);
-        CleanSelectCellFlag();
-        reloadCollapseClick();
-        if (m_purifyListTable)
-            m_purifyListTable->reloadData();
-    }
-    if (o->VentilationNumber() >= 1) {
-        SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockVentilation, 0});
-        setSectionOpenFlag(PlaceOrderBlockVentilation, true);
-        CleanSelectCellFlag();
-        reloadCollapseClick();
-        if (m_ventilationListTable)
-            m_ventilationListTable->reloadData();
-    }
-    m_infoPage->RefreshView();
-    openCollapseClickCellsaved();
-}
-
 // ---- registry broadcasts ------------------------------------------------------------------------
 
 void LeftListViewController::AttentionCleanerInfoChanged(const std::shared_ptr<VXSuperCleaner>& device)
@@ -848,58 +829,6 @@ void LeftListViewController::ScrollerInfoViewToDeviceID(const std::shared_ptr<VX
         ScrollerInfoViewToCleanerDeviceID(device);
     else if (type >= 1201 && type <= 1298)
         ScrollerInfoViewToVentilationerDeviceID(device);
-}
-
-// ---- cities from the city list ------------------------------------------------------------------
-
-bool LeftListViewController::SelectNewCity(const CityWoeIDPtr& city)
-{
-    AddCityWithCityWoeID(city);
-    return true;
-}
-
-bool LeftListViewController::DeselectCity(const CityWoeIDPtr& city)
-{
-    RemoveCityWithCityWoeID(city);
-    return true;
-}
-
-void LeftListViewController::AddCityWithCityWoeID(const CityWoeIDPtr& city)
-{
-    if (!city)
-        return;
-    const int64_t rc = user()->addAttentionCityID(city);
-    if (rc < 0)
-        return;
-    if (m_citylistTable)
-        m_citylistTable->reloadData();
-    reloadCollapseClick();
-    SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockCity, rc});
-    setSectionOpenFlag(PlaceOrderBlockCity, true);
-    CleanSelectCellFlag();
-    m_infoPage->RefreshView();
-    openCollapseClickCellsaved();
-}
-
-void LeftListViewController::RemoveCityWithCityWoeID(const CityWoeIDPtr& city)
-{
-    if (!city)
-        return;
-    // -1 also for a city that is not followed: nothing was removed, so page and default stay.
-    const int64_t rc = user()->removeAttentionCityID(city);
-    if (rc < 0)
-        return;
-    const int64_t shown = m_infoPage->getCurrentShowViewNum();
-    reloadCollapseClick();
-    if (m_citylistTable)
-        m_citylistTable->reloadData();
-    setSectionOpenFlag(PlaceOrderBlockCity, !user()->attentionCityids().isEmpty());
-    openCollapseClickCellsaved();
-    // The page that was shown stays shown; when it was the removed one, the page before it.
-    const int64_t removed = order()->indexOfTotalblockTransFromBlockIndex({PlaceOrderBlockCity, rc});
-    const int64_t next = (shown >= removed && shown != 0) ? shown - 1 : shown;
-    SetDefaultAndScrollerInfoViewToIndex(order()->blockIndexTransFromTotalIndex(next));
-    m_infoPage->RefreshView();
 }
 
 // ---- account ----------------------------------------------------------------------------------

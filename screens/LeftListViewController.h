@@ -11,9 +11,13 @@
 // registry from its view's load for the rest of its life and redraws the main screen when the
 // page's city or device reports a change, and whenever a device goes on or off line. Its page
 // jumps bring the main screen to a followed device or city (the notice list and the launch from
-// a notice use them, through LeftListPageJumps). The city list follows and unfollows cities
-// through it (SelectNewCity, DeselectCity). It opens the device settings screens, the
-// dust-detector list and the login screen, and is their delegate.
+// a notice use them, through LeftListPageJumps). Every change of the followed lists made in
+// the interface goes through it: cities from the city list or a swipe, devices added by the
+// chain of set-up screens it runs from its add buttons (nearby-device list, Bluetooth bind,
+// Wi-Fi provisioning, or the manual serial screen), renamed or unbound on the settings
+// screens, or imported; after each it moves the main screen and the default selection to the
+// page concerned (LeftListAddRemove.cpp). It opens those screens, the dust-detector list and
+// the login screen, and is their delegate.
 //
 // Made once at launch with initWithNibName and kept for the life of the process; the start-up
 // hands infoPage and the list to the drawer container as centre and left drawer. Main thread.
@@ -29,8 +33,11 @@
 #include "screens/ventilationListTableViewCell.h"
 
 #include "setup/PurifyDeviceSettingView.h"
+#include "setup/RegisteDeviceBLEView.h"
+#include "setup/RegisteDeviceManualView.h"
 #include "setup/VXDDListViewController.h"
 #include "setup/VXDeviceBleListViewController.h"
+#include "setup/VXWifiSettingViewController.h"
 #include "setup/VentilationDeviceSettingView.h"
 
 #include "controls/CollapseClick.h"
@@ -62,6 +69,10 @@ class LeftListViewController : public VXDBaseViewController,
                                public detectorlistCellDelegate,
                                public YFJLeftSwipeDeleteTableSortDelegate,
                                public CityListViewDelegate,
+                               public VXDeviceBleListViewDelegate,
+                               public RegisteDeviceManualViewDelegate,
+                               public RegisteDeviceBLEViewDelegate,
+                               public WifiSettingViewDelegate,
                                public PurifyDeviceSettingViewDelegate,
                                public VentilationSettingViewDelegate,
                                public VXDDListViewDelegate,
@@ -88,6 +99,13 @@ public:
     static constexpr double kSettingsScreenDelaySeconds = 0.5;
     // From a rescan asked by the dust-detector list to its refill.
     static constexpr double kDetectorListRefillSeconds = 2.0;
+    // From a rescan asked by the nearby-device list to its refill.
+    static constexpr double kNearbyListRefillSeconds = 2.0;
+    // From the choice of a nearby device (its list closed) to the Bluetooth bind screen.
+    static constexpr double kBindScreenDelaySeconds = 0.5;
+    // The kinds the add buttons ask the nearby-device list for, by the button's tag: 1
+    // purifiers, 2 ventilation units, any other every kind.
+    static int64_t nearbyKindOfAddButtonTag(int64_t tag);
     // Text of the version label (filled with the bundle's short version).
     static constexpr const char* kVersionFormatKey = " v%@";
     static QColor selectedRowBackgroundColour();  // #131318
@@ -147,8 +165,7 @@ public:
     void onDetailBtnClickedForDevice(platform::UIButton* button, const VXSuperCleanerPtr& device) override;
     void onDetailBtnClickedForVentilation(platform::UIButton* button, const VXAirVentilationerPtr& device) override;
     // Present the device's settings screen (queued on the main queue), with the list as its
-    // delegate. What the screens report back (rename, unbind) is taken over with the adding
-    // and removing of devices; until then the delegate's defaults ignore it.
+    // delegate (rename and unbind come back to the list).
     void PushSettingViewOfDevice(const VXSuperCleanerPtr& device);
     void PushSettingViewOfVentilation(const VXAirVentilationerPtr& device);
 
@@ -192,6 +209,63 @@ public:
     bool DeselectCity(const CityWoeIDPtr& city) override;
     void AddCityWithCityWoeID(const CityWoeIDPtr& city);
     void RemoveCityWithCityWoeID(const CityWoeIDPtr& city);
+    // The add-city button (either action): the city list.
+    void OnAddCityButtonClicked(platform::UIControl* sender);
+    void OnAddCityBtnClicked(platform::UIControl* sender);
+    // Presents the city list (queued) over the followed cities, with the list as its delegate;
+    // the city list closes itself.
+    void PushAddcityViewFront() override;
+
+    // ---- adding devices --------------------------------------------------------------------
+    // An add-device button: the nearby-device list of the button's kind, or, when the phone has
+    // no Bluetooth LE, an alert that nothing can be searched.
+    void OnAddDeviceButtonClicked(platform::UIControl* sender);
+    bool isBlueToothMoreThan40() const;
+    // Presents (queued) a new nearby-device list of a kind (1000 purifiers, 1200 ventilation
+    // units, 1 every kind) with the devices found so far; the list is held while it is shown.
+    void PushBleDeviceListViewFront(int64_t productKind) override;
+    // The nearby-device list's back button: the list closes (queued), and Bluetooth is closed
+    // unless `keep`. Nothing when no list is held.
+    void VXDeviceBleListViewWillBackKeepBLEConnect(bool keep) override;
+    // A rescan with the Bluetooth power alert; 2 s later the list gets the fresh scan list.
+    void VXDeviceBleListNeedRefreshInView(const std::shared_ptr<VXDeviceBleListViewController>& list) override;
+    void endRescanPurifyBleWithView(const std::shared_ptr<VXDeviceBleListViewController>& list);
+    void BLEListNeedUpdataInVew(const std::shared_ptr<VXDeviceBleListViewController>& list) override;
+    // The list's manual entry: the list closes, a rescan starts, and once the list has gone the
+    // manual serial screen comes. Nothing when no list is held.
+    void switchToManualRegisteOf() override;
+    // A device chosen, connected and identified: the list closes; a device id of 24 hexadecimal
+    // digits brings the bind screen 0.5 s later, any other the serial-error alert.
+    void VXDeviceBleListViewSelectBleDevice(const std::shared_ptr<bleRemoteVirtualDevice>& device) override;
+    // Presents (queued) the bind screen for the device's link; without a serial on the link the
+    // screen is shown empty.
+    void ShowRegisteDeviceViewWithBleRemotePurifyDevice(const std::shared_ptr<bleRemoteVirtualDevice>& device);
+    void ShowRegisteDeviceManualView();
+    // The bind screen is done: it closes (queued); then Wi-Fi provisioning of the device when
+    // asked for, otherwise its Bluetooth link is dropped.
+    void RegistViewBackSuccess(bool success, const std::shared_ptr<bleRemoteVirtualDevice>& device, bool needsetWifi) override;
+    // Presents (queued) Wi-Fi provisioning of the device, owned by the list.
+    void PushBleDeviceWifiSettingViewFront(const std::shared_ptr<bleRemoteVirtualDevice>& device, bool needKnowResult);
+    // The Wi-Fi screen closes (queued) and the device's Bluetooth link is dropped at once.
+    void WifiSettingViewWillClose(const std::shared_ptr<bleRemoteVirtualDevice>& device) override;
+    // A device bound by a registration screen is followed by the class of its type number
+    // (purifier or ventilation unit); other classes are dropped.
+    void OnNewVXDeviceIDAddInApp(const std::shared_ptr<VXDevID>& deviceID) override;
+
+    // ---- devices from the registration and settings screens --------------------------------
+    // Follows the device, or updates the followed entry with its id (a rename): its page is
+    // shown and becomes the default, its section opens.
+    void OnNewCleanerIDAddInApp(const std::shared_ptr<VXDevID>& identity) override;
+    void OnNewVentilationIDAddInApp(const std::shared_ptr<VXDevID>& identity) override;
+    // An unbound device (id and serial must match a followed one): the settings screen closes,
+    // the device's Bluetooth link is dropped, and the main screen keeps its page. A device that
+    // is not followed changes nothing and the settings screen stays.
+    void OnRemoveCleanerIDFromApp(const std::shared_ptr<VXDevID>& identity) override;
+    void OnRemoveVentilationIDFromApp(const std::shared_ptr<VXDevID>& identity) override;
+    // The page shown after the item at (block, index) went, with `shown` the flat page shown
+    // before: the same item, or the page before it when it was the removed one (page 0 stays
+    // page 0); (-1, 0) when no page is left. Read on the lists after the removal.
+    static PlaceOrderBlockIndex pageAfterRemoval(int64_t block, int64_t index, int64_t shown);
 
     // ---- shared steps --------------------------------------------------------------------
     // The section list rebuilt from the lists (every section closed).
@@ -258,6 +332,10 @@ private:
     void showDefaultPageIfDrawnRowIsDefault(int64_t block, int64_t row);
     bool isDefaultItem(int64_t block, int64_t row) const;
     void setSectionOpenFlag(int32_t index, bool open);
+    // The steps shared by the two kinds of device.
+    void takeOverDevice(int64_t block, int64_t rc);
+    void dropDevice(int64_t block, int64_t rc, const std::shared_ptr<VXDevID>& identity);
+    void showAlert(const QString& titleKey, const QString& messageKey);
     // The end of a drag in the block's table.
     void reselectPageAfterDrag(int64_t block);
     void dragStep(platform::UITableView* table, TableRowDrag& drag, int64_t block, platform::UIGestureRecognizer* recognizer);
