@@ -5,8 +5,8 @@
 
 #include "core/AppParameter.h"
 #include "core/QNDateHelper.h"
-#include "core/QNTimer.h"
 #include "weather/CityInfo.h"
+#include "weather/CurrentCityInfo.h"
 #include "weather/WeatherValues.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -15,7 +15,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 
 Q_LOGGING_CATEGORY(lcWatchCity, "qb.watch.city", QtInfoMsg)
@@ -80,14 +79,13 @@ QString forecastKey(int day, const char* what)
 
 } // namespace
 
-// ---- creation and the cycle -------------------------------------------------------------------
+// ---- creation ----------------------------------------------------------------------------------
 
 extenCityInfo::extenCityInfo() = default;
 
 extenCityInfo::~extenCityInfo()
 {
-    // The questions still in flight are cancelled with m_connections.
-    StopCircleQueryState();
+    // The questions still in flight are cancelled with m_connections, the timer with the cycle.
 }
 
 std::shared_ptr<extenCityInfo> extenCityInfo::init()
@@ -107,89 +105,6 @@ std::shared_ptr<extenCityInfo> extenCityInfo::initByID(const CityWoeIDPtr& city)
     info->mCityID = city;
     info->m_tag = city->tag();
     return info;
-}
-
-void extenCityInfo::startAfterRandomDelay()
-{
-    const float delay = CityInfo::startDelayForRandom(QRandomGenerator::global()->generate());
-    std::weak_ptr<extenCityInfo> weak = weak_from_this();
-    platform::RunLoopTimer::schedule(delay, false, [weak] {
-        if (auto self = weak.lock())
-            self->StartCircleQueryWeatherState();
-    });
-}
-
-bool extenCityInfo::isCycling() const
-{
-    return circleQueryState && circleQueryState->isRunning();
-}
-
-void extenCityInfo::StartCircleQueryWeatherState()
-{
-    StopCircleQueryState();
-    circleQueryState = QNTimer::newTimer();
-    std::weak_ptr<extenCityInfo> weak = weak_from_this();
-    circleQueryState->startTimerTimingSecond(QueryInterval, [weak] {
-        if (auto self = weak.lock())
-            self->QueryCityWeatherPro();
-    }, true);
-    circleQueryState->fire();
-}
-
-void extenCityInfo::StopCircleQueryState()
-{
-    if (circleQueryState) {
-        circleQueryState->stopTimer();
-        circleQueryState.reset();
-    }
-}
-
-void extenCityInfo::QueryCityWeatherPro()
-{
-    ReloadCityWeatherFromNetWorkServer();
-}
-
-void extenCityInfo::updateCityWeatherImmediately()
-{
-    ReloadCityWeatherFromNetWorkServer();
-}
-
-void extenCityInfo::after(double seconds, void (extenCityInfo::*question)())
-{
-    std::weak_ptr<extenCityInfo> weak = weak_from_this();
-    platform::RunLoopTimer::schedule(seconds, false, [weak, question] {
-        if (auto self = weak.lock())
-            (self.get()->*question)();
-    });
-}
-
-void extenCityInfo::afterWithStation(double seconds, const QString& stationCode)
-{
-    std::weak_ptr<extenCityInfo> weak = weak_from_this();
-    platform::RunLoopTimer::schedule(seconds, false, [weak, stationCode] {
-        if (auto self = weak.lock())
-            self->QueryMonitorPointAQIFromNet(stationCode);
-    });
-}
-
-void extenCityInfo::ReloadCityWeatherFromNetWorkServer()
-{
-    if (!mCityID || mCityID->integerID() == -1)
-        return;
-    after(0.3, &extenCityInfo::QueryVextoraWeatherDataFormNet);
-    if (mTemptAQI == NoAQIForCity)
-        return;
-    const AQIPointPtr station = mCityID->defaultAQIPoint();
-    if (mTemptAQI == NoValueYet) {
-        after(1.0, &extenCityInfo::QueryAQIFromNet);
-        afterWithStation(1.3, station ? station->pointID() : QString());
-    } else if (station) {
-        afterWithStation(1.0, station->pointID());
-    } else {
-        after(1.0, &extenCityInfo::QueryAQIFromNet);
-    }
-    if (!cityAQIPointsArray)
-        after(1.5, &extenCityInfo::QueryAQIMonitorPointsArray);
 }
 
 // ---- questions ----------------------------------------------------------------------------
@@ -293,11 +208,6 @@ void extenCityInfo::setWeather(const WeatherParametersPtr& weather)
     mTemptAQI = weather->AQI();
     mTemptRandk = weather->Ranking();
     mTempAQIDetailParam = weather->AQIDetail();
-}
-
-QString extenCityInfo::Name() const
-{
-    return mCityID ? mCityID->name() : QString();
 }
 
 WeatherParameters& extenCityInfo::record()
@@ -654,22 +564,9 @@ void extenCurrentCityInfo::geocodingFinished(const platform::Location& location,
         return;
     for (const platform::Placemark& placemark : *placemarks) {
         const QVariantMap& address = placemark.addressDictionary;
-        const QString city = address.value(QStringLiteral("City")).toString();
-        const QString state = address.value(QStringLiteral("State")).toString();
-        qCInfo(lcWatchCity).noquote() << "get city:" << city << state;
-        if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State"))) {
-            setCityID(nullptr);
-            continue;
-        }
-        const QList<CityWoeIDPtr> found = extenVXCityList::getCitywoeidsByName(city, state);
-        if (!found.isEmpty()) {
-            setCityID(found.first());
-            continue;
-        }
-        auto unknown = std::make_shared<CityWoeID>();
-        unknown->setName(city);
-        unknown->setIntegerID(-1);
-        setCityID(unknown);
+        qCInfo(lcWatchCity).noquote() << "get city:" << address.value(QStringLiteral("City")).toString()
+                                      << address.value(QStringLiteral("State")).toString();
+        setCityID(CurrentCityInfo::cityOfAddress(address, &extenVXCityList::getCitywoeidsByName));
     }
 }
 

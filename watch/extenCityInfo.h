@@ -1,7 +1,7 @@
 #pragma once
 // The watch's live object of one city: it keeps the city's weather record up to date from
-// the maker's HTTP JSON API with a query cycle every 60 seconds, the first after a random
-// 0.06 to 6 s. A cycle asks, each a GET with a 10 s time-out:
+// the maker's HTTP JSON API with a query cycle (CityQueryCycle) every 60 seconds, the first
+// after a random 0.06 to 6 s. A cycle asks, each a GET with a 10 s time-out:
 //   at +0.3 s  the weather and five-day forecast ("weather/get", by WOEID);
 //   at +1.0 s  the city's average AQI and ranking ("pm25/pm25", by zip code, else by name),
 //              or, once the city AQI is known and the user chose a station, that station's
@@ -17,6 +17,7 @@
 // (Weather() may be none). Main thread. Owned by the data hub or by a purifier model; its
 // timers and questions hold it weakly, so letting go of it ends its cycle.
 
+#include "weather/CityQueryCycle.h"
 #include "weather/CityWoeID.h"
 #include "weather/WeatherParameters.h"
 
@@ -37,8 +38,6 @@
 #include <memory>
 #include <optional>
 
-class QNTimer;
-
 Q_DECLARE_LOGGING_CATEGORY(lcWatchCity)
 
 namespace watch {
@@ -52,7 +51,9 @@ public:
     virtual void RefreshDataOfCity(const std::shared_ptr<extenCityInfo>& city) = 0;
 };
 
-class extenCityInfo : public platform::URLConnectionDelegate, public std::enable_shared_from_this<extenCityInfo> {
+class extenCityInfo : public CityQueryCycle,
+                      public platform::URLConnectionDelegate,
+                      public std::enable_shared_from_this<extenCityInfo> {
 public:
     // The kinds of question; each request carries its kind to the reply handling.
     enum RequestKind : int64_t {
@@ -64,11 +65,7 @@ public:
         KindWeather = 5,
     };
 
-    static constexpr double QueryInterval = 60.0;
     static constexpr double RequestTimeout = 10.0;
-    // The special values of the working AQI and ranking.
-    static constexpr float NoValueYet = -1.0f;
-    static constexpr float NoAQIForCity = -10.0f;
 
     // A fetcher without a city; its cycle starts after the random delay and asks nothing.
     static std::shared_ptr<extenCityInfo> init();
@@ -86,15 +83,11 @@ public:
     // A record given here becomes the record, and its AQI, ranking and station reading the
     // working values. None changes nothing.
     void setWeather(const WeatherParametersPtr& weather);
-    // The city record (pages compare its woeid).
-    const CityWoeIDPtr& woeID() const { return mCityID; }
-    // The city's name; null without a city.
-    QString Name() const;
     // The city's stations; none until a reply listed at least one.
     const std::optional<QList<AQIPointPtr>>& getCityAQIMonitorArray() const { return cityAQIPointsArray; }
 
-    // The working values: the last city AQI and ranking received (-1 none yet, -10 none for
-    // the city) and the station reading last stored.
+    // The working values: the last city AQI and ranking received (NoValueYet, NoAQIForCity
+    // or the value) and the station reading last stored.
     float temptAQI() const { return mTemptAQI; }
     float temptRanking() const { return mTemptRandk; }
     const AQIParametersPtr& temptAQIDetail() const { return mTempAQIDetailParam; }
@@ -105,27 +98,13 @@ public:
     void setTag(int64_t tag) { m_tag = tag; }
     const QString& LocationCity() const { return m_LocationCity; }
     void setLocationCity(const QString& city) { m_LocationCity = city; }
-    // Whether the 60 s cycle is running.
-    bool isCycling() const;
-
-    // ---- the cycle -----------------------------------------------------------------------
-    // (Re)starts the 60 s repeating timer and runs one cycle at once.
-    void StartCircleQueryWeatherState();
-    // Stops the timer; questions of a cycle already begun still go out.
-    void StopCircleQueryState();
-    // The timer's action.
-    void QueryCityWeatherPro();
-    // One cycle: the questions the city needs now, staggered as above.
-    void ReloadCityWeatherFromNetWorkServer();
-    void updateCityWeatherImmediately();
-
     // ---- the questions (each sends nothing when the city lacks the value it needs) ------
-    void QueryVextoraWeatherDataFormNet();
-    void QueryAQIFromNet();
+    void QueryVextoraWeatherDataFormNet() override;
+    void QueryAQIFromNet() override;
     // Needs the zip code; without one it logs "have no zipcode for query!".
-    void QueryAQIMonitorPointsArray();
+    void QueryAQIMonitorPointsArray() override;
     // The station's details and its AQI, both at once; a null code asks nothing.
-    void QueryMonitorPointAQIFromNet(const QString& stationCode);
+    void QueryMonitorPointAQIFromNet(const QString& stationCode) override;
     // The weather feed by WOEID (the setting "watch/weatherFeedLink"); nothing in the watch
     // asks it.
     void QueryYahooWeatherFormNet();
@@ -150,14 +129,10 @@ public:
     void connectionDidFailWithError(platform::URLConnection& connection, const platform::URLError& error) override;
 
 protected:
-    // Schedules the start of the cycle after the random delay.
-    void startAfterRandomDelay();
-    void setCityID(const CityWoeIDPtr& city) { mCityID = city; }
+    std::weak_ptr<CityQueryCycle> weakCycle() override { return weak_from_this(); }
 
 private:
     void send(RequestKind kind, const QUrl& url);
-    void after(double seconds, void (extenCityInfo::*question)());
-    void afterWithStation(double seconds, const QString& stationCode);
     void forget(const platform::URLConnection& connection);
     void notify();
     // A new record starts from the working values, so that an AQI that arrived before the
@@ -171,13 +146,9 @@ private:
     void handleMonitorPointAQI(const QByteArray& body);
     void handleWeatherFeed(const QByteArray& body);
 
-    CityWoeIDPtr mCityID;
-    std::shared_ptr<QNTimer> circleQueryState;
     WeatherParametersPtr mWeatherParam;
-    float mTemptAQI = NoValueYet;
     float mTemptRandk = NoValueYet;
     AQIParametersPtr mTempAQIDetailParam;
-    std::optional<QList<AQIPointPtr>> cityAQIPointsArray;
     std::shared_ptr<extenCityInfoDelegate> m_delegate;
     int64_t m_tag = 0;
     QString m_LocationCity;

@@ -3,11 +3,9 @@
 #include "core/AppParameter.h"
 #include "core/NSStringAdditions.h"
 #include "core/QNDateHelper.h"
-#include "core/QNTimer.h"
 #include "weather/WeatherValues.h"
 #include "weather/YahooWeatherData.h"
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLReply.h"
 
@@ -15,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -55,14 +52,13 @@ QString forecastKey(int day, const char* what)
 
 } // namespace
 
-// ---- creation, timer and reload ---------------------------------------------------------
+// ---- creation ---------------------------------------------------------------------------
 
 CityInfo::CityInfo() : mWeatherParam(std::make_shared<WeatherParameters>()) {}
 
 CityInfo::~CityInfo()
 {
-    // The questions still in flight are cancelled with m_connections.
-    StopCircleQueryState();
+    // The questions still in flight are cancelled with m_connections, the timer with the cycle.
 }
 
 std::shared_ptr<CityInfo> CityInfo::initByID(const CityWoeIDPtr& city)
@@ -74,89 +70,6 @@ std::shared_ptr<CityInfo> CityInfo::initByID(const CityWoeIDPtr& city)
     info->m_tag = city->tag();
     info->startAfterRandomDelay();
     return info;
-}
-
-float CityInfo::startDelayForRandom(uint32_t random)
-{
-    return static_cast<float>(double((random % 100) + 1) / 100.0 * 6.0);
-}
-
-void CityInfo::startAfterRandomDelay()
-{
-    const float delay = startDelayForRandom(QRandomGenerator::global()->generate());
-    std::weak_ptr<CityInfo> weak = weak_from_this();
-    platform::RunLoopTimer::schedule(delay, false, [weak] {
-        if (auto self = weak.lock())
-            self->StartCircleQueryWeatherState();
-    });
-}
-
-void CityInfo::StartCircleQueryWeatherState()
-{
-    StopCircleQueryState();
-    circleQueryState = QNTimer::newTimer();
-    std::weak_ptr<CityInfo> weak = weak_from_this();
-    circleQueryState->startTimerTimingSecond(QueryInterval, [weak] {
-        if (auto self = weak.lock())
-            self->QueryCityWeatherPro();
-    }, true);
-    circleQueryState->fire();
-}
-
-void CityInfo::StopCircleQueryState()
-{
-    if (circleQueryState) {
-        circleQueryState->stopTimer();
-        circleQueryState.reset();
-    }
-}
-
-void CityInfo::QueryCityWeatherPro()
-{
-    ReloadCityWeatherFromNetWorkServer();
-}
-
-void CityInfo::updateCityWeatherImmediately()
-{
-    ReloadCityWeatherFromNetWorkServer();
-}
-
-void CityInfo::after(double seconds, void (CityInfo::*step)())
-{
-    std::weak_ptr<CityInfo> weak = weak_from_this();
-    platform::RunLoopTimer::schedule(seconds, false, [weak, step] {
-        if (auto self = weak.lock())
-            (self.get()->*step)();
-    });
-}
-
-void CityInfo::afterWithStation(double seconds, const QString& stationCode)
-{
-    std::weak_ptr<CityInfo> weak = weak_from_this();
-    platform::RunLoopTimer::schedule(seconds, false, [weak, stationCode] {
-        if (auto self = weak.lock())
-            self->QueryMonitorPointAQIFromNet(stationCode);
-    });
-}
-
-void CityInfo::ReloadCityWeatherFromNetWorkServer()
-{
-    if (!mCityID || mCityID->integerID() == -1)
-        return;
-    after(0.3, &CityInfo::QueryVextoraWeatherDataFormNet);
-    if (mTemptAQI == -10.0f)
-        return;
-    const AQIPointPtr station = mCityID->defaultAQIPoint();
-    if (mTemptAQI == -1.0f) {
-        after(1.0, &CityInfo::QueryAQIFromNet);
-        afterWithStation(1.3, station ? station->pointID() : QString());
-    } else if (station) {
-        afterWithStation(1.0, station->pointID());
-    } else {
-        after(1.0, &CityInfo::QueryAQIFromNet);
-    }
-    if (!cityAQIPointsArray)
-        after(1.5, &CityInfo::QueryAQIMonitorPointsArray);
 }
 
 // ---- questions --------------------------------------------------------------------------
@@ -245,11 +158,6 @@ void CityInfo::setWeather(const WeatherParametersPtr& weather)
     mTemptAQI = mWeatherParam->AQI();
     mTemptRandk = mWeatherParam->Ranking();
     mTempAQIDetailParam = mWeatherParam->AQIDetail();
-}
-
-QString CityInfo::Name() const
-{
-    return mCityID ? mCityID->name() : QString();
 }
 
 QString CityInfo::debugCorrectCityName(const QString& name)

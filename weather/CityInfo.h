@@ -1,7 +1,7 @@
 #pragma once
 // The live object of one city: it owns the city's weather record and refreshes it from the
-// maker's HTTP JSON API every 60 seconds (the first time after a random 0.06 to 6 s, so that
-// many cities do not ask at once), and tells its delegate when an answer changed the record.
+// maker's HTTP JSON API on its query cycle (CityQueryCycle: every 60 seconds, the first time
+// after a random 0.06 to 6 s), and tells its delegate when an answer changed the record.
 //
 // Five questions, each a GET with a connection tag:
 //   0 "pm25/pm25"                   city-average AQI and ranking (by zip code, else by name)
@@ -18,6 +18,7 @@
 //
 // Main thread. The timers hold the object weakly: letting go of it stops its questions.
 
+#include "weather/CityQueryCycle.h"
 #include "weather/CityWoeID.h"
 #include "weather/WeatherParameters.h"
 
@@ -34,7 +35,6 @@
 #include <optional>
 
 class CityInfo;
-class QNTimer;
 
 class CityInfoDelegate {
 public:
@@ -43,7 +43,9 @@ public:
     virtual void RefreshDataOfCity(const std::shared_ptr<CityInfo>& city) = 0;
 };
 
-class CityInfo : public platform::URLConnectionDelegate, public std::enable_shared_from_this<CityInfo> {
+class CityInfo : public CityQueryCycle,
+                 public platform::URLConnectionDelegate,
+                 public std::enable_shared_from_this<CityInfo> {
 public:
     enum RequestTag : int64_t {
         TagCityAQI = 0,
@@ -53,7 +55,6 @@ public:
         TagWeather = 4,
     };
 
-    static constexpr double QueryInterval = 60.0;
     static constexpr double RequestTimeout = 10.0;
 
     // A fetcher for the city, whose first reload comes after the random start delay; none for
@@ -70,8 +71,6 @@ public:
     // Copies the record into the owned one and takes the working AQI, ranking and station
     // reading from it. None does nothing.
     void setWeather(const WeatherParametersPtr& weather);
-    const CityWoeIDPtr& woeID() const { return mCityID; }
-    QString Name() const;
     // The city's monitoring stations; none until a non-empty list has arrived.
     std::optional<QList<AQIPointPtr>> getCityAQIMonitorArray() const { return cityAQIPointsArray; }
 
@@ -82,29 +81,16 @@ public:
     const QString& LocationCity() const { return m_LocationCity; }
     void setLocationCity(const QString& city) { m_LocationCity = city; }
 
-    // One reload now; the timer keeps its schedule.
-    void updateCityWeatherImmediately();
-    // The questions of one reload, staggered: weather at 0.3 s, then the AQI, station and
-    // station-list questions the city still needs at 1.0 to 1.5 s.
-    void ReloadCityWeatherFromNetWorkServer();
-    // The timer's action.
-    void QueryCityWeatherPro();
-    // (Re)starts the 60 s timer and fires it once at once.
-    void StartCircleQueryWeatherState();
-    void StopCircleQueryState();
-
-    void QueryVextoraWeatherDataFormNet();
-    void QueryAQIFromNet();
-    void QueryAQIMonitorPointsArray();
-    void QueryMonitorPointAQIFromNet(const QString& stationCode);
+    void QueryVextoraWeatherDataFormNet() override;
+    void QueryAQIFromNet() override;
+    void QueryAQIMonitorPointsArray() override;
+    void QueryMonitorPointAQIFromNet(const QString& stationCode) override;
 
     // The text without one final "市"; none for none.
     static QString debugCorrectCityName(const QString& name);
     // A long ISO-style station time ("2015-12-23T10:00:00Z") as "2015/12/23 10:00" (local
     // reading, the Z dropped); shorter texts and none unchanged.
     static QString CorrectMonitorDate(const QString& text);
-    // The start delay for a random value: ((r mod 100) + 1) / 100 x 6 seconds.
-    static float startDelayForRandom(uint32_t random);
 
     // The API token sent with the AQI questions (never logged).
     static QString apiToken();
@@ -117,14 +103,10 @@ public:
     void connectionDidFailWithError(platform::URLConnection& connection, const platform::URLError& error) override;
 
 protected:
-    // For a fetcher that finds its city itself (the located city): the city from now on.
-    void setCityID(const CityWoeIDPtr& city) { mCityID = city; }
+    std::weak_ptr<CityQueryCycle> weakCycle() override { return weak_from_this(); }
 
 private:
-    void startAfterRandomDelay();
     void send(RequestTag tag, const QUrl& url);
-    void after(double seconds, void (CityInfo::*step)());
-    void afterWithStation(double seconds, const QString& stationCode);
     void forget(const platform::URLConnection& connection);
     void callDelegate();
 
@@ -134,13 +116,9 @@ private:
     void handleMonitorPointDetails(const QJsonDocument& reply);
     void handleMonitorPointAQI(const QJsonDocument& reply);
 
-    CityWoeIDPtr mCityID;
-    std::shared_ptr<QNTimer> circleQueryState;
     WeatherParametersPtr mWeatherParam;
-    float mTemptAQI = -1;
     float mTemptRandk = -1;
     AQIParametersPtr mTempAQIDetailParam;
-    std::optional<QList<AQIPointPtr>> cityAQIPointsArray;
     std::shared_ptr<CityInfoDelegate> m_delegate;
     int64_t m_tag = 0;
     QString m_LocationCity;

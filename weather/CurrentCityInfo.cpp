@@ -84,22 +84,21 @@ void CurrentCityInfo::geocodingFinished(const Location& location, const std::opt
     }
     if (!placemarks)
         return;
-    for (const Placemark& placemark : *placemarks) {
-        const QVariantMap& address = placemark.addressDictionary;
-        if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State"))) {
-            setCityID(nullptr);
-            continue;
-        }
-        const QString city = address.value(QStringLiteral("City")).toString();
-        const QString state = address.value(QStringLiteral("State")).toString();
-        const QList<CityWoeIDPtr> found = VXCityList::getCitywoeidsByName(city, state);
-        if (!found.isEmpty()) {
-            setCityID(found.first());
-            continue;
-        }
-        auto unknown = std::make_shared<CityWoeID>();
-        unknown->setName(city);
-        unknown->setIntegerID(-1);
-        setCityID(unknown);
-    }
+    for (const Placemark& placemark : *placemarks)
+        setCityID(cityOfAddress(placemark.addressDictionary, &VXCityList::getCitywoeidsByName));
+}
+
+CityWoeIDPtr CurrentCityInfo::cityOfAddress(const QVariantMap& address,
+                                            const std::function<QList<CityWoeIDPtr>(const QString&, const QString&)>& find)
+{
+    if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State")))
+        return nullptr;
+    const QString city = address.value(QStringLiteral("City")).toString();
+    const QList<CityWoeIDPtr> found = find(city, address.value(QStringLiteral("State")).toString());
+    if (!found.isEmpty())
+        return found.first();
+    auto unknown = std::make_shared<CityWoeID>();
+    unknown->setName(city);
+    unknown->setIntegerID(-1);
+    return unknown;
 }

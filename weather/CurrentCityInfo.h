@@ -15,6 +15,11 @@
 #include "platform/location/Location.h"
 #include "platform/location/LocationManager.h"
 
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +46,12 @@ public:
     void geocodingFinished(const platform::Location& location,
                            const std::optional<QList<platform::Placemark>>& placemarks,
                            const std::optional<platform::LocationError>& error);
+
+    // The city a geocoded address names: none without both its "City" and "State"; else the
+    // first of the cities `find` gives for that name and province; else, when it gives none, a
+    // city of that name with integerID -1.
+    static CityWoeIDPtr cityOfAddress(const QVariantMap& address,
+                                      const std::function<QList<CityWoeIDPtr>(const QString&, const QString&)>& find);
 
     const std::shared_ptr<platform::LocationManager>& locationManager() const { return m_locationManager; }
     const std::shared_ptr<platform::Geocoder>& geocoder() const { return m_geocoder; }
