@@ -178,48 +178,93 @@ private:
     double m_cachedRadius = -1;
     double m_cachedDpr = 0;
 
-    // Three box blurs approximate a Gaussian of the layer's shadow radius.
+    // Three box blurs approximate a Gaussian of the layer's shadow radius. Each pass is a
+    // running sum over 2 * radius + 1 pixels per channel, the pixels beyond the edges counting
+    // as transparent, first along the rows and then along the columns. The columns are summed
+    // a row at a time so that the pass walks the image in memory order (a column at a time
+    // made the centre view's shadow most of the first frame's time).
     static void boxBlur(QImage& image, int radius)
     {
         if (radius <= 0)
             return;
         const int w = image.width();
         const int h = image.height();
-        std::vector<uint32_t> buffer(size_t(std::max(w, h)));
+        if (w <= 0 || h <= 0)
+            return;
+        const int window = 2 * radius + 1;
+        // sum / window for every sum a channel can reach.
+        std::vector<uint8_t> quotient(size_t(255 * window + 1));
+        for (size_t s = 0; s < quotient.size(); ++s)
+            quotient[s] = uint8_t(s / size_t(window));
+        std::vector<uint32_t> line(static_cast<size_t>(w));
+        std::vector<int> sums(size_t(w) * 4);
+        // The originals of the last radius + 1 rows a column pass has overwritten.
+        std::vector<uint32_t> kept(size_t(w) * size_t(radius + 1));
         for (int pass = 0; pass < 3; ++pass) {
-            for (int y = 0; y < h; ++y) {
-                auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
-                blurLine(line, 1, w, radius, buffer);
-            }
-            for (int x = 0; x < w; ++x) {
-                auto* column = reinterpret_cast<uint32_t*>(image.bits()) + x;
-                blurLine(column, image.bytesPerLine() / 4, h, radius, buffer);
-            }
+            for (int y = 0; y < h; ++y)
+                blurRow(reinterpret_cast<uint32_t*>(image.scanLine(y)), w, radius, quotient.data(), line);
+            blurColumns(image, radius, quotient.data(), sums, kept);
         }
     }
 
-    static void blurLine(uint32_t* data, int stride, int n, int radius, std::vector<uint32_t>& buffer)
+    static void addPixel(int* sum, uint32_t px, int sign)
     {
-        for (int i = 0; i < n; ++i)
-            buffer[size_t(i)] = data[i * stride];
-        const int window = 2 * radius + 1;
+        sum[0] += sign * int((px >> 24) & 0xff);
+        sum[1] += sign * int((px >> 16) & 0xff);
+        sum[2] += sign * int((px >> 8) & 0xff);
+        sum[3] += sign * int(px & 0xff);
+    }
+
+    static uint32_t averaged(const int* sum, const uint8_t* quotient)
+    {
+        return (uint32_t(quotient[sum[0]]) << 24) | (uint32_t(quotient[sum[1]]) << 16) | (uint32_t(quotient[sum[2]]) << 8)
+            | uint32_t(quotient[sum[3]]);
+    }
+
+    static void blurRow(uint32_t* data, int n, int radius, const uint8_t* quotient, std::vector<uint32_t>& buffer)
+    {
+        std::copy(data, data + n, buffer.begin());
         int sum[4] = {0, 0, 0, 0};
-        auto add = [&](int index, int sign) {
-            if (index < 0 || index >= n)
-                return;
-            const uint32_t px = buffer[size_t(index)];
-            sum[0] += sign * int((px >> 24) & 0xff);
-            sum[1] += sign * int((px >> 16) & 0xff);
-            sum[2] += sign * int((px >> 8) & 0xff);
-            sum[3] += sign * int(px & 0xff);
-        };
-        for (int i = -radius; i <= radius; ++i)
-            add(i, 1);
+        for (int i = 0; i <= radius && i < n; ++i)
+            addPixel(sum, buffer[size_t(i)], 1);
         for (int i = 0; i < n; ++i) {
-            data[i * stride] = (uint32_t(sum[0] / window) << 24) | (uint32_t(sum[1] / window) << 16)
-                | (uint32_t(sum[2] / window) << 8) | uint32_t(sum[3] / window);
-            add(i - radius, -1);
-            add(i + radius + 1, 1);
+            data[i] = averaged(sum, quotient);
+            if (i - radius >= 0)
+                addPixel(sum, buffer[size_t(i - radius)], -1);
+            if (i + radius + 1 < n)
+                addPixel(sum, buffer[size_t(i + radius + 1)], 1);
+        }
+    }
+
+    static void blurColumns(QImage& image, int radius, const uint8_t* quotient, std::vector<int>& sums,
+                            std::vector<uint32_t>& kept)
+    {
+        const int w = image.width();
+        const int h = image.height();
+        auto row = [&](int y) { return reinterpret_cast<uint32_t*>(image.scanLine(y)); };
+        auto keptRow = [&](int y) { return kept.data() + size_t(y % (radius + 1)) * size_t(w); };
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = 0; y <= radius && y < h; ++y) {
+            const uint32_t* r = row(y);
+            for (int x = 0; x < w; ++x)
+                addPixel(&sums[size_t(x) * 4], r[x], 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            uint32_t* out = row(y);
+            // Row y's original leaves the sums at row y + radius + 1, after it is overwritten.
+            std::copy(out, out + w, keptRow(y));
+            for (int x = 0; x < w; ++x)
+                out[x] = averaged(&sums[size_t(x) * 4], quotient);
+            if (y - radius >= 0) {
+                const uint32_t* r = keptRow(y - radius);
+                for (int x = 0; x < w; ++x)
+                    addPixel(&sums[size_t(x) * 4], r[x], -1);
+            }
+            if (y + radius + 1 < h) {
+                const uint32_t* r = row(y + radius + 1);
+                for (int x = 0; x < w; ++x)
+                    addPixel(&sums[size_t(x) * 4], r[x], 1);
+            }
         }
     }
 };
