@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace platform {
 
@@ -35,7 +37,12 @@ public:
     // In the widget's coordinates; unset: the content's alpha casts the shadow.
     std::optional<QPainterPath> shadowPath;
 
-    void changed() { updateBoundingRect(); update(); }
+    void changed()
+    {
+        updateBoundingRect();
+        update();
+        prepareShadow();
+    }
 
     QRectF boundingRectFor(const QRectF& source) const override
     {
@@ -137,46 +144,130 @@ private:
         painter->drawImage(at + shadowOffset - QPointF(pad / dpr, pad / dpr), shadow);
     }
 
-    // The blurred shape is kept until the path, colour or radius changes: a view that moves
-    // (a sliding screen) draws the same shadow every frame.
+    // What a path's shadow is made from; the blurred shape is kept until one of them changes
+    // (a view that moves, such as a sliding screen, draws the same shadow every frame).
+    struct ShadowKey {
+        QPainterPath path;
+        QColor color;
+        double opacity = -1;
+        double radius = -1;
+        double dpr = 0;
+        bool operator==(const ShadowKey& o) const
+        {
+            return path == o.path && color == o.color && opacity == o.opacity && radius == o.radius && dpr == o.dpr;
+        }
+    };
+
+    // A shadow being blurred on a worker. Its painter takes it over when it has not started.
+    struct ShadowJob {
+        enum class State { Queued, Running, Done, TakenOver };
+        ShadowKey key;
+        std::mutex mutex;
+        std::condition_variable finished;
+        State state = State::Queued;
+        QImage image;
+    };
+
+    ShadowKey currentShadowKey(double dpr) const
+    {
+        return {*shadowPath, shadowColor, shadowOpacity, shadowRadius, dpr};
+    }
+
+    // Any thread: only the key's own copies are used.
+    static QImage renderPathShadow(const ShadowKey& key)
+    {
+        const QRectF shape = key.path.boundingRect();
+        const double pad = std::ceil(key.radius * 2) + 1;
+        const QSize pixels((shape.size() + QSizeF(2 * pad, 2 * pad)).toSize() * key.dpr);
+        QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(key.dpr, key.dpr);
+            p.translate(pad - shape.x(), pad - shape.y());
+            QColor color = key.color;
+            color.setAlphaF(float(std::clamp(key.opacity * color.alphaF(), 0.0, 1.0)));
+            p.fillPath(key.path, color);
+        }
+        boxBlur(image, int(std::round(key.radius * key.dpr / 2)));
+        image.setDevicePixelRatio(key.dpr);
+        return image;
+    }
+
+    // A path's shadow is blurred on a worker as soon as it is set, so that the paint that
+    // follows (at launch, the first frame with the drawer's centre view) finds it made.
+    void prepareShadow()
+    {
+        if (shadowOpacity <= 0 || !shadowPath || shadowPath->isEmpty())
+            return;
+        const auto* widget = qobject_cast<const QWidget*>(parent());
+        ShadowKey key = currentShadowKey(widget ? widget->devicePixelRatioF() : 1.0);
+        if ((!m_cachedShadow.isNull() && m_cachedKey == key) || (m_shadowJob && m_shadowJob->key == key))
+            return;
+        if (m_shadowJob) {
+            // Shadows set and replaced before a paint are not made.
+            std::lock_guard lock(m_shadowJob->mutex);
+            if (m_shadowJob->state == ShadowJob::State::Queued)
+                m_shadowJob->state = ShadowJob::State::TakenOver;
+        }
+        auto job = std::make_shared<ShadowJob>();
+        job->key = std::move(key);
+        m_shadowJob = job;
+        DispatchQueue::global()->async([job] {
+            {
+                std::lock_guard lock(job->mutex);
+                if (job->state != ShadowJob::State::Queued)
+                    return;
+                job->state = ShadowJob::State::Running;
+            }
+            QImage image = renderPathShadow(job->key);
+            std::lock_guard lock(job->mutex);
+            job->image = std::move(image);
+            job->state = ShadowJob::State::Done;
+            job->finished.notify_all();
+        });
+    }
+
+    // The prepared shadow when it is this one: waited for when it is being made, made here
+    // when its worker has not started (the pool may be busy with work that waits for this
+    // thread).
+    QImage takeShadow(const ShadowKey& key)
+    {
+        const std::shared_ptr<ShadowJob> job = std::exchange(m_shadowJob, nullptr);
+        if (job && job->key == key) {
+            std::unique_lock lock(job->mutex);
+            if (job->state == ShadowJob::State::Queued) {
+                job->state = ShadowJob::State::TakenOver;
+            } else {
+                job->finished.wait(lock, [&] { return job->state == ShadowJob::State::Done; });
+                return std::move(job->image);
+            }
+        } else if (job) {
+            std::lock_guard lock(job->mutex);
+            if (job->state == ShadowJob::State::Queued)
+                job->state = ShadowJob::State::TakenOver;
+        }
+        return renderPathShadow(key);
+    }
+
     void drawPathShadow(QPainter* painter, double dpr)
     {
         if (shadowPath->isEmpty())
             return;
         const QRectF shape = shadowPath->boundingRect();
         const double pad = std::ceil(shadowRadius * 2) + 1;
-        if (m_cachedShadow.isNull() || m_cachedPath != *shadowPath || m_cachedColor != shadowColor
-            || m_cachedOpacity != shadowOpacity || m_cachedRadius != shadowRadius || m_cachedDpr != dpr) {
-            const QSize pixels((shape.size() + QSizeF(2 * pad, 2 * pad)).toSize() * dpr);
-            QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.scale(dpr, dpr);
-                p.translate(pad - shape.x(), pad - shape.y());
-                QColor color = shadowColor;
-                color.setAlphaF(float(std::clamp(shadowOpacity * color.alphaF(), 0.0, 1.0)));
-                p.fillPath(*shadowPath, color);
-            }
-            boxBlur(image, int(std::round(shadowRadius * dpr / 2)));
-            image.setDevicePixelRatio(dpr);
-            m_cachedShadow = image;
-            m_cachedPath = *shadowPath;
-            m_cachedColor = shadowColor;
-            m_cachedOpacity = shadowOpacity;
-            m_cachedRadius = shadowRadius;
-            m_cachedDpr = dpr;
+        ShadowKey key = currentShadowKey(dpr);
+        if (m_cachedShadow.isNull() || !(m_cachedKey == key)) {
+            m_cachedShadow = takeShadow(key);
+            m_cachedKey = std::move(key);
         }
         painter->drawImage(shape.topLeft() + shadowOffset - QPointF(pad, pad), m_cachedShadow);
     }
 
     QImage m_cachedShadow;
-    QPainterPath m_cachedPath;
-    QColor m_cachedColor;
-    double m_cachedOpacity = -1;
-    double m_cachedRadius = -1;
-    double m_cachedDpr = 0;
+    ShadowKey m_cachedKey;
+    std::shared_ptr<ShadowJob> m_shadowJob;
 
     // Three box blurs approximate a Gaussian of the layer's shadow radius. Each pass is a
     // running sum over 2 * radius + 1 pixels per channel, the pixels beyond the edges counting

@@ -5,6 +5,7 @@
 #include "tests/support/UiDriver.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -91,6 +92,38 @@ TEST(ShadowPathUi, ThePathCastsTheShadowAndAnEmptyPathNone)
     clear->setShadowPath(std::nullopt);
     EXPECT_FALSE(clear->shadowPath().has_value());
     EXPECT_EQ(UiDriver::pixel(UiDriver::grab(&window), justOutside), QColor(255, 255, 255));
+}
+
+// A path's shadow is blurred on a worker as soon as it is set. Whether the paint finds it made,
+// being made or not started, the shadow drawn is that of the path set last, pixel for pixel
+// the same.
+TEST(ShadowPathUi, AReplacedPathCastsItsOwnShadowWhetherOrNotTheWorkerMadeIt)
+{
+    VirtualClock clock;
+    QImage drawn[2];
+    for (int waitForWorker = 0; waitForWorker < 2; ++waitForWorker) {
+        SCOPED_TRACE(waitForWorker ? "made by the worker before the paint" : "painted at once");
+        UIWindow window(QRectF(0, 0, 200, 200));
+        window.setBackgroundColor(QColor(255, 255, 255));
+        auto* clear = new UIView(QRectF(60, 60, 80, 80));
+        clear->setShadowOpacity(1.0);
+        clear->setShadowRadius(6);
+        clear->setShadowOffset(QPointF(0, 0));
+        window.addSubview(clear);
+        QPainterPath first;
+        first.addRect(clear->bounds());
+        clear->setShadowPath(first);
+        QPainterPath last;
+        last.addRect(clear->bounds().adjusted(-20, 0, 0, 0));
+        clear->setShadowPath(last);
+        if (waitForWorker) {
+            ASSERT_TRUE(DispatchQueue::waitForWorkersIdle(10000));
+        }
+        drawn[waitForWorker] = UiDriver::grab(&window);
+        EXPECT_LT(UiDriver::pixel(drawn[waitForWorker], QPointF(37, 100)).lightness(), 235) << "the last path's shadow";
+        EXPECT_EQ(UiDriver::pixel(drawn[waitForWorker], QPointF(20, 20)), QColor(255, 255, 255));
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
 }
 
 namespace {
