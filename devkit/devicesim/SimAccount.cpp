@@ -128,6 +128,10 @@ void SimAccount::xmppStreamDidAuthenticate(XmppStream&)
 {
     m_online = true;
     m_reconnectDelay = 0.5;
+    m_onlineFollowers.clear();
+    // The roster first: its answer names the followers this account has not asked back yet.
+    m_rosterRequest = XmppStanza::generateID();
+    m_stream->sendElement(XmppIQ(QStringLiteral("get"), {}, m_rosterRequest, XmlElement(QStringLiteral("query"), QStringLiteral("jabber:iq:roster"))));
     m_stream->sendElement(XmppPresence());
     say(m_jid, QStringLiteral("on line as ") + m_stream->myJID().full());
     if (onOnline)
@@ -136,12 +140,59 @@ void SimAccount::xmppStreamDidAuthenticate(XmppStream&)
 
 void SimAccount::xmppStreamDidReceivePresence(XmppStream&, const XmppPresence& presence)
 {
-    // Whoever follows the device may see it.
-    if (presence.type() == QLatin1String("subscribe")) {
-        const XmppJID from = presence.from().bareJID();
-        if (from.isValid())
-            m_stream->sendElement(XmppPresence(QStringLiteral("subscribed"), from));
+    const QString type = presence.type();
+    const XmppJID from = presence.from();
+    if (!from.isValid() || from.isEqualBare(m_jid))
+        return;
+    if (type == QLatin1String("subscribe")) {
+        // Whoever follows the device may see it; asking back lets the device see which of the
+        // follower's clients are on line, so that it can tell each of them its state.
+        const XmppJID bare = from.bareJID();
+        m_stream->sendElement(XmppPresence(QStringLiteral("subscribed"), bare));
+        m_stream->sendElement(XmppPresence(QStringLiteral("subscribe"), bare));
+    } else if (type == QLatin1String("unsubscribe")) {
+        const XmppJID bare = from.bareJID();
+        m_stream->sendElement(XmppPresence(QStringLiteral("unsubscribed"), bare));
+        m_stream->sendElement(XmppPresence(QStringLiteral("unsubscribe"), bare));
+        m_onlineFollowers.removeIf([&](const XmppJID& jid) { return jid.isEqualBare(from); });
+    } else if (type == QLatin1String("unsubscribed")) {
+        m_onlineFollowers.removeIf([&](const XmppJID& jid) { return jid.isEqualBare(from); });
+    } else if (type == QLatin1String("unavailable")) {
+        m_onlineFollowers.removeIf([&](const XmppJID& jid) { return jid.full() == from.full(); });
+    } else if (type == QLatin1String("available") && !from.resource().isEmpty()) {
+        for (const XmppJID& jid : m_onlineFollowers) {
+            if (jid.full() == from.full())
+                return; // a status change of a client already on line
+        }
+        m_onlineFollowers.append(from);
+        if (onFollowerOnline)
+            onFollowerOnline(from);
     }
+}
+
+bool SimAccount::xmppStreamDidReceiveIQ(XmppStream&, const XmppIQ& iq)
+{
+    const XmlElement* query = iq.childElement();
+    if (!query || query->name() != QLatin1String("query") || query->xmlns() != QLatin1String("jabber:iq:roster"))
+        return false;
+    // Only the server speaks for the account's roster.
+    if (!iq.fromStr().isEmpty() && !iq.from().isEqualBare(m_jid))
+        return false;
+    if (iq.isSetIQ()) {
+        // A roster push: acknowledged; the presences that go with it are what counts.
+        m_stream->sendElement(XmppIQ::resultFor(iq));
+        return true;
+    }
+    if (!iq.isResultIQ() || iq.elementID() != m_rosterRequest)
+        return false;
+    m_rosterRequest.clear();
+    for (const XmlElement* item : query->childrenNamed(QStringLiteral("item"))) {
+        const XmppJID follower = XmppJID::jidWithString(item->attribute(QStringLiteral("jid")));
+        if (follower.isValid() && item->attribute(QStringLiteral("subscription")) == QLatin1String("from")
+            && item->attribute(QStringLiteral("ask")) != QLatin1String("subscribe"))
+            m_stream->sendElement(XmppPresence(QStringLiteral("subscribe"), follower.bareJID()));
+    }
+    return true;
 }
 
 void SimAccount::xmppStreamDidDisconnectWithError(XmppStream&, const QString& error)
@@ -149,6 +200,7 @@ void SimAccount::xmppStreamDidDisconnectWithError(XmppStream&, const QString& er
     if (m_online)
         say(m_jid, QStringLiteral("off line: ") + (error.isNull() ? QStringLiteral("closed") : error));
     m_online = false;
+    m_onlineFollowers.clear();
     connectSoon(m_reconnectDelay);
 }
 

@@ -4,11 +4,20 @@
 // server does not know it, goes on line, grants every presence subscription request, answers
 // pings, and connects again half a second after a disconnection (5 s after the server refused
 // the account).
+//
+// Followers: whoever subscribes to the account's presence is asked for a subscription back, so
+// that the server tells the account which of its followers' clients are on line. The account
+// keeps their full addresses while they are (a follower may have several clients: the phone
+// and the watch each log in with an account of their own). At every login the account reads
+// its roster and asks again every follower it does not yet see (subscriptions granted before
+// the account asked back).
 
 #include "platform/xmpp/XmppPing.h"
 #include "platform/xmpp/XmppStream.h"
 
 #include "platform/foundation/RunLoop.h"
+
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -30,6 +39,10 @@ public:
     // stream, not through a delegate queue), so that a reply is sent without a detour.
     std::function<void(const platform::XmppMessage&)> onMessage;
     std::function<void()> onOnline;
+    // A follower's client came on line (its full address), main thread.
+    std::function<void(const platform::XmppJID&)> onFollowerOnline;
+    // The full addresses of the followers' clients that are on line, in the order they came.
+    const QList<platform::XmppJID>& onlineFollowers() const { return m_onlineFollowers; }
 
     void xmppStreamDidConnect(platform::XmppStream& sender) override;
     void xmppStreamDidRegister(platform::XmppStream& sender) override;
@@ -37,11 +50,13 @@ public:
     void xmppStreamDidAuthenticate(platform::XmppStream& sender) override;
     void xmppStreamDidNotAuthenticate(platform::XmppStream& sender, const platform::XmlElement& error) override;
     void xmppStreamDidReceivePresence(platform::XmppStream& sender, const platform::XmppPresence& presence) override;
+    bool xmppStreamDidReceiveIQ(platform::XmppStream& sender, const platform::XmppIQ& iq) override;
     void xmppStreamDidDisconnectWithError(platform::XmppStream& sender, const QString& error) override;
 
 private:
     void connectSoon(double seconds);
     void authenticate();
+    void followerPresence(const platform::XmppPresence& presence);
 
     platform::XmppJID m_jid;
     QString m_password;
@@ -52,6 +67,8 @@ private:
     bool m_online = false;
     double m_reconnectDelay = 0.5;
     bool m_triedRegistration = false;
+    QString m_rosterRequest;
+    QList<platform::XmppJID> m_onlineFollowers;
 };
 
 } // namespace devicesim

@@ -83,6 +83,7 @@ SimDevice::SimDevice(DeviceEntry entry, const QString& password, const QString& 
 void SimDevice::start()
 {
     m_account->onMessage = [this](const XmppMessage& message) { handle(message); };
+    m_account->onFollowerOnline = [this](const XmppJID& client) { m_account->sendChat(client, stateReport()); };
     m_account->start();
 }
 
@@ -111,17 +112,27 @@ void SimDevice::handle(const XmppMessage& message)
         m_account->sendChat(replyTo, stateReport());
     } else if (isEqualIgnoreCaseToString(name, QStringLiteral("userOption"))) {
         if (command->details && applyUserOption(*command->details))
-            m_account->sendChat(replyTo, stateReport());
+            reportChange(replyTo);
     } else if (isEqualIgnoreCaseToString(name, QStringLiteral("SetFilterForceState"))) {
         if (command->details) {
             applyFilterForce(*command->details);
-            m_account->sendChat(replyTo, stateReport());
+            reportChange(replyTo);
         }
     } else if (isEqualIgnoreCaseToString(name, QStringLiteral("factoryConfigReq")) && m_entry.kind == DeviceKind::Ventilation) {
         m_account->sendChat(replyTo, ServerJsonTranslator::combinServerCmdStringUseCmdtype(QStringLiteral("factoryConfigRes"),
                                                                                           compact(m_entry.factory)));
     } else {
         say(m_entry.id, QStringLiteral("ignored the command ") + name);
+    }
+}
+
+void SimDevice::reportChange(const XmppJID& sender)
+{
+    const QString report = stateReport();
+    m_account->sendChat(sender, report);
+    for (const XmppJID& client : m_account->onlineFollowers()) {
+        if (client.full() != sender.full())
+            m_account->sendChat(client, report);
     }
 }
 

@@ -5,8 +5,11 @@
 //   "userOption"           applied (when it names this device), then the new state reported
 //   "SetFilterForceState"  1 marks a filter replaced, 5 cleaned; then the new state reported
 //   "factoryConfigReq"     a ventilation unit answers "factoryConfigRes" with its air volumes
-// Replies go to the sender's full address. Bodies are framed by the product's codec. Pings
-// (XEP-0199) to the full address are answered by the device's own XMPP library.
+// Answers to a query go to the sender's full address. A state that a command changed is reported
+// to the sender and to every client of a follower that is on line (see SimAccount), as a device
+// tells all who follow it; a follower's client that comes on line is told the current state at
+// once. Bodies are framed by the product's codec. Pings (XEP-0199) to the full address are
+// answered by the device's own XMPP library.
 
 #include "devkit/devicesim/DeviceFile.h"
 #include "devkit/devicesim/SimAccount.h"
@@ -44,6 +47,8 @@ private:
     void handle(const platform::XmppMessage& message);
     bool applyUserOption(const QJsonObject& details);
     void applyFilterForce(const QJsonObject& details);
+    // The new state to the sender of the change and to every follower's client on line.
+    void reportChange(const platform::XmppJID& sender);
 
     DeviceEntry m_entry;
     std::shared_ptr<SimAccount> m_account;

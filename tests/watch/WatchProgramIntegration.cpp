@@ -14,11 +14,14 @@
 #include "watch/extenVXCityList.h"
 
 #include "core/AppGroupDataWormhole.h"
+#include "DeviceModule/ServerJsonTranslator.h"
+#include "DeviceModule/VXDeviceStructs.h"
 #include "registry/AppUser.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/watchkit/WKPageHost.h"
 
 #include "tests/support/LogCapture.h"
@@ -28,6 +31,7 @@
 #include "tests/support/ProsodyFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WatchDriver.h"
+#include "tests/support/XmppPeer.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 
 using namespace platform;
 using namespace qbtest;
@@ -143,6 +148,14 @@ TEST(WatchProgramIntegration, ThePhonesListsReachTheWatchProgramWhosePurifierPag
     // The simulated purifier received power 0 from the watch.
     static const QRegularExpression powerOff(QStringLiteral("%1: user option \\{[^}]*\"power\":0").arg(kPurifier));
     EXPECT_TRUE(waitUntil([&] { return powerOff.match(sim.output()).hasMatch(); }, 5000)) << sim.output().toStdString();
+
+    // ---- a watch that asks nothing: the purifier tells it its state, and every change ----
+    QTemporaryDir secondHome;
+    options.environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), secondHome.path());
+    const ChildTestResult told = runChildTest(QStringLiteral("WatchProgramIntegration.DISABLED_TheWatchSideIsToldByThePurifier"), options);
+    ASSERT_TRUE(told.finished) << told.output.toStdString();
+    EXPECT_EQ(told.exitCode, 0) << told.output.toStdString() << sim.output().toStdString();
+    EXPECT_TRUE(told.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << told.output.toStdString();
 }
 
 // The watch's side of the test above: the program's scenes in this process, on the shared
@@ -218,6 +231,72 @@ TEST(WatchProgramIntegration, DISABLED_TheWatchSide)
     clock.runUntilIdle();
     EXPECT_FALSE(devicePage->Control_PowerSwitch()->isOn());
     screenshot(&host, QStringLiteral("watch_e2e_purifier_off"));
+    hub->xmppController()->uninitXMPPCommunicate();
+}
+
+// A watch with a new account of its own, on the servers and the shared folder of the test
+// above, after its first watch switched the purifier off. The watch never asks for the state
+// here: the purifier reports it to the watch's client when that comes on line, and reports the
+// change another client makes. The page fills and follows without a query of its own.
+TEST(WatchProgramIntegration, DISABLED_TheWatchSideIsToldByThePurifier)
+{
+    Paths::setWatchProcess(true);
+    VirtualClock clock;
+    LogCapture log(QByteArrayLiteral("qb."));
+    WKPageHost host;
+    watch::WatchStoryboard::registerControllers(host);
+    host.show();
+    ASSERT_TRUE(watch::WatchStoryboard::showApplication(host));
+    clock.advance(0.2);
+    clock.runUntilIdle();
+    ASSERT_EQ(host.pageIdentifiers(), (QStringList{QStringLiteral("CityInfoView"), QStringLiteral("DeviceInfoView")}));
+    const auto devicePage = std::dynamic_pointer_cast<watch::DeviceInfoViewController>(host.pages().at(1));
+    ASSERT_TRUE(devicePage);
+    const auto model = devicePage->mSourceDevice();
+    ASSERT_TRUE(model);
+    host.setCurrentPage(1, false);
+    clock.runUntilIdle();
+    EXPECT_EQ(devicePage->AQIValueLabel()->text(), QStringLiteral("--"));
+    EXPECT_FALSE(devicePage->Control_PowerSwitch()->isEnabled()) << "no state yet";
+    screenshot(&host, QStringLiteral("watch_cloud_purifier_waiting"));
+
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    ASSERT_TRUE(stepUntil(clock, [&] { return hub->xmppController() && hub->xmppController()->isLogin(); }, 30.0));
+    const bool reported = stepUntil(clock, [&] { return model->hadGetRealtimeInfo(); }, 20.0);
+    clock.advance(4.0); // the page's redraw while it waits
+    clock.runUntilIdle();
+    screenshot(&host, QStringLiteral("watch_cloud_purifier_reported"));
+    ASSERT_TRUE(reported) << "no report from the purifier";
+    auto queries = [] { return LogCapture::lines({"SEND", "realtimeInfoReq"}); };
+    EXPECT_TRUE(queries().isEmpty());
+    // Switched off by the first watch; the readings are the device file's.
+    EXPECT_EQ(model->PowerState(), 0);
+    EXPECT_EQ(model->DeviceState(), 0);
+    EXPECT_FLOAT_EQ(model->DeviceWeather()->AQI(), 38);
+    EXPECT_EQ(devicePage->AQIValueLabel()->text(), QStringLiteral("38"));
+    EXPECT_FALSE(devicePage->Control_PowerSwitch()->isOn());
+    EXPECT_TRUE(devicePage->Control_PowerSwitch()->isEnabled());
+
+    // Another client (the phone's, say) switches the purifier on: the watch is told too.
+    auto phone = XmppPeer::make(QStringLiteral("client_iosvqb_") + Uuid::newString(), QStringLiteral("VextoraQuellbreeze4iOS"));
+    ASSERT_TRUE(phone->logIn(QStringLiteral("12345678")));
+    _usercontrolinfo on;
+    const QByteArray id = QByteArray::fromHex(kPurifier.toLatin1());
+    ASSERT_EQ(id.size(), qsizetype(sizeof on.ProductID));
+    std::memcpy(on.ProductID, id.constData(), sizeof on.ProductID);
+    on.PowerState = 1;
+    on.LocalAirQuantity = 60;
+    on.RunMode = 3;
+    phone->chat(::ServerJsonTranslator::serialCMDSendCleanerUserCtrl(&on), XmppJID::jidWithUser(kPurifier, QStringLiteral("localhost"), {}));
+    ASSERT_TRUE(stepUntil(clock, [&] { return model->PowerState() == 1 && model->DeviceState() == 1; }, 20.0))
+        << "the change was not reported to the watch";
+    EXPECT_EQ(model->LocalAirQuantity(), 60);
+    EXPECT_TRUE(queries().isEmpty());
+    clock.advance(4.0);
+    clock.runUntilIdle();
+    EXPECT_TRUE(devicePage->Control_PowerSwitch()->isOn());
+    EXPECT_EQ(devicePage->AQIValueLabel()->text(), QStringLiteral("38"));
+    screenshot(&host, QStringLiteral("watch_cloud_purifier_changed_elsewhere"));
     hub->xmppController()->uninitXMPPCommunicate();
 }
 
