@@ -479,7 +479,19 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
     recorder->clear();
     purifier.LocalAirQuantity = 12;
     ASSERT_TRUE(c->sendPurifyUserControl(&purifier, kPurifier));
-    ASSERT_TRUE(waitFor("realtime:" + kPurifier + ":1")) << describe(*recorder).toStdString();
-    EXPECT_EQ(std::dynamic_pointer_cast<PurifyRealtimeInfo>(recorder->realtime.back())->LocalAirQuantity(), 12);
+    // Each device also tells a follower's client that comes back on line its state (the
+    // purifier's 77 still), which may arrive after the clear above, and the ventilation unit's
+    // report may be the last one: the purifier's latest report comes to be the command's, 12.
+    auto lastPurifierReport = [&]() -> std::shared_ptr<PurifyRealtimeInfo> {
+        for (auto it = recorder->realtime.crbegin(); it != recorder->realtime.crend(); ++it) {
+            if (auto state = std::dynamic_pointer_cast<PurifyRealtimeInfo>(*it))
+                return state;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const auto state = lastPurifierReport();
+        return state && state->LocalAirQuantity() == 12;
+    }, 10000)) << describe(*recorder).toStdString();
     c->uninitXMPPCommunicate();
 }
