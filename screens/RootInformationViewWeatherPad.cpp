@@ -216,26 +216,7 @@ QString RootInformationView::getWeatherDescriptionWithConditionCode(int32_t code
 
 QString RootInformationView::getWindDirectionWithAngle(int32_t angle)
 {
-    const char* key = "WindDirection_None";
-    if (angle < 0 || angle > 360)
-        key = "WindDirection_None";
-    else if (angle <= 5 || angle >= 356)
-        key = "WindDirection_North";
-    else if (angle <= 85)
-        key = "WindDirection_NorthEast";
-    else if (angle <= 95)
-        key = "WindDirection_East";
-    else if (angle <= 175)
-        key = "WindDirection_SouthEast";
-    else if (angle <= 185)
-        key = "WindDirection_South";
-    else if (angle <= 265)
-        key = "WindDirection_SouthWester";
-    else if (angle <= 275)
-        key = "WindDirection_Wester";
-    else
-        key = "WindDirection_NorthWest";
-    return TZLocalizedString(QString::fromLatin1(key));
+    return TZLocalizedString(QString::fromLatin1(VXWeather::windDirectionKeyWithAngle(angle)));
 }
 
 int32_t RootInformationView::getWindLevelbySpeed(int32_t speed)

@@ -6,6 +6,8 @@
 #include "watch/extenCoreData.h"
 #include "watch/extenGlobalDefine.h"
 
+#include "weather/VXWeather.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
@@ -303,36 +305,12 @@ void CityInfoViewController::updateWeathInformation()
 
 QString CityInfoViewController::getWindDirectionWithAngle(int32_t angle)
 {
-    const char* key = "WindDirection_None";
-    if (angle < 0 || angle > 360)
-        key = "WindDirection_None";
-    else if (angle <= 5 || angle >= 356)
-        key = "WindDirection_North";
-    else if (angle <= 85)
-        key = "WindDirection_NorthEast";
-    else if (angle <= 95)
-        key = "WindDirection_East";
-    else if (angle <= 175)
-        key = "WindDirection_SouthEast";
-    else if (angle <= 185)
-        key = "WindDirection_South";
-    else if (angle <= 265)
-        key = "WindDirection_SouthWester";
-    else if (angle <= 275)
-        key = "WindDirection_Wester";
-    else
-        key = "WindDirection_NorthWest";
-    return localized(key);
+    return localized(VXWeather::windDirectionKeyWithAngle(angle));
 }
 
 int32_t CityInfoViewController::getWindLevelbySpeed(int32_t speed)
 {
-    // The highest speed of each level 0 to 16; anything faster is level 17.
-    static constexpr int32_t kTop[] = {1, 6, 12, 20, 29, 39, 50, 62, 75, 89, 103, 118, 134, 150, 167, 184, 202};
-    for (int32_t level = 0; level < int32_t(std::size(kTop)); ++level)
-        if (speed <= kTop[level])
-            return level;
-    return 17;
+    return VXWeather::windLevelbySpeed(speed);
 }
 
 QString CityInfoViewController::getStringFormat(const QString& format, const QDateTime& date)

@@ -157,25 +157,40 @@ QString VXWeather::qualityDescriptionForCO2Concentration(float concentration)
     return localized("可能导致严重缺氧，造成永久性脑损伤、昏迷、甚至死亡");
 }
 
-QString VXWeather::windDirectionWithAngle(int32_t angle)
+VXWeather::WindBand VXWeather::windBandOfAngle(int32_t angle)
 {
     if (angle < 0 || angle > 360)
-        return localized("无风");
+        return WindBand::None;
     if (angle <= 5 || angle >= 356)
-        return localized("北风");
+        return WindBand::North;
     if (angle <= 85)
-        return localized("东北风");
+        return WindBand::NorthEast;
     if (angle <= 95)
-        return localized("东风");
+        return WindBand::East;
     if (angle <= 175)
-        return localized("东南风");
+        return WindBand::SouthEast;
     if (angle <= 185)
-        return localized("南风");
+        return WindBand::South;
     if (angle <= 265)
-        return localized("西南风");
+        return WindBand::SouthWest;
     if (angle <= 275)
-        return localized("西风");
-    return localized("西北风");
+        return WindBand::West;
+    return WindBand::NorthWest;
+}
+
+QString VXWeather::windDirectionWithAngle(int32_t angle)
+{
+    static constexpr const char* kNames[] = {"无风", "北风", "东北风", "东风", "东南风", "南风", "西南风", "西风", "西北风"};
+    return localized(kNames[static_cast<int>(windBandOfAngle(angle))]);
+}
+
+const char* VXWeather::windDirectionKeyWithAngle(int32_t angle)
+{
+    // "SouthWester" and "Wester" are the string tables' own spellings.
+    static constexpr const char* kKeys[] = {"WindDirection_None",      "WindDirection_North", "WindDirection_NorthEast",
+                                            "WindDirection_East",      "WindDirection_SouthEast", "WindDirection_South",
+                                            "WindDirection_SouthWester", "WindDirection_Wester", "WindDirection_NorthWest"};
+    return kKeys[static_cast<int>(windBandOfAngle(angle))];
 }
 
 int32_t VXWeather::windLevelbySpeed(int32_t speed)

@@ -29,6 +29,11 @@ public:
     static QString qualityDescriptionForCO2Concentration(float concentration);
 
     static QString windDirectionWithAngle(int32_t angle);
+    // The compass band of a wind angle in whole degrees; none outside 0-360.
+    enum class WindBand { None, North, NorthEast, East, SouthEast, South, SouthWest, West, NorthWest };
+    static WindBand windBandOfAngle(int32_t angle);
+    // The string-table key ("WindDirection_...") of a wind angle's band, as the weather pages show it.
+    static const char* windDirectionKeyWithAngle(int32_t angle);
     // Level 0 to 17 of a wind speed.
     static int32_t windLevelbySpeed(int32_t speed);
 
