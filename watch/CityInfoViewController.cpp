@@ -74,13 +74,8 @@ void CityInfoViewController::setupLayout()
 
     m_LocationLabel = content->addObject(WatchPageStyle::value(WatchPageStyle::nameFont()));
 
-    auto* air = content->addObject(WatchPageStyle::row(6));
-    m_AQIImage = air->addObject(new WKInterfaceImage());
-    m_AQIImage->setWidth(46);
-    m_AQIImage->setHeight(46);
-    m_AQIImage->setVerticalAlignment(WKInterfaceObjectVerticalAlignment::Center);
-    auto* airText = air->addObject(WatchPageStyle::column(0));
-    airText->setVerticalAlignment(WKInterfaceObjectVerticalAlignment::Center);
+    const auto [aqiPicture, airText] = WatchPageStyle::pictureRow(content, 46);
+    m_AQIImage = aqiPicture;
     m_AQIDescriptTitle = airText->addObject(WatchPageStyle::caption());
     m_AQIValueLabel = airText->addObject(WatchPageStyle::value(WatchPageStyle::bigValueFont()));
     m_AQIDescriptionLabel = airText->addObject(WatchPageStyle::value());
@@ -94,13 +89,8 @@ void CityInfoViewController::setupLayout()
     m_WeatherTitle = weatherCaption->addObject(WatchPageStyle::caption());
     m_WeatherDescriptionLabel = weatherCaption->addObject(WatchPageStyle::value());
     WatchPageStyle::centreVertically(weatherCaption);
-    auto* weather = content->addObject(WatchPageStyle::row(6));
-    m_WeatherImage = weather->addObject(new WKInterfaceImage());
-    m_WeatherImage->setWidth(44);
-    m_WeatherImage->setHeight(44);
-    m_WeatherImage->setVerticalAlignment(WKInterfaceObjectVerticalAlignment::Center);
-    auto* temperatures = weather->addObject(WatchPageStyle::column(0));
-    temperatures->setVerticalAlignment(WKInterfaceObjectVerticalAlignment::Center);
+    const auto [weatherPicture, temperatures] = WatchPageStyle::pictureRow(content, 44);
+    m_WeatherImage = weatherPicture;
     m_TempertureLabel = temperatures->addObject(WatchPageStyle::value(WatchPageStyle::bigValueFont()));
     auto* range = temperatures->addObject(WatchPageStyle::row(6));
     m_temperatureHighestLabel = range->addObject(WatchPageStyle::value(WatchPageStyle::captionFont()));

@@ -81,13 +81,8 @@ void DeviceInfoViewController::setupLayout()
     m_DeviceNameLabel = content->addObject(WatchPageStyle::value(WatchPageStyle::nameFont()));
 
     // The indoor air: band picture beside the value and its band.
-    auto* air = content->addObject(WatchPageStyle::row(6));
-    m_AQIImage = air->addObject(new WKInterfaceImage());
-    m_AQIImage->setWidth(46);
-    m_AQIImage->setHeight(46);
-    m_AQIImage->setVerticalAlignment(WKInterfaceObjectVerticalAlignment::Center);
-    auto* airText = air->addObject(WatchPageStyle::column(0));
-    airText->setVerticalAlignment(WKInterfaceObjectVerticalAlignment::Center);
+    const auto [aqiPicture, airText] = WatchPageStyle::pictureRow(content, 46);
+    m_AQIImage = aqiPicture;
     m_AQIValueTitle = airText->addObject(WatchPageStyle::caption());
     m_AQIValueLabel = airText->addObject(WatchPageStyle::value(WatchPageStyle::bigValueFont()));
     auto* band = content->addObject(WatchPageStyle::row(4));

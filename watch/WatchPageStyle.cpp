@@ -59,6 +59,17 @@ WKInterfaceGroup* WatchPageStyle::column(double spacing)
     return group;
 }
 
+WatchPageStyle::PictureRow WatchPageStyle::pictureRow(WKInterfaceGroup* parent, double side)
+{
+    auto* group = parent->addObject(row(6));
+    auto* picture = group->addObject(new platform::WKInterfaceImage());
+    picture->setWidth(side);
+    picture->setHeight(side);
+    auto* texts = group->addObject(column(0));
+    centreVertically(group);
+    return {picture, texts};
+}
+
 void WatchPageStyle::centreVertically(WKInterfaceGroup* row)
 {
     for (platform::WKInterfaceObject* object : row->objects())

@@ -6,6 +6,7 @@
 
 #include "platform/watchkit/WKInterfaceDevice.h"
 #include "platform/watchkit/WKInterfaceGroup.h"
+#include "platform/watchkit/WKInterfaceImage.h"
 #include "platform/watchkit/WKInterfaceLabel.h"
 
 #include <QColor>
@@ -63,6 +64,13 @@ public:
     // Centres the row's objects on one line across the row (a small caption beside a larger
     // value).
     static void centreVertically(platform::WKInterfaceGroup* row);
+    // Adds to `parent` a row of a square picture `side` points wide beside a column of texts,
+    // both centred on the row's line.
+    struct PictureRow {
+        platform::WKInterfaceImage* picture;
+        platform::WKInterfaceGroup* texts;
+    };
+    static PictureRow pictureRow(platform::WKInterfaceGroup* parent, double side);
 };
 
 } // namespace watch
