@@ -233,6 +233,11 @@ void DeviceInfoViewController::setRunningState(const QString& key)
     m_DeviceRunningStateLabel->setText(extenGlobalDefine::TZLocalizedString(key));
 }
 
+void DeviceInfoViewController::hideOfflineMaskView(bool offline)
+{
+    setRunningState(offline ? QStringLiteral("DeviceInfoView_DeviceStateOffline") : QStringLiteral("DeviceInfoView_DeviceStateOK"));
+}
+
 void DeviceInfoViewController::updateView()
 {
     if (!m_SourceDevice)
@@ -482,9 +487,18 @@ VXLockTimer::Block DeviceInfoViewController::lockCompletion()
         if (!page)
             return;
         page->updateDeviceControlView();
-        if (page->m_SourceDevice)
-            extenCoreData::sharedextenCoreData()->sendQueryRealtimeInfoforDeviceID(page->m_SourceDevice->DeviceID());
+        if (page->m_SourceDevice
+            && !extenCoreData::sharedextenCoreData()->sendQueryRealtimeInfoforDeviceID(page->m_SourceDevice->DeviceID()))
+            page->showNotConnected();
     };
+}
+
+void DeviceInfoViewController::showNotConnected()
+{
+    queueUpdate([](DeviceInfoViewController& page) {
+        page.updateDeviceControlView();
+        page.hideOfflineMaskView(true);
+    });
 }
 
 void DeviceInfoViewController::OnPowerSwitcherChanged(bool)

@@ -7,9 +7,13 @@
 //
 // A user action changes the page at once, goes to the purifier's model (which sends the
 // command), and holds the control it touched against redraws for 3 s; when that hold ends the
-// page redraws and asks the purifier for its state. A purifier that has not reported yet
-// shows "--", has its controls disabled and is redrawn every 4 s, with one such redraw
-// pending at a time however often the page comes on screen.
+// page redraws and asks the purifier for its state. When that question cannot be sent (the
+// watch is not connected), no answer will correct the page: once the hold has let go it
+// shows the model, which keeps what the purifier last reported when a command could not go
+// out either, and its running-state line says it is not connected.
+//
+// A purifier that has not reported yet shows "--", has its controls disabled and is redrawn
+// every 4 s, with one such redraw pending at a time however often the page comes on screen.
 //
 // The delayed redraws and the ends of the holds refer to the page weakly: once the page is
 // gone (replaced by a new layout of the pages) they do nothing, also the hold's completion
@@ -81,6 +85,8 @@ public:
     void SetDeviceWorkModeTableColorSelect(int64_t mode);
     void updateFanSpeedSliderView(int64_t value);
     void UpdateGlanceCacheData();
+    // The running-state line: not connected (true) or no alerts (false).
+    void hideOfflineMaskView(bool offline);
     void LocalizedText();
     void initParams();
     void toggleSwitcherPowerOn();
@@ -127,6 +133,9 @@ private:
     void onModeButton(int8_t mode);
     // What ends a hold: redraw the controls and ask the purifier for its state.
     VXLockTimer::Block lockCompletion();
+    // After the current call (a hold's completion runs while the hold still reads as on):
+    // the controls as the model has them, and the line saying the watch is not connected.
+    void showNotConnected();
     // Redraws the page `seconds` from now unless such a redraw is already waiting.
     void updateViewLater(double seconds, bool DeviceInfoViewController::*pending);
     // Runs the update after the current call, in queue order, while the page lives.

@@ -163,7 +163,8 @@ public:
     bool isRosterPassRunning() const { return m_rosterPassRunning; }
 
     // ---- the models' callbacks ------------------------------------------------------------------
-    // Sends the block to the model's device; false without a logged-in client.
+    // Sends the block to the model's device; false without a logged-in client (the model then
+    // keeps the purifier's reported state).
     bool DeviceUserCtrlChange(const std::shared_ptr<extenVextoraDevice>& device, const _usercontrolinfo* info) override;
     void CleanerRealtimeInfoChange(const std::shared_ptr<extenVextoraDevice>& device) override;
 

@@ -140,13 +140,13 @@ bool extenVextoraDevice::isFanSpeedLocked() const
 
 int32_t extenVextoraDevice::UserSetDevicePowerSwitch(int8_t power)
 {
+    const std::unique_ptr<_usercontrolinfo> before = getDeviceUserControlState();
     m_PowerState = power;
     if (power == 0)
         m_LocalAirQuantity = 0;
     if (m_PowerState == 1)
         m_RunMode = 0;
-    SendLocalUserControlToRemoteDevice();
-    lock(mPowerStateLock);
+    sendUserControl(*before, mPowerStateLock);
     return 0;
 }
 
@@ -154,32 +154,47 @@ int32_t extenVextoraDevice::UserSetDeviceFanSpeed(uint32_t level)
 {
     if (level > uint32_t(MaxFanLevel))
         return 1;
+    const std::unique_ptr<_usercontrolinfo> before = getDeviceUserControlState();
     m_RunMode = 3;
     m_LocalAirQuantity = static_cast<int8_t>(level);
-    SendLocalUserControlToRemoteDevice();
-    lock(mFanSpeedLock);
+    sendUserControl(*before, mFanSpeedLock);
     return 0;
 }
 
 int32_t extenVextoraDevice::UserSetDeviceWorkMod(int8_t mode)
 {
+    const std::unique_ptr<_usercontrolinfo> before = getDeviceUserControlState();
     m_RunMode = mode;
     if (mode == 2)
         m_LocalAirQuantity = HighSpeedFanLevel;
     else if (m_LocalAirQuantity > MaxFanLevel)
         m_LocalAirQuantity = MaxFanLevel;
     qCInfo(lcWatchDevice, "user set mode: %d, winspeed: %d", int(mode), int(m_LocalAirQuantity));
-    SendLocalUserControlToRemoteDevice();
-    lock(mModeStateLock);
+    sendUserControl(*before, mModeStateLock);
     return 0;
 }
 
 int32_t extenVextoraDevice::UserSetDeviceChildLock(int8_t lockState)
 {
+    const std::unique_ptr<_usercontrolinfo> before = getDeviceUserControlState();
     m_LockState = lockState;
-    SendLocalUserControlToRemoteDevice();
-    lock(mChildLockStateLock);
+    sendUserControl(*before, mChildLockStateLock);
     return 0;
+}
+
+void extenVextoraDevice::sendUserControl(const _usercontrolinfo& before, const std::shared_ptr<VXLockTimer>& fieldLock)
+{
+    if (SendLocalUserControlToRemoteDevice()) {
+        lock(fieldLock);
+        return;
+    }
+    // The purifier was told nothing: keep what it last reported, and take its next report
+    // whole, so that the page's redraw after its hold shows the purifier as it is.
+    qCInfo(lcWatchDevice) << "command not sent; the fields keep the purifier's last reported state";
+    m_PowerState = before.PowerState;
+    m_LockState = before.LockState;
+    m_RunMode = before.RunMode;
+    m_LocalAirQuantity = before.LocalAirQuantity;
 }
 
 std::unique_ptr<_usercontrolinfo> extenVextoraDevice::getDeviceUserControlState() const
@@ -194,16 +209,15 @@ std::unique_ptr<_usercontrolinfo> extenVextoraDevice::getDeviceUserControlState(
     return block;
 }
 
-void extenVextoraDevice::SendLocalUserControlToRemoteDevice()
+bool extenVextoraDevice::SendLocalUserControlToRemoteDevice()
 {
     const auto delegate = infoDelegate();
     if (!delegate)
-        return;
+        return true;
     const std::unique_ptr<_usercontrolinfo> block = getDeviceUserControlState();
     if (!block)
-        return;
-    // Whether it went out is not the model's concern: a later report corrects the fields.
-    delegate->DeviceUserCtrlChange(shared_from_this(), block.get());
+        return true;
+    return delegate->DeviceUserCtrlChange(shared_from_this(), block.get());
 }
 
 // ---- reports -------------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // server places it in and its AQI history. The purifier page's commands become a 16-byte
 // control block that the model hands its info delegate (the data hub) to send; for 3 s
 // after each command the changed field ignores the device's reports, so the page shows the
-// user's choice until the device has acted on it.
+// user's choice until the device has acted on it. A command the delegate refuses (its XMPP
+// client is not logged in) reached nobody: the fields stay as the purifier last reported
+// them and nothing is held against its reports.
 //
 // At creation it asks the API server once for its location ("quellbreeze/location", POST
 // "productID=<id>") and its AQI history ("quellbreeze/get_chart_values", GET "type" and
@@ -89,6 +91,8 @@ public:
     extenVextoraDevice& operator=(const extenVextoraDevice&) = delete;
 
     // ---- the user's commands (result 0; the fan setter refuses above 100 with 1) ---------
+    // Whether the command went out is not in the result: a refused one leaves the fields
+    // unchanged.
     // 0 also stops the fan; switching on returns to auto mode.
     int32_t UserSetDevicePowerSwitch(int8_t power);
     // Manual mode at that level.
@@ -97,7 +101,8 @@ public:
     int32_t UserSetDeviceWorkMod(int8_t mode);
     int32_t UserSetDeviceChildLock(int8_t lock);
     // The control block of the current fields to the info delegate (nothing without one).
-    void SendLocalUserControlToRemoteDevice();
+    // False only when the delegate refused it: nothing went out.
+    bool SendLocalUserControlToRemoteDevice();
     // 12 device-id bytes (zeros without a usable id), then power, child lock, run mode and
     // fan level.
     std::unique_ptr<_usercontrolinfo> getDeviceUserControlState() const;
@@ -218,6 +223,9 @@ private:
     void handleLocationReply(const QJsonObject& reply);
     void handleHistoryReply(const QJsonObject& reply);
     void notifyRealtimeInfoChange();
+    // Sends the command that changed the fields from `before`: when it goes out, the field's
+    // lock holds for 3 s; when the delegate refuses it, the fields go back to `before`.
+    void sendUserControl(const _usercontrolinfo& before, const std::shared_ptr<VXLockTimer>& fieldLock);
     // Starts the field's lock for 3 s.
     static void lock(const std::shared_ptr<VXLockTimer>& timer);
     static bool isLocked(const std::shared_ptr<VXLockTimer>& timer);

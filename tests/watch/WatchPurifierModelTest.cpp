@@ -238,6 +238,46 @@ TEST(WatchPurifierModel, LocksHoldTheirFieldForThreeSeconds)
     EXPECT_EQ(f.device->LocalAirQuantity(), 120);
 }
 
+TEST(WatchPurifierModel, ACommandTheDelegateRefusesLeavesTheReportedStateAndHoldsNoField)
+{
+    const struct {
+        const char* name;
+        std::function<int32_t(extenVextoraDevice&)> command;
+        std::array<uint8_t, 4> tried; // power, child lock, mode, air of the refused block
+    } cases[] = {
+        {"power off", [](extenVextoraDevice& d) { return d.UserSetDevicePowerSwitch(0); }, {0, 1, 1, 0}},
+        {"fan 70", [](extenVextoraDevice& d) { return d.UserSetDeviceFanSpeed(70); }, {1, 1, 3, 70}},
+        {"high speed", [](extenVextoraDevice& d) { return d.UserSetDeviceWorkMod(2); }, {1, 1, 2, 120}},
+        {"child lock off", [](extenVextoraDevice& d) { return d.UserSetDeviceChildLock(0); }, {1, 0, 1, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.make();
+        auto reported = report(1, 1, 40);
+        reported->setLockState(1);
+        f.device->updateDeviceRealtimeInfo(reported);
+        f.recorder->accept = false;
+
+        EXPECT_EQ(c.command(*f.device), 0);
+        ASSERT_EQ(f.recorder->blocks.size(), 1);
+        EXPECT_EQ(controls(f.recorder->blocks.first()), c.tried);
+        EXPECT_EQ(f.device->PowerState(), 1) << "the purifier was told nothing";
+        EXPECT_EQ(f.device->LockState(), 1);
+        EXPECT_EQ(f.device->RunMode(), 1);
+        EXPECT_EQ(f.device->LocalAirQuantity(), 40);
+        EXPECT_EQ(f.device->DeviceState(), 1);
+        EXPECT_FALSE(f.device->isPowerLocked() || f.device->isFanSpeedLocked() || f.device->isRunModeLocked()
+                     || f.device->isChildLockLocked());
+
+        // So the next report is taken whole.
+        f.device->updateDeviceRealtimeInfo(report(0, 3, 20));
+        EXPECT_EQ(f.device->PowerState(), 0);
+        EXPECT_EQ(f.device->RunMode(), 3);
+        EXPECT_EQ(f.device->LocalAirQuantity(), 20);
+    }
+}
+
 TEST(WatchPurifierModel, ReportRules)
 {
     Fixture f;

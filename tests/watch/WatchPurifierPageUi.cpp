@@ -1,7 +1,8 @@
 // The watch's purifier page on the virtual clock: what it shows for a purifier that never
 // reported (disabled controls, one 4 s redraw chain however often it comes on screen), the
 // indoor AQI bands, humidity and temperature, the mode buttons with the auto-sleep mode, the
-// fan slider, the power switch with its 3 s hold, and a page that goes away while a hold runs.
+// fan slider, the power switch with its 3 s hold, a command the hub cannot send, and a page
+// that goes away while a hold runs.
 // What the page sends is recorded at the purifier model's delegate; state reports go through
 // the hub as the XMPP client hands them on.
 
@@ -101,6 +102,14 @@ protected:
             if (button->titleColorAtIndex(0) == watch::WatchPageStyle::selectionColor())
                 on << name;
         return on;
+    }
+
+    // The power and child-lock switches, the highlighted mode and the fan level, as shown.
+    QString controlsShown()
+    {
+        return QStringLiteral("power %1, lock %2, mode %3, fan %4")
+            .arg(p().Control_PowerSwitch()->isOn() ? "on" : "off", p().Control_ChildlockSwitch()->isOn() ? "on" : "off",
+                 highlighted().join(QLatin1Char('+')), p().Control_WindValueLabel()->text());
     }
 
     bool allControlsEnabled(bool enabled)
@@ -373,6 +382,53 @@ TEST_F(WatchPurifierPageUi, PowerOffShowsAtOnceAndTheHoldEndsWithARedraw)
     EXPECT_EQ(recorder->blocks.last().RunMode, 0);
     EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
     EXPECT_EQ(highlighted(), QStringList{"auto"});
+}
+
+TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhenItsHoldEnds)
+{
+    // The hub sends the commands, and its client, started 2 s after the hub, is not logged in:
+    // nobody listens at the server's address.
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    model->setInfoDelegate(hub);
+    clock.advance(watch::extenCoreData::XmppStartDelay);
+    ASSERT_TRUE(hub->xmppController());
+    ASSERT_FALSE(hub->xmppController()->isLogin());
+    const QString reported = QStringLiteral("power on, lock on, mode sleep, fan 40%");
+    const QString notConnected = text("DeviceInfoView_DeviceStateOffline");
+    EXPECT_NE(notConnected, QStringLiteral("DeviceInfoView_DeviceStateOffline")) << "the string tables have the text";
+
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        QString shownAtOnce;
+    } cases[] = {
+        {"power off", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch())); },
+         QStringLiteral("power off, lock off, mode , fan 0%")},
+        {"child lock off", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_ChildlockSwitch())); },
+         QStringLiteral("power on, lock off, mode sleep, fan 40%")},
+        {"manual mode", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_manualModeButton())); },
+         QStringLiteral("power on, lock on, mode manual, fan 40%")},
+        {"fan level", [&] { p().WindspeedSliderChanged(70); }, QStringLiteral("power on, lock on, mode manual, fan 70%")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report(1, 1, 40, 42, 1);
+        ASSERT_EQ(controlsShown(), reported);
+        c.command();
+        const double sent = Clock::monotonicSeconds();
+        clock.runUntilIdle();
+        EXPECT_EQ(controlsShown(), c.shownAtOnce);
+        advanceTo(sent + 2.9);
+        EXPECT_EQ(controlsShown(), c.shownAtOnce) << "held for 3 s";
+
+        // The hold ends, and the state query that would correct the page is refused too.
+        advanceTo(sent + 3.0);
+        clock.runUntilIdle();
+        EXPECT_EQ(controlsShown(), reported) << "nothing reached the purifier";
+        EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
+        EXPECT_TRUE(allControlsEnabled(true));
+    }
+    screenshot(QStringLiteral("watch_purifier_command_not_sent"));
 }
 
 TEST_F(WatchPurifierPageUi, AHoldThatEndsAfterThePageIsGoneDoesNothing)
