@@ -38,6 +38,14 @@ QStringList glanceClasses()
     return CityWoeID::archiveClasses() + purifierClasses();
 }
 
+// The purifier table's key: the device id ignoring case, the rule the reports are looked up
+// with (checkoutVXPurifyDeviceIDByIDstr), so that an id the phone wrote in other letters
+// still finds the model its page shows.
+QString purifierKey(const QString& deviceID)
+{
+    return deviceID.toCaseFolded();
+}
+
 } // namespace
 
 // ---- creation -------------------------------------------------------------------------------
@@ -106,12 +114,13 @@ extenVextoraDevicePtr extenCoreData::dequeueReusableDeviceInfoWithID(const VXDev
 {
     if (!device)
         return nullptr;
-    if (const auto found = VXPurifyTable.constFind(device->devID()); found != VXPurifyTable.constEnd())
+    const QString key = purifierKey(device->devID());
+    if (const auto found = VXPurifyTable.constFind(key); found != VXPurifyTable.constEnd())
         return *found;
     extenVextoraDevicePtr model = extenVextoraDevice::initByID(device);
     model->setInfoDelegate(std::static_pointer_cast<DeviceInfoDelegate>(shared_from_this()));
     model->setName(device->devName());
-    VXPurifyTable.insert(device->devID(), model);
+    VXPurifyTable.insert(key, model);
     return model;
 }
 

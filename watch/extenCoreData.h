@@ -12,6 +12,8 @@
 // purifier again as a roster contact, one every second on the main thread; one pass runs at
 // a time, and a request during a pass runs one more pass after it.
 //
+// A purifier keeps one model whatever letter case the phone writes its id in.
+//
 // Only the record classes CityWoeID (with AQIPoint) and VXDevID are read from the folder;
 // an element that does not read is skipped, and a payload that is not a list leaves the
 // stored list as it was. Cities without a zip code are completed from the city database.
@@ -119,8 +121,9 @@ public:
     const QList<VXDevIDPtr>& getDeviceIDArray() const { return VXPurifyIDArray; }
     // The fetcher of the city's integerID, made on first request and kept; none for none.
     extenCityInfoPtr dequeueReusableCityInfoWithID(const CityWoeIDPtr& city);
-    // The model of the purifier's device id (exact text), made on first request (with the
-    // hub as its info delegate and the record's name) and kept; none for none.
+    // The model of the purifier's device id (ignoring case, as reports are routed), made on
+    // first request (with the hub as its info delegate and the record's name) and kept; none
+    // for none.
     extenVextoraDevicePtr dequeueReusableDeviceInfoWithID(const VXDevIDPtr& device);
     // The first followed purifier whose id equals the text ignoring case; none otherwise.
     VXDevIDPtr checkoutVXPurifyDeviceIDByIDstr(const QString& deviceID) const;
@@ -197,6 +200,7 @@ private:
     QList<CityWoeIDPtr> UserCityIDArray;
     QHash<int64_t, extenCityInfoPtr> CityTable;
     QList<VXDevIDPtr> VXPurifyIDArray;
+    // Keyed by the device id ignoring case.
     QHash<QString, extenVextoraDevicePtr> VXPurifyTable;
     std::shared_ptr<XmppCommuController> mXmppController;
     std::shared_ptr<platform::AppGroupMessageChannel> m_wormhole;

@@ -1,8 +1,8 @@
 // The watch's purifier page on the virtual clock: what it shows for a purifier that never
 // reported (disabled controls, one 4 s redraw chain however often it comes on screen), the
 // indoor AQI bands, humidity and temperature, the mode buttons with the auto-sleep mode, the
-// fan slider, the power switch with its 3 s hold, a command the hub cannot send, and a page
-// that goes away while a hold runs.
+// fan slider, the power switch with its 3 s hold, a command the hub cannot send, a case-only
+// change of the purifier's id, and a page that goes away while a hold runs.
 // What the page sends is recorded at the purifier model's delegate; state reports go through
 // the hub as the XMPP client hands them on.
 
@@ -429,6 +429,19 @@ TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhen
         EXPECT_TRUE(allControlsEnabled(true));
     }
     screenshot(QStringLiteral("watch_purifier_command_not_sent"));
+}
+
+TEST_F(WatchPurifierPageUi, AReportReachesThePageAfterThePhoneChangedOnlyTheLetterCaseOfTheId)
+{
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    phoneChanges({}, {watchTestPurifier(kPurifierA.toUpper(), QStringLiteral("客厅"))});
+    ASSERT_EQ(page<DeviceInfoViewController>(0), pageHolder) << "the same purifier: no new layout";
+    EXPECT_EQ(hub->dequeueReusableDeviceInfoWithID(hub->getDeviceIDArray().first()), model);
+
+    report(1, 3, 40, 57);
+    EXPECT_EQ(p().AQIValueLabel()->text(), QStringLiteral("57"));
+    EXPECT_TRUE(allControlsEnabled(true));
+    EXPECT_EQ(controlsShown(), QStringLiteral("power on, lock off, mode manual, fan 40%"));
 }
 
 TEST_F(WatchPurifierPageUi, AHoldThatEndsAfterThePageIsGoneDoesNothing)
