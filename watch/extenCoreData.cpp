@@ -199,6 +199,9 @@ std::optional<QList<VXDevIDPtr>> extenCoreData::getPurifyDeviceIDArrayFromData(c
             continue;
         }
         purifiers.append(device);
+        // A purifier renamed on the phone keeps its model (and its page): the name follows.
+        if (const extenVextoraDevicePtr model = VXPurifyTable.value(purifierKey(device->devID())))
+            model->setName(device->devName());
     }
     VXPurifyIDArray = purifiers;
     return purifiers;

@@ -12,7 +12,8 @@
 // purifier again as a roster contact, one every second on the main thread; one pass runs at
 // a time, and a request during a pass runs one more pass after it.
 //
-// A purifier keeps one model whatever letter case the phone writes its id in.
+// A purifier keeps one model whatever letter case the phone writes its id in, and the
+// model's name follows the phone's list.
 //
 // Only the record classes CityWoeID (with AQIPoint) and VXDevID are read from the folder;
 // an element that does not read is skipped, and a payload that is not a list leaves the
@@ -123,7 +124,7 @@ public:
     extenCityInfoPtr dequeueReusableCityInfoWithID(const CityWoeIDPtr& city);
     // The model of the purifier's device id (ignoring case, as reports are routed), made on
     // first request (with the hub as its info delegate and the record's name) and kept; none
-    // for none.
+    // for none. Each purifier list from the phone renames the models of its purifiers.
     extenVextoraDevicePtr dequeueReusableDeviceInfoWithID(const VXDevIDPtr& device);
     // The first followed purifier whose id equals the text ignoring case; none otherwise.
     VXDevIDPtr checkoutVXPurifyDeviceIDByIDstr(const QString& deviceID) const;

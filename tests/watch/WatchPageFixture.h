@@ -103,7 +103,8 @@ protected:
                     || hub->getUserCityIDArray().at(i)->name() != cities.at(i)->name())
                     return false;
             for (qsizetype i = 0; i < purifiers.size(); ++i)
-                if (hub->getDeviceIDArray().at(i)->devID() != purifiers.at(i)->devID())
+                if (hub->getDeviceIDArray().at(i)->devID() != purifiers.at(i)->devID()
+                    || hub->getDeviceIDArray().at(i)->devName() != purifiers.at(i)->devName())
                     return false;
             return true;
         };

@@ -2,7 +2,8 @@
 // reported (disabled controls, one 4 s redraw chain however often it comes on screen), the
 // indoor AQI bands, humidity and temperature, the mode buttons with the auto-sleep mode, the
 // fan slider, the power switch with its 3 s hold, a command the hub cannot send, a case-only
-// change of the purifier's id, and a page that goes away while a hold runs.
+// change of the purifier's id and a rename on the phone, and a page that goes away while a
+// hold runs.
 // What the page sends is recorded at the purifier model's delegate; state reports go through
 // the hub as the XMPP client hands them on.
 
@@ -442,6 +443,15 @@ TEST_F(WatchPurifierPageUi, AReportReachesThePageAfterThePhoneChangedOnlyTheLett
     EXPECT_EQ(p().AQIValueLabel()->text(), QStringLiteral("57"));
     EXPECT_TRUE(allControlsEnabled(true));
     EXPECT_EQ(controlsShown(), QStringLiteral("power on, lock off, mode manual, fan 40%"));
+}
+
+TEST_F(WatchPurifierPageUi, ARenameOnThePhoneShowsAtTheNextRedraw)
+{
+    phoneChanges({}, {watchTestPurifier(kPurifierA, QStringLiteral("卧室"))});
+    ASSERT_EQ(page<DeviceInfoViewController>(0), pageHolder) << "the same purifier: no new layout";
+    report(1, 3, 40);
+    EXPECT_EQ(p().DeviceNameLabel()->text(), QStringLiteral("卧室"));
+    EXPECT_EQ(host->displayedTitle(), QStringLiteral("卧室"));
 }
 
 TEST_F(WatchPurifierPageUi, AHoldThatEndsAfterThePageIsGoneDoesNothing)
