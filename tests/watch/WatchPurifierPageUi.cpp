@@ -429,6 +429,7 @@ TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhen
         EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
         EXPECT_TRUE(allControlsEnabled(true));
     }
+    ASSERT_TRUE(WatchDriver::scrollIntoView(p().DeviceRunningStateLabel()));
     screenshot(QStringLiteral("watch_purifier_command_not_sent"));
 }
 
