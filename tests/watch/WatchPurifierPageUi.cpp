@@ -331,60 +331,6 @@ TEST_F(WatchPurifierPageUi, TheSliderSendsTheWholeLevelInManualMode)
     EXPECT_EQ(recorder->blocks.size(), 2);
 }
 
-TEST_F(WatchPurifierPageUi, PowerOffShowsAtOnceAndTheHoldEndsWithARedraw)
-{
-    report(1, 0, 40, 42, 1);
-    EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
-    EXPECT_TRUE(p().Control_ChildlockSwitch()->isOn());
-    EXPECT_TRUE(p().Control_WindSlider()->isEnabled());
-
-    ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch()));
-    const double tapped = Clock::monotonicSeconds();
-    clock.runUntilIdle();
-    ASSERT_EQ(recorder->blocks.size(), 1);
-    EXPECT_EQ(recorder->blocks.last().PowerState, 0);
-    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
-    EXPECT_EQ(p().Control_WindSlider()->value(), 0);
-    EXPECT_FALSE(p().Control_WindSlider()->isEnabled());
-    EXPECT_EQ(highlighted(), QStringList{});
-    EXPECT_FALSE(p().Control_ChildlockSwitch()->isOn());
-    EXPECT_TRUE(p().mLockUIPowerButtonTimer()->isLock());
-
-    // Switched off, child lock and modes are ignored.
-    ASSERT_TRUE(WatchDriver::tap(p().Control_SleepModeButton()));
-    p().OnChildSwitcherChanged(true);
-    clock.runUntilIdle();
-    EXPECT_EQ(recorder->blocks.size(), 1);
-
-    // Whatever the model says within the 3 s, the switch keeps the user's choice.
-    advanceTo(tapped + 1.0);
-    model->setPowerState(1);
-    model->setDeviceState(1);
-    watch::extenCoreData::sharedextenCoreData()->CleanerRealtimeInfoChange(model);
-    clock.runUntilIdle();
-    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
-    advanceTo(tapped + 2.99);
-    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
-    EXPECT_TRUE(p().mLockUIPowerButtonTimer()->isLock());
-    advanceTo(tapped + 3.0);
-    EXPECT_FALSE(p().mLockUIPowerButtonTimer()->isLock());
-    // The answer to the query that ends the hold.
-    watch::extenCoreData::sharedextenCoreData()->CleanerRealtimeInfoChange(model);
-    clock.runUntilIdle();
-    EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
-
-    // The purifier says it is off; switched on from the page it runs in auto again.
-    report(0, 3, 0);
-    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
-    ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch()));
-    clock.runUntilIdle();
-    ASSERT_EQ(recorder->blocks.size(), 2);
-    EXPECT_EQ(recorder->blocks.last().PowerState, 1);
-    EXPECT_EQ(recorder->blocks.last().RunMode, 0);
-    EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
-    EXPECT_EQ(highlighted(), QStringList{"auto"});
-}
-
 TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhenItsHoldEnds)
 {
     // The hub sends the commands, and its client, started 2 s after the hub, is not logged in:
@@ -453,6 +399,60 @@ TEST_F(WatchPurifierPageUi, ARenameOnThePhoneShowsAtTheNextRedraw)
     report(1, 3, 40);
     EXPECT_EQ(p().DeviceNameLabel()->text(), QStringLiteral("卧室"));
     EXPECT_EQ(host->displayedTitle(), QStringLiteral("卧室"));
+}
+
+TEST_F(WatchPurifierPageUi, PowerOffShowsAtOnceAndTheHoldEndsWithARedraw)
+{
+    report(1, 0, 40, 42, 1);
+    EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
+    EXPECT_TRUE(p().Control_ChildlockSwitch()->isOn());
+    EXPECT_TRUE(p().Control_WindSlider()->isEnabled());
+
+    ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch()));
+    const double tapped = Clock::monotonicSeconds();
+    clock.runUntilIdle();
+    ASSERT_EQ(recorder->blocks.size(), 1);
+    EXPECT_EQ(recorder->blocks.last().PowerState, 0);
+    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
+    EXPECT_EQ(p().Control_WindSlider()->value(), 0);
+    EXPECT_FALSE(p().Control_WindSlider()->isEnabled());
+    EXPECT_EQ(highlighted(), QStringList{});
+    EXPECT_FALSE(p().Control_ChildlockSwitch()->isOn());
+    EXPECT_TRUE(p().mLockUIPowerButtonTimer()->isLock());
+
+    // Switched off, child lock and modes are ignored.
+    ASSERT_TRUE(WatchDriver::tap(p().Control_SleepModeButton()));
+    p().OnChildSwitcherChanged(true);
+    clock.runUntilIdle();
+    EXPECT_EQ(recorder->blocks.size(), 1);
+
+    // Whatever the model says within the 3 s, the switch keeps the user's choice.
+    advanceTo(tapped + 1.0);
+    model->setPowerState(1);
+    model->setDeviceState(1);
+    watch::extenCoreData::sharedextenCoreData()->CleanerRealtimeInfoChange(model);
+    clock.runUntilIdle();
+    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
+    advanceTo(tapped + 2.99);
+    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
+    EXPECT_TRUE(p().mLockUIPowerButtonTimer()->isLock());
+    advanceTo(tapped + 3.0);
+    EXPECT_FALSE(p().mLockUIPowerButtonTimer()->isLock());
+    // The answer to the query that ends the hold.
+    watch::extenCoreData::sharedextenCoreData()->CleanerRealtimeInfoChange(model);
+    clock.runUntilIdle();
+    EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
+
+    // The purifier says it is off; switched on from the page it runs in auto again.
+    report(0, 3, 0);
+    EXPECT_FALSE(p().Control_PowerSwitch()->isOn());
+    ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch()));
+    clock.runUntilIdle();
+    ASSERT_EQ(recorder->blocks.size(), 2);
+    EXPECT_EQ(recorder->blocks.last().PowerState, 1);
+    EXPECT_EQ(recorder->blocks.last().RunMode, 0);
+    EXPECT_TRUE(p().Control_PowerSwitch()->isOn());
+    EXPECT_EQ(highlighted(), QStringList{"auto"});
 }
 
 TEST_F(WatchPurifierPageUi, AHoldThatEndsAfterThePageIsGoneDoesNothing)
