@@ -441,22 +441,35 @@ TEST(DeviceSettingViewUi, TheVentilationScreenReportsThroughItsOwnDelegateAndRef
     EXPECT_EQ(AppUser::sharedAppUser()->attentionVentilations().value(0)->blePassword(), QStringLiteral("246810"));
 }
 
-TEST(DeviceSettingViewUi, ReopeningWifiProvisioningShowsTheListTheDeviceAlreadyHolds)
+namespace {
+
+// The screen once its first poll has taken the purifier's link.
+std::shared_ptr<bleRemoteVirtualDevice> linkAfterTheFirstPoll(Scene& s)
 {
-    Scene s;
     s.settle();
     s.poll();
     s.clock.advance(1.0);
     s.settle();
-    const auto link = s.linkOfThePurifier();
+    return s.linkOfThePurifier();
+}
+
+// A tap on the Wi-Fi button and the provisioning screen it brings up, if any.
+std::shared_ptr<VXWifiSettingViewController> openWifiSetting(Scene& s)
+{
+    UiDriver::tap(s.screen->WifiSettingButton());
+    s.settle();
+    UiDriver::finishAnimations();
+    return std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
+}
+
+} // namespace
+
+TEST(DeviceSettingViewUi, ReopeningWifiProvisioningShowsTheListTheDeviceAlreadyHolds)
+{
+    Scene s;
+    const auto link = linkAfterTheFirstPoll(s);
     ASSERT_TRUE(link);
     ASSERT_TRUE(link->remoteVirtualDev());
-    auto open = [&s] {
-        UiDriver::tap(s.screen->WifiSettingButton());
-        s.settle();
-        UiDriver::finishAnimations();
-        return std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
-    };
     auto titles = [](const std::shared_ptr<VXWifiSettingViewController>& wifi) {
         QStringList list;
         for (auto* row : wifi->WifiListTable()->dataArray())
@@ -465,7 +478,7 @@ TEST(DeviceSettingViewUi, ReopeningWifiProvisioningShowsTheListTheDeviceAlreadyH
     };
 
     // The first opening loads the device's networks.
-    auto first = open();
+    auto first = openWifiSetting(s);
     ASSERT_TRUE(first);
     QList<std::shared_ptr<VXSSIDNode>> networks;
     for (const char* name : {"Home", "Office"}) {
@@ -484,7 +497,7 @@ TEST(DeviceSettingViewUi, ReopeningWifiProvisioningShowsTheListTheDeviceAlreadyH
     ASSERT_FALSE(s.screen->presentedViewController());
 
     // The second opening gets the held list before its view is loaded, and shows it.
-    const auto second = open();
+    const auto second = openWifiSetting(s);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->bleDevice(), link);
     EXPECT_EQ(titles(second), (QStringList{"Home", "Office"}));
@@ -507,16 +520,9 @@ TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 TEST(DeviceSettingViewUi, TheWifiButtonOpensProvisioningAndTheScreenTakesTheLinkBack)
 {
     Scene s;
-    s.settle();
-    s.poll();
-    s.clock.advance(1.0);
-    s.settle();
-    const auto link = s.linkOfThePurifier();
+    const auto link = linkAfterTheFirstPoll(s);
     ASSERT_TRUE(link);
-    UiDriver::tap(s.screen->WifiSettingButton());
-    s.settle();
-    UiDriver::finishAnimations();
-    const auto wifi = std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
+    const auto wifi = openWifiSetting(s);
     ASSERT_TRUE(wifi);
     EXPECT_EQ(wifi->bleDevice(), link);
     EXPECT_EQ(wifi->owner().get(), static_cast<WifiSettingViewDelegate*>(s.screen.get()));
