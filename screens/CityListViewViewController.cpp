@@ -407,6 +407,9 @@ UIView* CityListViewViewController::tableViewViewForHeaderInSection(platform::UI
     auto* header = new UIView(QRectF(0, 0, width, kSectionHeaderHeight));
     header->setBackgroundColor(UIColor::colorWithRGBA(20.0 / 255, 20.0 / 255, 20.0 / 255, 0.9));
     auto* label = new UILabel(QRectF(20, 0, width, kSectionHeaderHeight));
+    // A list opened when the city index is already loaded asks for its headers before the
+    // table has its width: the letter grows with the header the table stretches.
+    label->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
     label->setText(Localization::format(QStringLiteral("%@"), m_FirstLetterArray.at(section)));
     label->setTextColor(PDUIStyleDefine::colorFromHexRGB(QStringLiteral("58bafb")));
     label->setBackgroundColor(UIColor::clearColor());

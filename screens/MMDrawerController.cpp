@@ -865,7 +865,7 @@ void MMDrawerController::setupGestureRecognizers()
 
 bool MMDrawerController::gestureRecognizerShouldReceiveTouch(UIGestureRecognizer* gesture, const UITouch& touch)
 {
-    if (MMDrawerGestureFilter::blocksDrawerGestures(touch.view()))
+    if (MMDrawerGestureFilter::blocksDrawerGestures(touch.view(), touch.locationInView(touch.view())))
         return false;
     if (isShareViewShowing)
         return false;

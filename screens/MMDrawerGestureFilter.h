@@ -4,8 +4,10 @@
 // with the deepest view a touch landed on; only that view counts, not its superviews or
 // subviews. Main thread; the list lives for the process.
 //
-// Built in: a table cell's content view itself (the cell's empty area, not what lies on it),
-// sliders, the circular slider, and the overlays of the pop menu and the pop list menu. A kind of view joins with addBlockingViewClass<T>() (T and its subclasses), or
+// Built in: a table cell's content view itself (the cell's empty area, not what lies on it:
+// a label takes no touches, so a touch on a row's name lands on the content view, but it is
+// on the name), sliders, the circular slider, and the overlays of the pop menu and the pop
+// list menu. A kind of view joins with addBlockingViewClass<T>() (T and its subclasses), or
 // with any test through addBlockingViewTest(); one particular view with
 // setBlocksDrawerGestures().
 
@@ -21,8 +23,9 @@ class MMDrawerGestureFilter {
 public:
     using ViewTest = std::function<bool(const platform::UIView* view)>;
 
-    // Whether a touch that landed on the view may not start a drawer gesture.
-    static bool blocksDrawerGestures(const platform::UIView* view);
+    // Whether a touch that landed on the view, at `point` in the view's coordinates, may not
+    // start a drawer gesture.
+    static bool blocksDrawerGestures(const platform::UIView* view, const QPointF& point);
 
     static void addBlockingViewTest(ViewTest test);
     template <class T>

@@ -661,7 +661,11 @@ void PDQBLineGraphView::drawYAxis()
             label->setTextColor(m_colorXaxisLabel);
             label->setBackgroundColor(UIColor::clearColor());
             label->sizeToFit();
-            label->setCenter(QPointF(centreX, height - kInset - spacing * i));
+            // Centred on its axis, but never across the chart's edge, where it would be cut
+            // off (a right axis reaching 120 or 150).
+            const double half = label->frameWidth() / 2;
+            const double x = std::clamp(centreX, half, std::max(half, bounds().width() - half));
+            label->setCenter(QPointF(x, height - kInset - spacing * i));
             addSubview(label);
             m_xAxisLabelsArray[line].append(label);
         }

@@ -438,7 +438,9 @@ public:
     int8_t lastUserClickVentilationMod() const { return mLastUserClickVentilationMod; }
     uint8_t lastUserClickVentilationCirculMod() const { return mLastUserClickVentilationCirculMod; }
     bool isFilterErrorAnimationRunning() const { return m_isFilterErrorAnimationRunning; }
+    // The high-speed effect of each pad: the purifier pad's and the ventilation pad's.
     OrlFireView* fireview() const { return m_fireview.data(); }
+    OrlFireView* ventilationFireview() const { return m_ventilationFireview.data(); }
     EFCircularSlider* WindPowerCircularSlider() const { return m_WindPowerCircularSlider.data(); }
     EFCircularSlider* VentilationWindPowerCircularSlider() const { return m_VentilationWindPowerCircularSlider.data(); }
     const std::shared_ptr<VXLockTimer>& lockUIPowerButtonTimer() const { return mLockUIPowerButtonTimer; }
@@ -593,7 +595,9 @@ private:
     // Shows the alerts of the non-zero filter states one after another.
     void chainFilterAlerts(int32_t s1, int32_t s2, int32_t s3, bool ventilation);
     platform::NSAttributedString filterAlertMessage(int32_t filter, int32_t state) const;
-    void addFireView(platform::UIView* content, EFCircularSlider* ring);
+    // Puts a high-speed effect under the ring into the pad's slot, unless the slot holds one.
+    static void addFireView(QPointer<OrlFireView>& slot, platform::UIView* content, EFCircularSlider* ring);
+    static void removeFireView(QPointer<OrlFireView>& slot);
     void drawTable0Weather(const WeatherParametersPtr& weather);
     void drawTable0Forecast(const WeatherForecastParamPtr& day);
     void drawTable0Empty();
@@ -678,7 +682,9 @@ private:
     QPointer<XLCycleScrollView> m_cyclescrollView;
     QPointer<EFCircularSlider> m_WindPowerCircularSlider;
     QPointer<EFCircularSlider> m_VentilationWindPowerCircularSlider;
+    // One per pad: the other pad's effect neither blocks nor takes away a pad's own.
     QPointer<OrlFireView> m_fireview;
+    QPointer<OrlFireView> m_ventilationFireview;
     QPointer<platform::UIView> m_notReadMsgBadgeView;
 
     QPointer<platform::UILabel> m_TitleLabel;

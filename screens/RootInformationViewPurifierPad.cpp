@@ -202,28 +202,33 @@ void RootInformationView::updateFanSpeedSliderView(int64_t level)
     }
 }
 
-void RootInformationView::addFireView(UIView* content, EFCircularSlider* ring)
+void RootInformationView::addFireView(QPointer<OrlFireView>& slot, UIView* content, EFCircularSlider* ring)
 {
-    if (m_fireview || !content)
+    if (slot || !content)
         return;
     const double w = content->bounds().width();
     const double h = content->bounds().height();
     const double lineWidth = ring ? ring->lineWidth() : std::floor(h / 14);
     auto* fire = new OrlFireView(QRectF(w - lineWidth - 1, h / 2 + 8, lineWidth, h / 2));
     content->insertSubview(fire, 0);
-    m_fireview = fire;
+    slot = fire;
+}
+
+void RootInformationView::removeFireView(QPointer<OrlFireView>& slot)
+{
+    if (slot)
+        slot->removeFromSuperview();
+    slot = nullptr;
 }
 
 void RootInformationView::addHighSpeedFireView()
 {
-    addFireView(m_CircleSliderContentView, m_WindPowerCircularSlider);
+    addFireView(m_fireview, m_CircleSliderContentView, m_WindPowerCircularSlider);
 }
 
 void RootInformationView::removeHighSpeedFireView()
 {
-    if (m_fireview)
-        m_fireview->removeFromSuperview();
-    m_fireview = nullptr;
+    removeFireView(m_fireview);
 }
 
 void RootInformationView::CreateCircleWindPowerSlider()

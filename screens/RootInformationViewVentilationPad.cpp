@@ -1,7 +1,7 @@
 // The ventilation pad of the main screen: the purifier pad's twin with an auxiliary heater,
 // three circulation modes and the fan level read as an air volume. Its locks hold a control
-// for 8 s; switching the unit on ends the other locks at once. The locks, touch flags, blink
-// flag and fire view are shared with the purifier pad.
+// for 8 s; switching the unit on ends the other locks at once. The locks, touch flags and blink
+// flag are shared with the purifier pad; the high-speed effect is the pad's own.
 #include "screens/RootInformationView.h"
 
 #include "core/QNCompatibleAlert.h"
@@ -204,12 +204,12 @@ void RootInformationView::ventilationFanlevelValue(int64_t level)
 
 void RootInformationView::addVentilationHighSpeedFireView()
 {
-    addFireView(m_VentilationCircleSliderContentView, m_VentilationWindPowerCircularSlider);
+    addFireView(m_ventilationFireview, m_VentilationCircleSliderContentView, m_VentilationWindPowerCircularSlider);
 }
 
 void RootInformationView::removeVentilationHighSpeedFireView()
 {
-    removeHighSpeedFireView();
+    removeFireView(m_ventilationFireview);
 }
 
 void RootInformationView::CreateVentilationCircleWindPowerSlider()

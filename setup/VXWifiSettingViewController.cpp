@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace platform;
 
@@ -156,6 +157,9 @@ void VXWifiSettingViewController::viewDidLoad()
     m_backButton->addTarget([this](UIControl* s) { OnGobackButtonClicked(s); }, UIControlEventTouchUpInside, this);
     m_refreshButton->addTarget([this](UIControl* s) { OnRefreshWifilistBtnClick(s); }, UIControlEventTouchUpInside, this);
     m_cleanButton->addTarget([this](UIControl* s) { OnCleanbuttonclicked(s); }, UIControlEventTouchUpInside, this);
+
+    if (auto pending = std::exchange(m_pendingWifiList, std::nullopt))
+        onGetWifiInfoList(*pending);
 }
 
 void VXWifiSettingViewController::LocalizedLabelText()
@@ -187,6 +191,9 @@ void VXWifiSettingViewController::viewDidAppear(bool animated)
     m_msgLabel->setHidden(true);
     m_bottomLine->setHidden(true);
     InitWifiListTabelFrame();
+    // A list shown while the screen came up (one the device already held) stays in sight.
+    if (const auto list = wifiList(); !list.isEmpty())
+        onGetWifiInfoList(list);
 }
 
 void VXWifiSettingViewController::viewWillDisappear(bool animated)
@@ -419,10 +426,16 @@ void VXWifiSettingViewController::onGetWifiInfoList(const QList<std::shared_ptr<
         auto s = std::static_pointer_cast<VXWifiSettingViewController>(weak.lock());
         if (!s || !s->mBleDevice)
             return;
-        s->removeActivityView();
-        s->m_whoHaveTheConnectedText = kNoConnectedRow;
         if (auto device = s->mBleDevice->remoteVirtualDev(); device && device->wifilist() != list)
             device->setWifilist(list);
+        // An opener that presents from a queued block hands over a link that already holds a
+        // list before the view loads: the list waits for the view.
+        if (!s->isViewLoaded()) {
+            s->m_pendingWifiList = list;
+            return;
+        }
+        s->removeActivityView();
+        s->m_whoHaveTheConnectedText = kNoConnectedRow;
         if (!list.isEmpty()) {
             if (s->m_wifiList->frameHeight() == 0)
                 s->ShowWifiListTableAnimation();

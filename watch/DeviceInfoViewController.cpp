@@ -76,7 +76,9 @@ void DeviceInfoViewController::setupLayout()
 {
     WKInterfaceGroup* content = contentGroup();
     content->setContentInset(WKEdgeInsets{2, 3, 6, 3});
-    content->setSpacing(4);
+    // The readings (name down to temperature and humidity) fill the first screen and end
+    // above the page dots, which cover the screen's foot when the watch shows several pages.
+    content->setSpacing(3);
 
     m_DeviceNameLabel = content->addObject(WatchPageStyle::value(WatchPageStyle::nameFont()));
 

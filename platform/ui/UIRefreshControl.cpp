@@ -89,7 +89,10 @@ void UIRefreshControl::endRefreshing()
         inset.top -= m_insetAdded;
         m_insetAdded = 0;
         m_scrollView->setContentInset(inset);
-        if (!m_scrollView->isDragging() && m_scrollView->contentOffset().y() < -inset.top)
+        // Also at the top already: the slide that opened the header may not have drawn its
+        // first frame yet (an answer that came at once), and it stops here rather than leave
+        // the content pulled down under a header that no longer refreshes.
+        if (!m_scrollView->isDragging() && m_scrollView->contentOffset().y() <= -inset.top)
             m_scrollView->setContentOffset(QPointF(m_scrollView->contentOffset().x(), -inset.top), true);
     }
     update();

@@ -96,6 +96,42 @@ TEST_F(AQIDetailViewUi, TheDeviceRecordChoosesTheLinesAndTheRightAxis)
     }
 }
 
+TEST_F(AQIDetailViewUi, TheAxisLabelsStayWhollyInsideTheChart)
+{
+    // A ventilation unit's wind reads up to 150 on the right axis, a purifier's up to 120.
+    struct Case {
+        const char* name;
+        std::shared_ptr<VXDeviceModel> device;
+        QString top;
+    };
+    const Case cases[] = {
+        {"purifier", followedPurifier(1), QStringLiteral("120")},
+        {"ventilation unit", followedVentilation(1), QStringLiteral("150")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost page;
+        if (auto cleaner = std::dynamic_pointer_cast<VXSuperCleaner>(c.device))
+            page.page->setCleaner(cleaner);
+        else
+            page.page->setVentilation(std::dynamic_pointer_cast<VXAirVentilationer>(c.device));
+        page.show();
+        page.deliver(c.device, kFiveSamples);
+        ASSERT_EQ(page.axisTexts(1).value(5), c.top);
+        const QRectF chart = page.graph()->bounds();
+        for (int line : {0, 1}) {
+            for (platform::UILabel* label : page.graph()->graphLabelsForXAxisForLine(uint64_t(line)).value_or(QList<platform::UILabel*>())) {
+                if (label->superview() != page.graph())
+                    continue; // the time labels under the plot
+                SCOPED_TRACE(QStringLiteral("line %1, %2").arg(line).arg(label->text()).toStdString());
+                EXPECT_TRUE(chart.contains(label->frame())) << label->frame().left() << " " << label->frame().right()
+                                                            << " in a chart " << chart.width() << " wide";
+            }
+        }
+        UiDriver::saveScreenshot(&page.window, QStringLiteral("aqi-detail-right-axis-") + QString::fromLatin1(c.name).replace(' ', '-'));
+    }
+}
+
 TEST_F(AQIDetailViewUi, TogglesAddLinesAtTheEndAndWriteTheChoiceBack)
 {
     auto cleaner = followedPurifier(0);

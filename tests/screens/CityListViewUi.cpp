@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,27 @@ TEST(CityListViewUi, ASearchTypedBeforeTheIndexArrivesShowsItsResultsThen)
     EXPECT_TRUE(host.screen->indexView()->isHidden()) << "still searching";
     host.clearSearch();
     EXPECT_EQ(host.screen->CityTableView()->numberOfSections(), host.screen->FirstLetterArray().size());
+}
+
+// The first opening waits for the city index; a later one finds it loaded and builds its
+// sections before the table has its size. Both show the letter over each section.
+TEST(CityListViewUi, EveryOpeningShowsTheLetterOverTheFirstSection)
+{
+    for (const char* opening : {"first", "second"}) {
+        SCOPED_TRACE(opening);
+        CityListHost host;
+        host.open();
+        UiDriver::advance(1.0);
+        ASSERT_TRUE(host.screen->isCityIndexReady());
+        platform::UIView* header = host.screen->CityTableView()->headerViewForSection(0);
+        ASSERT_TRUE(header);
+        const auto* letter = qobject_cast<platform::UILabel*>(header->subviews().value(0));
+        ASSERT_TRUE(letter);
+        EXPECT_EQ(letter->text(), host.screen->FirstLetterArray().value(0));
+        EXPECT_GE(letter->frame().right(), letter->frameX() + QFontMetricsF(letter->font()).horizontalAdvance(letter->text()));
+        EXPECT_LE(letter->frame().left(), header->bounds().width());
+        UiDriver::saveScreenshot(&host.window, QStringLiteral("city-list-opening-") + QLatin1String(opening));
+    }
 }
 
 TEST(CityListViewUi, FollowingACityClosesTheScreenAndTheUserFollowsIt)

@@ -1,10 +1,12 @@
 // The application's window as the start-up builds it: an edge drag opens the drawer list over
 // the real main screen and a row tap switches the main screen's page; every drawer gesture
-// ends by clearing the main screen's pressed highlights. Pictures of the open drawer in
-// Chinese and in English.
+// ends by clearing the main screen's pressed highlights; a sideways swipe that starts on a
+// row's name closes the drawer. Pictures of the open drawer in Chinese and in English.
 #include "tests/screens/LeftListTestSupport.h"
 
 #include "tests/support/ChildTest.h"
+
+#include "screens/LeftListCellKit.h"
 
 #include <QFileInfo>
 
@@ -60,6 +62,41 @@ TEST(LeftListWindowUi, AnEdgeDragOpensTheDrawerAndARowTapSwitchesThePage)
     s.finish();
     EXPECT_EQ(s.drawer->openSide(), DrawerSideLeft);
     EXPECT_EQ(s.markedRows(), QStringList{QStringLiteral("2:1")});
+}
+
+TEST(LeftListWindowUi, ASwipeThatStartsOnARowsNameClosesTheDrawerOneOnTheBareRowDoesNot)
+{
+    Scene s;
+    followFourPages();
+    s.show();
+    struct Case {
+        const char* name;
+        PlaceOrderBlock block;
+        bool onName; // else on the row's empty left margin
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a purifier's name", PlaceOrderBlockPurifier, true, true},
+        {"the bare row", PlaceOrderBlockPurifier, false, false},
+        {"a ventilation unit's name", PlaceOrderBlockVentilation, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.openDrawer();
+        s.finish();
+        ASSERT_EQ(s.drawer->openSide(), DrawerSideLeft);
+        auto* row = qobject_cast<LeftListDeviceRowCell*>(s.row(c.block, 0));
+        ASSERT_TRUE(row);
+        UILabel* name = row->deviceNameLabel();
+        ASSERT_FALSE(name->isUserInteractionEnabled()); // the touch lands on the content view
+        const QPointF inRow = c.onName ? name->frame().center() : QPointF(leftlistcell::kNameLeft / 2, leftlistcell::kRowHeight / 2);
+        const QPointF start = row->contentView()->convertPointToView(inRow, s.window.get());
+        ASSERT_EQ(s.window->hitTest(start), row->contentView());
+        ASSERT_EQ(name->frame().contains(inRow), c.onName);
+        UiDriver::drag(s.window.get(), start, start - QPointF(150, 0), 10, 0.15);
+        s.finish();
+        EXPECT_EQ(s.drawer->openSide(), c.closes ? DrawerSideNone : DrawerSideLeft);
+    }
 }
 
 namespace {

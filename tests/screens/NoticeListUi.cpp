@@ -258,3 +258,27 @@ TEST(NoticeListUi, ThePullToRefreshHeaderStopsAfterThreeAndAHalfSeconds)
     s.clock.advance(0.1);
     EXPECT_FALSE(s.screen->refreshHeader()->isRefreshing());
 }
+
+// The service can answer before the header's opening slide has drawn its first frame (a fast
+// answer on the first opening): the header still closes, and the list is not left pulled down
+// under a pull sign that no longer turns.
+TEST(NoticeListUi, AnAnswerBeforeTheHeaderHasSlidOpenStillClosesIt)
+{
+    Scene s;
+    const double start = Clock::monotonicSeconds();
+    s.screen = std::make_shared<NoticeListViewController>();
+    s.root->presentViewController(s.screen, true);
+    UIRefreshControl* header = s.screen->refreshHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->isRefreshing());
+    ASSERT_EQ(s.table()->contentOffset().y(), 0) << "the slide has not drawn a frame yet";
+    s.screen->downloadNewNoticeFinished({}); // the service answered with its list
+    EXPECT_FALSE(header->isRefreshing());
+    for (double at : {1.0, 2.0, 5.0}) {
+        SCOPED_TRACE(at);
+        s.clock.advance(start + at - Clock::monotonicSeconds());
+        EXPECT_EQ(s.table()->contentOffset().y(), 0);
+        EXPECT_EQ(header->pullDistance(), 0);
+    }
+    UiDriver::saveScreenshot(&s.window, QStringLiteral("notice-list-fast-answer"));
+}

@@ -449,11 +449,58 @@ TEST(PadsUi, TheVentilationPadShowsLevelAndAirVolume)
         VentilationPad s(c.mode, c.level);
         EXPECT_EQ(s.screen->VentilationFanLevelLabel()->text(), c.text);
         EXPECT_EQ(s.screen->VentilationAirVolumeLabel()->text(), c.volume);
-        EXPECT_EQ(s.screen->fireview() != nullptr, c.fire);
-        if (c.fire) {
-            EXPECT_EQ(s.screen->fireview()->superview(), s.screen->VentilationCircleSliderContentView());
+        EXPECT_EQ(s.screen->ventilationFireview() != nullptr, c.fire);
+        if (c.fire && s.screen->ventilationFireview()) {
+            EXPECT_EQ(s.screen->ventilationFireview()->superview(), s.screen->VentilationCircleSliderContentView());
         }
     }
+}
+
+namespace {
+
+// The high-speed effect under a pad's ring, or none.
+OrlFireView* fireUnder(UIView* ringContent)
+{
+    for (UIView* subview : ringContent->subviews())
+        if (auto* fire = qobject_cast<OrlFireView*>(subview))
+            return fire;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PadsUi, EachPadShowsItsOwnDevicesHighSpeedEffect)
+{
+    followPurifier();
+    followUnit();
+    Scene s;
+    s.show();
+    reportRunning(s.purifier(), 2, 120);
+    reportRunning(s.unit(), 2, 150);
+    UIView* purifierRing = s.screen->CircleSliderContentView();
+    UIView* unitRing = s.screen->VentilationCircleSliderContentView();
+
+    s.screen->setScrollerViewToIndex({PlaceOrderBlockPurifier, 0});
+    s.finish(1.0);
+    ASSERT_EQ(s.screen->cleaner(), s.purifier());
+    EXPECT_TRUE(fireUnder(purifierRing));
+
+    // The purifier's effect stays with its pad and does not keep the unit's from showing.
+    s.screen->setScrollerViewToIndex({PlaceOrderBlockVentilation, 0});
+    s.finish(1.0);
+    ASSERT_EQ(s.screen->ventilationer(), s.unit());
+    EXPECT_TRUE(fireUnder(unitRing));
+    s.shot(QStringLiteral("pads-ventilation-high-speed-after-purifier"));
+
+    // The unit leaving high speed takes away its own effect only.
+    reportRunning(s.unit(), 3, 60);
+    s.refresh();
+    s.finish(1.0);
+    EXPECT_FALSE(fireUnder(unitRing));
+    EXPECT_TRUE(fireUnder(purifierRing));
+    s.screen->setScrollerViewToIndex({PlaceOrderBlockPurifier, 0});
+    s.finish(1.0);
+    EXPECT_TRUE(fireUnder(purifierRing));
 }
 
 TEST(PadsUi, TheVentilationCaptionShowsTheAirVolumeOnlyOnceItsLimitsAreKnown)

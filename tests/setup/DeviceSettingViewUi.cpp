@@ -5,6 +5,8 @@
 // screen's own delegate, and the location search 2 s after opening.
 #include "tests/setup/SettingsScreenScene.h"
 
+#include "setup/VXWifiSettingViewController.h"
+
 #include "core/AppViewsManager.h"
 #include "core/QNCompatibleAlert.h"
 #include "registry/AppDeviceRegister.h"
@@ -439,6 +441,71 @@ TEST(DeviceSettingViewUi, TheVentilationScreenReportsThroughItsOwnDelegateAndRef
     EXPECT_EQ(AppUser::sharedAppUser()->attentionVentilations().value(0)->blePassword(), QStringLiteral("246810"));
 }
 
+namespace {
+
+// The screen once its first poll has taken the purifier's link.
+std::shared_ptr<bleRemoteVirtualDevice> linkAfterTheFirstPoll(Scene& s)
+{
+    s.settle();
+    s.poll();
+    s.clock.advance(1.0);
+    s.settle();
+    return s.linkOfThePurifier();
+}
+
+// A tap on the Wi-Fi button and the provisioning screen it brings up, if any.
+std::shared_ptr<VXWifiSettingViewController> openWifiSetting(Scene& s)
+{
+    UiDriver::tap(s.screen->WifiSettingButton());
+    s.settle();
+    UiDriver::finishAnimations();
+    return std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
+}
+
+} // namespace
+
+TEST(DeviceSettingViewUi, ReopeningWifiProvisioningShowsTheListTheDeviceAlreadyHolds)
+{
+    Scene s;
+    const auto link = linkAfterTheFirstPoll(s);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(link->remoteVirtualDev());
+    auto titles = [](const std::shared_ptr<VXWifiSettingViewController>& wifi) {
+        QStringList list;
+        for (auto* row : wifi->WifiListTable()->dataArray())
+            list << row->TitleLabel()->text();
+        return list;
+    };
+
+    // The first opening loads the device's networks.
+    auto first = openWifiSetting(s);
+    ASSERT_TRUE(first);
+    QList<std::shared_ptr<VXSSIDNode>> networks;
+    for (const char* name : {"Home", "Office"}) {
+        auto node = std::make_shared<VXSSIDNode>();
+        node->setSsidName(QString::fromLatin1(name));
+        networks << node;
+    }
+    link->remoteVirtualDev()->setWifilist(networks);
+    first->bleRemoteDeviceWifiListChange(link);
+    s.settle();
+    UiDriver::finishAnimations();
+    EXPECT_EQ(titles(first), (QStringList{"Home", "Office"}));
+    first->OnGobackButtonClicked(nullptr);
+    s.settle();
+    UiDriver::finishAnimations();
+    ASSERT_FALSE(s.screen->presentedViewController());
+
+    // The second opening gets the held list before its view is loaded, and shows it.
+    const auto second = openWifiSetting(s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->bleDevice(), link);
+    EXPECT_EQ(titles(second), (QStringList{"Home", "Office"}));
+    EXPECT_GT(second->WifiListTable()->frameHeight(), 0);
+    EXPECT_FALSE(second->MsgLabelContentView()->isHidden());
+    UiDriver::saveScreenshot(second->view(), QStringLiteral("setup-wifi-reopened-with-held-list"));
+}
+
 TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 {
     Scene s;
@@ -453,16 +520,9 @@ TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 TEST(DeviceSettingViewUi, TheWifiButtonOpensProvisioningAndTheScreenTakesTheLinkBack)
 {
     Scene s;
-    s.settle();
-    s.poll();
-    s.clock.advance(1.0);
-    s.settle();
-    const auto link = s.linkOfThePurifier();
+    const auto link = linkAfterTheFirstPoll(s);
     ASSERT_TRUE(link);
-    UiDriver::tap(s.screen->WifiSettingButton());
-    s.settle();
-    UiDriver::finishAnimations();
-    const auto wifi = std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
+    const auto wifi = openWifiSetting(s);
     ASSERT_TRUE(wifi);
     EXPECT_EQ(wifi->bleDevice(), link);
     EXPECT_EQ(wifi->owner().get(), static_cast<WifiSettingViewDelegate*>(s.screen.get()));

@@ -12,6 +12,8 @@
 #include "watch/ShowMessageView.h"
 #include "watch/extenGlobalDefine.h"
 
+#include "platform/watchkit/WKInterfaceGroup.h"
+
 using namespace platform;
 using namespace qbtest;
 using watch::AppViewController;
@@ -192,3 +194,29 @@ TEST_F(WatchPageManagerUi, CaseOnlyAndNameChangesKeepThePagesWhileReorderingLays
 }
 
 } // namespace
+
+// With more than one page the page dots sit over the foot of the screen: the readings that
+// fill a device page's first screen end above them, the controls below begin under them.
+TEST_F(WatchPageManagerUi, TheFirstScreenOfADevicePageEndsAboveThePageDots)
+{
+    phoneFollows({beijing()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅")), watchTestPurifier(kPurifierB, QStringLiteral("卧室"))});
+    startApp();
+    ASSERT_EQ(host->pageIdentifiers(), cityIdentifiers(1, 2));
+    const double dotsTop = host->height() - WKPageHost::kPageDotsHeight;
+    for (int index : {1, 2}) {
+        SCOPED_TRACE(index);
+        showPage(index);
+        ASSERT_EQ(host->scrollOffset(), 0);
+        int onFirstScreen = 0;
+        for (WKInterfaceObject* object : host->currentPage()->contentGroup()->objects()) {
+            const QRectF r(object->mapTo(host.get(), QPoint(0, 0)), QSizeF(object->size()));
+            if (r.top() >= dotsTop)
+                continue;
+            ++onFirstScreen;
+            EXPECT_LE(r.bottom(), dotsTop) << object->metaObject()->className() << " " << onFirstScreen << " spans " << r.top()
+                                           << ".." << r.bottom();
+        }
+        EXPECT_GE(onFirstScreen, 6) << "name, indoor AQI, band, state, location and climate";
+        screenshot(QStringLiteral("watch_device_page_first_screen_%1").arg(index));
+    }
+}
