@@ -289,6 +289,76 @@ TEST_F(AppUserTest, AddingAFollowedPurifierAgainUpdatesItWithoutSubscribingAndRe
     EXPECT_EQ(user->addAttentionCleanerID(nullptr), -1);
 }
 
+// A list imported from another phone brings serial, id, name and Bluetooth password. Of a
+// device followed already only the name and the password change: its Bluetooth identity on
+// this phone, the default selection and the chart choices stay, in memory and stored.
+TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
+{
+    const auto user = AppUser::sharedAppUser();
+    using Add = int64_t (AppUser::*)(const std::shared_ptr<VXDevID>&);
+    using List = const QList<std::shared_ptr<VXDevID>>& (AppUser::*)();
+    struct Case {
+        const char* name;
+        QString id;
+        QString sn;
+        Add add;
+        Add import;
+        List list;
+        const char* storeKey;
+    } cases[] = {
+        {"purifier", kPurifierA, kPurifierSNA, &AppUser::addAttentionCleanerID, &AppUser::importAttentionCleanerID,
+         &AppUser::attentionCleaners, AppUser::UserDeviceDefault},
+        {"ventilation unit", kUnit, kUnitSN, &AppUser::addAttentionVentilationID, &AppUser::importAttentionVentilationID,
+         &AppUser::attentionVentilations, AppUser::UserVentilationDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto followed = identity(c.id, c.sn, QStringLiteral("客厅"));
+        followed->setDevBleUUID(QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+        followed->setDevBleName(QStringLiteral("AIR@") + c.sn);
+        followed->setBlePassword(QStringLiteral("135790"));
+        followed->setIsDefaultSelected(true);
+        followed->setAQIListType(2);
+        followed->setAQILineType(3);
+        ASSERT_EQ(((*user).*c.add)(followed), 0);
+        const int64_t tag = ((*user).*c.list)()[0]->tag();
+
+        // As the import screen hands it over: a new record of the four members, its name merged.
+        auto imported = identity(c.id.toUpper(), c.sn, QStringLiteral("客厅 & Hall"));
+        imported->setBlePassword(QStringLiteral("246810"));
+        EXPECT_EQ(((*user).*c.import)(imported), 0);
+        save();
+        ASSERT_EQ(((*user).*c.list)().size(), 1);
+        const auto entry = ((*user).*c.list)()[0];
+        const auto stored = KeyedUnarchiver::unarchive<VXDevID>(storedList(c.storeKey).value(0).toByteArray(), {VXDevID::kClassName});
+        ASSERT_TRUE(stored);
+        for (const auto& record : {entry, stored}) {
+            EXPECT_EQ(record->devID(), c.id);
+            EXPECT_EQ(record->devSN(), c.sn);
+            EXPECT_EQ(record->devName(), QStringLiteral("客厅 & Hall"));
+            EXPECT_EQ(record->blePassword(), QStringLiteral("246810"));
+            EXPECT_EQ(record->devBleUUID(), QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+            EXPECT_EQ(record->devBleName(), QStringLiteral("AIR@") + c.sn);
+            EXPECT_TRUE(record->isDefaultSelected());
+            EXPECT_EQ(record->AQIListType(), 2);
+            EXPECT_EQ(record->AQILineType(), 3);
+        }
+        EXPECT_EQ(entry->tag(), tag);
+
+        // A device not followed yet is added as the list carries it.
+        auto other = identity(c.id.left(23) + QStringLiteral("f"), c.sn, QStringLiteral("Hall"));
+        other->setBlePassword(QStringLiteral("112233"));
+        EXPECT_EQ(((*user).*c.import)(other), 1);
+        ASSERT_EQ(((*user).*c.list)().size(), 2);
+        EXPECT_EQ(((*user).*c.list)()[1]->devName(), QStringLiteral("Hall"));
+        EXPECT_EQ(((*user).*c.list)()[1]->blePassword(), QStringLiteral("112233"));
+    }
+    EXPECT_EQ(user->importAttentionCleanerID(nullptr), -1);
+    const auto live = AppCoreData::sharedAppCoreData()->allCleaners().value(kPurifierA);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->Name(), QStringLiteral("客厅 & Hall"));
+}
+
 TEST_F(AppUserTest, CitiesUpdateInPlaceAndExchangesOutsideTheListChangeNothing)
 {
     const auto user = AppUser::sharedAppUser();
