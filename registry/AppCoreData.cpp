@@ -86,6 +86,17 @@ void saveVersionDic(const QHash<QString, std::shared_ptr<Record>>& dic, const QS
     defaults.synchronize();
 }
 
+// Written at once: the step must outlive a launch that ends before the login.
+void setRefollowPending(bool pending)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (pending)
+        defaults.setBool(true, QString::fromLatin1(AppCoreData::PendingRefollowKey));
+    else
+        defaults.removeObjectForKey(QString::fromLatin1(AppCoreData::PendingRefollowKey));
+    defaults.synchronize();
+}
+
 std::shared_ptr<VXDevID> firstWithDevID(const QList<std::shared_ptr<VXDevID>>& list, const QString& deviceID)
 {
     for (const auto& record : list) {
@@ -659,8 +670,8 @@ void AppCoreData::loginResult(int32_t result)
     // Devices unbound while the client was offline leave the server's roster now.
     if (result == 0)
         AppDeviceRegister::SendPendingRemovals(m_xmpp);
-    if (result == 0 && m_refollowPending) {
-        m_refollowPending = false;
+    if (result == 0 && isRefollowPending()) {
+        setRefollowPending(false);
         startRefollowing();
     }
 }
@@ -668,12 +679,17 @@ void AppCoreData::loginResult(int32_t result)
 void AppCoreData::RegisterNewLOCALXMPPUDID()
 {
     // The new account's roster is empty. Following needs a logged-in client, and the login
-    // that follows the registration has not happened yet: wait for it.
-    m_refollowPending = true;
+    // that follows the registration has not happened yet: wait for it, also across a restart.
+    setRefollowPending(true);
     if (m_xmpp && m_xmpp->isLogin()) {
-        m_refollowPending = false;
+        setRefollowPending(false);
         startRefollowing();
     }
+}
+
+bool AppCoreData::isRefollowPending() const
+{
+    return UserDefaults::standard().boolForKey(QString::fromLatin1(PendingRefollowKey));
 }
 
 void AppCoreData::startRefollowing()

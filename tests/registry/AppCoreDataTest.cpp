@@ -304,6 +304,23 @@ TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
     EXPECT_FALSE(core->isConnectedVextoraServer());
 }
 
+// The application can end between registering a new account and that account's first
+// login: the next launch, a new registry over the same stored defaults, still follows the
+// devices again once it has logged in, and only once.
+TEST_F(AppCoreDataTest, TheReFollowingAfterANewAccountOutlivesARestartBeforeTheLogin)
+{
+    core->RegisterNewLOCALXMPPUDID();
+    ASSERT_TRUE(core->isRefollowPending());
+
+    const auto nextLaunch = std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>());
+    EXPECT_TRUE(nextLaunch->isRefollowPending());
+    nextLaunch->loginResult(1);
+    EXPECT_TRUE(nextLaunch->isRefollowPending()) << "a failed login follows nothing";
+    nextLaunch->loginResult(0);
+    EXPECT_FALSE(nextLaunch->isRefollowPending());
+    EXPECT_FALSE(std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>())->isRefollowPending());
+}
+
 namespace {
 
 struct CityRecorder : AppCoreDataCityInfoListener {
