@@ -283,6 +283,9 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
     const auto& cities = user->attentionCityids();
     const auto& cleaners = user->attentionCleaners();
     const auto& ventilations = user->attentionVentilations();
+    // The detector pages are the user's known detectors, loaded from the stored list; the
+    // registry's own detector list is never filled and would overwrite it with nothing.
+    const auto& detectors = user->attentionDetector();
 
     for (const auto& city : cities) {
         if (!city)
@@ -305,7 +308,7 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
         if (const auto live = mAllVentilationDic.value(record->devID()); live && live->DeviceID())
             live->DeviceID()->setIsDefaultSelected(false);
     }
-    for (const auto& detector : m_VXDetectorArray) {
+    for (const auto& detector : detectors) {
         if (detector)
             detector->setIsDefaultSelected(false);
     }
@@ -343,8 +346,8 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
         }
         break;
     case SelectDetector:
-        if (inside(m_VXDetectorArray.size()) && m_VXDetectorArray.at(index))
-            m_VXDetectorArray.at(index)->setIsDefaultSelected(true);
+        if (inside(detectors.size()) && detectors.at(index))
+            detectors.at(index)->setIsDefaultSelected(true);
         break;
     default:
         break;
@@ -353,7 +356,7 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
     user->SaveUserCityIDArray(cities);
     user->SaveCleanerDeviceIDArray(cleaners);
     user->SaveVentilationDeviceIDArray(ventilations);
-    user->SaveDetectorArray(m_VXDetectorArray);
+    user->SaveDetectorArray(detectors);
 }
 
 // ---- device versions ----------------------------------------------------------------------------

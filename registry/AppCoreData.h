@@ -123,7 +123,8 @@ public:
     VXSuperCleanerPtr checkoutVXPurifyDeviceByIDstr(const QString& deviceID);
     std::shared_ptr<VXAirVentilationer> checkoutVXVentilationDeviceByIDstr(const QString& deviceID);
     std::shared_ptr<VXDeviceModel> checkoutVXDeviceByIDstr(const QString& deviceID);
-    // Marks one page as the default selection and saves the four lists.
+    // Marks one page as the default selection and saves the four lists (the detectors: the
+    // user's known detectors, as the pages show them).
     void SetDefaultSelectedIndex(int64_t kind, int64_t index);
 
     const QHash<QString, VXSuperCleanerPtr>& allCleaners() const { return mAllCleanerDic; }

@@ -14,6 +14,7 @@
 
 #include "core/XMPPUDIDStore.h"
 #include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/SaveDetectorInfo.h"
 #include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
 
 #include "platform/foundation/Clock.h"
@@ -236,6 +237,53 @@ TEST_F(AppCoreDataTest, TheDefaultSelectionMarksOnePageAndSavesEveryList)
     }
     core->SetDefaultSelectedIndex(AppCoreData::SelectVentilation, 0);
     EXPECT_TRUE(user->attentionVentilations()[0]->isDefaultSelected());
+}
+
+// The detector pages are the user's known detectors, stored under "ConnectedDetectorList":
+// choosing a page of any kind moves only their selection flags and keeps every record.
+TEST_F(AppCoreDataTest, ThePageSelectionKeepsTheStoredDetectors)
+{
+    const QString first = QStringLiteral("AAAAAAAA-0000-0000-0000-0000000000D1");
+    const QString second = QStringLiteral("AAAAAAAA-0000-0000-0000-0000000000D2");
+    for (const QString& sn : {first, second}) {
+        auto saved = std::make_shared<SaveDetectorInfo>();
+        saved->setDetectorSN(sn);
+        saved->setName(QStringLiteral("检测仪 ") + sn.right(2));
+        saved->setAlarmValue(12000);
+        saved->setIsDefaultSelected(sn == first);
+        user->SaveDetectorInfo(saved, sn);
+    }
+    const auto storedSelection = [] {
+        QStringList selection;
+        const QVariantMap stored = UserDefaults::standard().dictionaryForKey(QString::fromLatin1(AppUser::ConnectedDetectorList));
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            const auto info = KeyedUnarchiver::unarchive<SaveDetectorInfo>(it.value().toByteArray(), {SaveDetectorInfo::kClassName});
+            if (!info)
+                return QStringList{QStringLiteral("undecodable")};
+            selection << QStringLiteral("%1 %2 %3 %4").arg(it.key(), info->name()).arg(info->alarmValue()).arg(int(info->isDefaultSelected()));
+        }
+        return selection;
+    };
+    struct Case {
+        const char* name;
+        int64_t kind;
+        int64_t index;
+        bool firstSelected;
+        bool secondSelected;
+    } cases[] = {
+        {"a purifier page", AppCoreData::SelectPurifier, 1, false, false},
+        {"the second detector", AppCoreData::SelectDetector, 1, false, true},
+        {"a city page", AppCoreData::SelectCity, 0, false, false},
+        {"the first detector", AppCoreData::SelectDetector, 0, true, false},
+        {"a detector outside the list", AppCoreData::SelectDetector, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->SetDefaultSelectedIndex(c.kind, c.index);
+        clock.runPending();
+        EXPECT_EQ(storedSelection(), (QStringList{QStringLiteral("%1 检测仪 D1 12000 %2").arg(first).arg(int(c.firstSelected)),
+                                                  QStringLiteral("%1 检测仪 D2 12000 %2").arg(second).arg(int(c.secondSelected))}));
+    }
 }
 
 TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
