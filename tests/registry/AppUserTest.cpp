@@ -285,7 +285,7 @@ TEST_F(AppUserTest, AddingAFollowedPurifierAgainUpdatesItWithoutSubscribingAndRe
     EXPECT_EQ(user->attentionCleaners().size(), 1);
     EXPECT_EQ(user->removeAttentionCleanerID(kPurifierA.toUpper(), kPurifierSNA), 0);
     EXPECT_TRUE(user->attentionCleaners().isEmpty());
-    EXPECT_EQ(notices->pendingRequestCount(), 2) << "the unsubscription waits too";
+    EXPECT_EQ(notices->pendingRequestCount(), 1) << "the unsubscription waits, in place of the subscription";
     EXPECT_EQ(user->addAttentionCleanerID(nullptr), -1);
 }
 
