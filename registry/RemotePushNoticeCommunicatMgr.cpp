@@ -412,8 +412,7 @@ void RemotePushNoticeCommunicatMgr::sendSignedIn(const Request& request)
 {
     // Other requests go side by side; a subscription request waits for the queue, so that the
     // service sees the wishes for a device or city in the order they were made.
-    const bool queueIdle = m_waiting.isEmpty() && !m_waitingInFlight;
-    if (isSignedIn() && queueIdle && request.subject.isEmpty()) {
+    if (isSignedIn() && m_waiting.isEmpty() && !isWaitingRequestUnderWay() && request.subject.isEmpty()) {
         send(m_PushCommuUserID, true, request);
         return;
     }
@@ -430,12 +429,20 @@ void RemotePushNoticeCommunicatMgr::sendSignedIn(const Request& request)
 
 void RemotePushNoticeCommunicatMgr::flushWaiting()
 {
-    while (isSignedIn() && !m_waitingInFlight && !m_waiting.isEmpty()) {
+    while (isSignedIn() && !m_waiting.isEmpty() && !isWaitingRequestUnderWay()) {
         // Held before it starts: a connection may end inside its start.
         m_waitingInFlight = makeConnection(m_PushCommuUserID, true, m_waiting.takeFirst());
         if (m_waitingInFlight)
             m_waitingInFlight->start();
     }
+}
+
+bool RemotePushNoticeCommunicatMgr::isWaitingRequestUnderWay()
+{
+    // A connection cancelled from outside ends without a report: it holds nothing up.
+    if (m_waitingInFlight && !m_waitingInFlight->isLoading())
+        m_waitingInFlight.reset();
+    return m_waitingInFlight != nullptr;
 }
 
 void RemotePushNoticeCommunicatMgr::connectionEnded(const platform::URLConnection& connection)

@@ -151,6 +151,8 @@ private:
     // Sends the waiting requests one at a time: the first when signed in and none of the
     // queue is under way, each next one when the one before has ended (connectionEnded).
     void flushWaiting();
+    // Whether the queue's last request is still loading.
+    bool isWaitingRequestUnderWay();
     // A connection has ended: when it was the queue's, the next waiting request goes.
     void connectionEnded(const platform::URLConnection& connection);
     // Runs the step after the delay (a one-shot timer holding this object).
