@@ -306,13 +306,14 @@ TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
         List list;
         const char* storeKey;
     } cases[] = {
-        {"purifier", kPurifierA, kPurifierSNA, &AppUser::addAttentionCleanerID, &AppUser::importAttentionCleanerID,
-         &AppUser::attentionCleaners, AppUser::UserDeviceDefault},
-        {"ventilation unit", kUnit, kUnitSN, &AppUser::addAttentionVentilationID, &AppUser::importAttentionVentilationID,
-         &AppUser::attentionVentilations, AppUser::UserVentilationDefault},
+        {"purifier", QStringLiteral("5a3f0c2e7b9d41e8a6c2f0a1"), kPurifierSNA, &AppUser::addAttentionCleanerID,
+         &AppUser::importAttentionCleanerID, &AppUser::attentionCleaners, AppUser::UserDeviceDefault},
+        {"ventilation unit", QStringLiteral("7c1e4b90d2a84f63b5e0a9a1"), kUnitSN, &AppUser::addAttentionVentilationID,
+         &AppUser::importAttentionVentilationID, &AppUser::attentionVentilations, AppUser::UserVentilationDefault},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto count = static_cast<int64_t>(((*user).*c.list)().size());
         auto followed = identity(c.id, c.sn, QStringLiteral("客厅"));
         followed->setDevBleUUID(QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
         followed->setDevBleName(QStringLiteral("AIR@") + c.sn);
@@ -320,17 +321,18 @@ TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
         followed->setIsDefaultSelected(true);
         followed->setAQIListType(2);
         followed->setAQILineType(3);
-        ASSERT_EQ(((*user).*c.add)(followed), 0);
-        const int64_t tag = ((*user).*c.list)()[0]->tag();
+        ASSERT_EQ(((*user).*c.add)(followed), count);
+        const int64_t tag = ((*user).*c.list)()[count]->tag();
 
         // As the import screen hands it over: a new record of the four members, its name merged.
         auto imported = identity(c.id.toUpper(), c.sn, QStringLiteral("客厅 & Hall"));
         imported->setBlePassword(QStringLiteral("246810"));
-        EXPECT_EQ(((*user).*c.import)(imported), 0);
+        EXPECT_EQ(((*user).*c.import)(imported), count);
         save();
-        ASSERT_EQ(((*user).*c.list)().size(), 1);
-        const auto entry = ((*user).*c.list)()[0];
-        const auto stored = KeyedUnarchiver::unarchive<VXDevID>(storedList(c.storeKey).value(0).toByteArray(), {VXDevID::kClassName});
+        ASSERT_EQ(((*user).*c.list)().size(), count + 1);
+        const auto entry = ((*user).*c.list)()[count];
+        const auto stored =
+            KeyedUnarchiver::unarchive<VXDevID>(storedList(c.storeKey).value(count).toByteArray(), {VXDevID::kClassName});
         ASSERT_TRUE(stored);
         for (const auto& record : {entry, stored}) {
             EXPECT_EQ(record->devID(), c.id);
@@ -348,13 +350,13 @@ TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
         // A device not followed yet is added as the list carries it.
         auto other = identity(c.id.left(23) + QStringLiteral("f"), c.sn, QStringLiteral("Hall"));
         other->setBlePassword(QStringLiteral("112233"));
-        EXPECT_EQ(((*user).*c.import)(other), 1);
-        ASSERT_EQ(((*user).*c.list)().size(), 2);
-        EXPECT_EQ(((*user).*c.list)()[1]->devName(), QStringLiteral("Hall"));
-        EXPECT_EQ(((*user).*c.list)()[1]->blePassword(), QStringLiteral("112233"));
+        EXPECT_EQ(((*user).*c.import)(other), count + 1);
+        ASSERT_EQ(((*user).*c.list)().size(), count + 2);
+        EXPECT_EQ(((*user).*c.list)()[count + 1]->devName(), QStringLiteral("Hall"));
+        EXPECT_EQ(((*user).*c.list)()[count + 1]->blePassword(), QStringLiteral("112233"));
     }
     EXPECT_EQ(user->importAttentionCleanerID(nullptr), -1);
-    const auto live = AppCoreData::sharedAppCoreData()->allCleaners().value(kPurifierA);
+    const auto live = AppCoreData::sharedAppCoreData()->allCleaners().value(cases[0].id);
     ASSERT_TRUE(live);
     EXPECT_EQ(live->Name(), QStringLiteral("客厅 & Hall"));
 }
