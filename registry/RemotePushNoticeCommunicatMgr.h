@@ -14,8 +14,8 @@
 // Of the subscription requests for one device or city only the last waits (the user's last
 // wish: a follow, drop and follow again leaves one subscription); any other request equal to
 // one already waiting is not queued twice. While requests wait, new ones queue behind them,
-// and a subscription request always goes out after the one before it has ended, so that the
-// service sees the wishes for a device or city in the order they were made.
+// and a subscription request always queues (it goes at once when nothing is waiting or under
+// way), so that the service sees the wishes for a device or city in the order they were made.
 //
 // One process-wide instance; main thread. Broadcasts downloadNewNoticeFinished.
 
