@@ -86,6 +86,17 @@ void saveVersionDic(const QHash<QString, std::shared_ptr<Record>>& dic, const QS
     defaults.synchronize();
 }
 
+// Written at once: the step must outlive a launch that ends before the login.
+void setRefollowPending(bool pending)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (pending)
+        defaults.setBool(true, QString::fromLatin1(AppCoreData::PendingRefollowKey));
+    else
+        defaults.removeObjectForKey(QString::fromLatin1(AppCoreData::PendingRefollowKey));
+    defaults.synchronize();
+}
+
 std::shared_ptr<VXDevID> firstWithDevID(const QList<std::shared_ptr<VXDevID>>& list, const QString& deviceID)
 {
     for (const auto& record : list) {
@@ -272,6 +283,9 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
     const auto& cities = user->attentionCityids();
     const auto& cleaners = user->attentionCleaners();
     const auto& ventilations = user->attentionVentilations();
+    // The detector pages are the user's known detectors, loaded from the stored list; the
+    // registry's own detector list is never filled and would overwrite it with nothing.
+    const auto& detectors = user->attentionDetector();
 
     for (const auto& city : cities) {
         if (!city)
@@ -294,7 +308,7 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
         if (const auto live = mAllVentilationDic.value(record->devID()); live && live->DeviceID())
             live->DeviceID()->setIsDefaultSelected(false);
     }
-    for (const auto& detector : m_VXDetectorArray) {
+    for (const auto& detector : detectors) {
         if (detector)
             detector->setIsDefaultSelected(false);
     }
@@ -332,8 +346,8 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
         }
         break;
     case SelectDetector:
-        if (inside(m_VXDetectorArray.size()) && m_VXDetectorArray.at(index))
-            m_VXDetectorArray.at(index)->setIsDefaultSelected(true);
+        if (inside(detectors.size()) && detectors.at(index))
+            detectors.at(index)->setIsDefaultSelected(true);
         break;
     default:
         break;
@@ -342,7 +356,7 @@ void AppCoreData::SetDefaultSelectedIndex(int64_t kind, int64_t index)
     user->SaveUserCityIDArray(cities);
     user->SaveCleanerDeviceIDArray(cleaners);
     user->SaveVentilationDeviceIDArray(ventilations);
-    user->SaveDetectorArray(m_VXDetectorArray);
+    user->SaveDetectorArray(detectors);
 }
 
 // ---- device versions ----------------------------------------------------------------------------
@@ -659,8 +673,8 @@ void AppCoreData::loginResult(int32_t result)
     // Devices unbound while the client was offline leave the server's roster now.
     if (result == 0)
         AppDeviceRegister::SendPendingRemovals(m_xmpp);
-    if (result == 0 && m_refollowPending) {
-        m_refollowPending = false;
+    if (result == 0 && isRefollowPending()) {
+        setRefollowPending(false);
         startRefollowing();
     }
 }
@@ -668,12 +682,17 @@ void AppCoreData::loginResult(int32_t result)
 void AppCoreData::RegisterNewLOCALXMPPUDID()
 {
     // The new account's roster is empty. Following needs a logged-in client, and the login
-    // that follows the registration has not happened yet: wait for it.
-    m_refollowPending = true;
+    // that follows the registration has not happened yet: wait for it, also across a restart.
+    setRefollowPending(true);
     if (m_xmpp && m_xmpp->isLogin()) {
-        m_refollowPending = false;
+        setRefollowPending(false);
         startRefollowing();
     }
+}
+
+bool AppCoreData::isRefollowPending() const
+{
+    return UserDefaults::standard().boolForKey(QString::fromLatin1(PendingRefollowKey));
 }
 
 void AppCoreData::startRefollowing()

@@ -13,7 +13,9 @@
 // Product information changes or removes followed entries only when it comes from the server
 // robot: any other account could otherwise delete the user's devices. After a new XMPP
 // account is registered, every followed device is followed again once that account has
-// logged in (adds made before are refused by the client).
+// logged in (adds made before are refused by the client). That step is kept in the user
+// defaults ("PendingRosterRefollow") until it runs: a launch that ends between the
+// registration and the first login leaves it to the next launch's login.
 //
 // One process-wide instance (sharedAppCoreData), created on first use and never torn down.
 // Main thread, except updateAppBadgeNumberWithNotReadMessage (any thread) and the
@@ -69,6 +71,7 @@ class AppCoreData : public QNMultiDelegateObject,
 public:
     static constexpr const char* CleanerVersionDicKey = "UserDefaultKey_CleanerVersionDic";
     static constexpr const char* VentilationVersionDicKey = "UserDefaultKey_VentilationVersionDic";
+    static constexpr const char* PendingRefollowKey = "PendingRosterRefollow";
     static constexpr double VersionRefreshInterval = 120.0;
     static constexpr double RefollowSpacingSeconds = 1.0;
     static constexpr int32_t DefaultQueryIntervalSecond = 6;
@@ -120,7 +123,8 @@ public:
     VXSuperCleanerPtr checkoutVXPurifyDeviceByIDstr(const QString& deviceID);
     std::shared_ptr<VXAirVentilationer> checkoutVXVentilationDeviceByIDstr(const QString& deviceID);
     std::shared_ptr<VXDeviceModel> checkoutVXDeviceByIDstr(const QString& deviceID);
-    // Marks one page as the default selection and saves the four lists.
+    // Marks one page as the default selection and saves the four lists (the detectors: the
+    // user's known detectors, as the pages show them).
     void SetDefaultSelectedIndex(int64_t kind, int64_t index);
 
     const QHash<QString, VXSuperCleanerPtr>& allCleaners() const { return mAllCleanerDic; }
@@ -191,8 +195,8 @@ public:
     void getDeviceProductInfo(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& deviceID) override;
     void getVentilationFactoryConfigInfo(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info, int32_t result,
                                          const QString& deviceID) override;
-    // Whether a re-following waits for the next successful login (tests).
-    bool isRefollowPending() const { return m_refollowPending; }
+    // Whether a re-following waits for the next successful login (stored; tests).
+    bool isRefollowPending() const;
 
     // ---- Bluetooth ------------------------------------------------------------------------------
     const std::shared_ptr<VXBleCentralManager>& vxBleCentral() const { return m_vxBleCentral; }
@@ -274,5 +278,4 @@ private:
     QList<VXDustDetectorPtr> m_VXDetectorArray;
     std::shared_ptr<QNTimer> circlequerytimer;
     int32_t mDValueQuerySecond = DefaultQueryIntervalSecond;
-    bool m_refollowPending = false;
 };

@@ -300,7 +300,7 @@ void AppUser::saveDevices(DeviceKind kind)
         SaveVentilationDeviceIDArray(deviceList(kind));
 }
 
-int64_t AppUser::addDevice(DeviceKind kind, const std::shared_ptr<VXDevID>& device)
+int64_t AppUser::addDevice(DeviceKind kind, const std::shared_ptr<VXDevID>& device, UpdateScope scope)
 {
     if (!device)
         return -1;
@@ -315,12 +315,16 @@ int64_t AppUser::addDevice(DeviceKind kind, const std::shared_ptr<VXDevID>& devi
             && entry->devID().compare(device->devID(), Qt::CaseInsensitive) == 0) {
             liveKey = entry;
             entry->setDevName(device->devName());
-            entry->setDevBleUUID(device->devBleUUID());
-            entry->setDevBleName(device->devBleName());
             entry->setBlePassword(device->blePassword());
-            entry->setIsDefaultSelected(device->isDefaultSelected());
-            entry->setAQIListType(device->AQIListType());
-            entry->setAQILineType(device->AQILineType());
+            // A list from another phone knows nothing of this one: the Bluetooth identity seen
+            // here, the default selection and the chart choices stay as they are.
+            if (scope == UpdateScope::Whole) {
+                entry->setDevBleUUID(device->devBleUUID());
+                entry->setDevBleName(device->devBleName());
+                entry->setIsDefaultSelected(device->isDefaultSelected());
+                entry->setAQIListType(device->AQIListType());
+                entry->setAQILineType(device->AQILineType());
+            }
             index = i;
             saveDevices(kind);
             break;
@@ -386,7 +390,12 @@ void AppUser::exchangeDevices(DeviceKind kind, uint64_t a, uint64_t b)
 
 int64_t AppUser::addAttentionCleanerID(const std::shared_ptr<VXDevID>& device)
 {
-    return addDevice(DeviceKind::Purifier, device);
+    return addDevice(DeviceKind::Purifier, device, UpdateScope::Whole);
+}
+
+int64_t AppUser::importAttentionCleanerID(const std::shared_ptr<VXDevID>& device)
+{
+    return addDevice(DeviceKind::Purifier, device, UpdateScope::Imported);
 }
 
 int64_t AppUser::removeAttentionCleanerID(const QString& deviceID, const QString& sn)
@@ -401,7 +410,12 @@ void AppUser::exchangeAttentionDeviceIDAtIndex(uint64_t a, uint64_t b)
 
 int64_t AppUser::addAttentionVentilationID(const std::shared_ptr<VXDevID>& device)
 {
-    return addDevice(DeviceKind::Ventilation, device);
+    return addDevice(DeviceKind::Ventilation, device, UpdateScope::Whole);
+}
+
+int64_t AppUser::importAttentionVentilationID(const std::shared_ptr<VXDevID>& device)
+{
+    return addDevice(DeviceKind::Ventilation, device, UpdateScope::Imported);
 }
 
 int64_t AppUser::removeAttentionVentilationID(const QString& deviceID, const QString& sn)

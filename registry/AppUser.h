@@ -18,6 +18,11 @@
 // it, and the shared folder is not the place for it. Ventilation units and detectors never
 // go to the watch.
 //
+// A device list imported from another phone brings each device's serial, id, name and
+// Bluetooth password, nothing else: of a device already followed the import changes only the
+// name and the password, and what this phone knows of it (its Bluetooth identity here, the
+// default selection, the chart choices) stays.
+//
 // Records carry run-time tags (cities from 10000, purifiers 20000, detectors 30000,
 // ventilation units 40000), numbered afresh at each load; tags are never archived.
 //
@@ -84,6 +89,9 @@ public:
     // Needs both the device id and the serial to match (ignoring case); the former index or -1.
     int64_t removeAttentionCleanerID(const QString& deviceID, const QString& sn);
     void exchangeAttentionDeviceIDAtIndex(uint64_t a, uint64_t b);
+    // A purifier of an imported list: added as by addAttentionCleanerID when not followed yet;
+    // else only its name and Bluetooth password are taken. The index, or -1 for none.
+    int64_t importAttentionCleanerID(const std::shared_ptr<VXDevID>& device);
 
     // ---- ventilation units (never sent to the watch) -----------------------------------------
     const QList<std::shared_ptr<VXDevID>>& attentionVentilations();
@@ -92,6 +100,7 @@ public:
     int64_t addAttentionVentilationID(const std::shared_ptr<VXDevID>& device);
     int64_t removeAttentionVentilationID(const QString& deviceID, const QString& sn);
     void exchangeAttentionVentilationIDAtIndex(uint64_t a, uint64_t b);
+    int64_t importAttentionVentilationID(const std::shared_ptr<VXDevID>& device);
 
     // ---- detectors ---------------------------------------------------------------------------
     const QList<VXDustDetectorPtr>& attentionDetector();
@@ -117,11 +126,14 @@ private:
     using DeviceList = QList<std::shared_ptr<VXDevID>>;
 
     enum class DeviceKind { Purifier, Ventilation };
+    // What an update of a followed entry takes from the record given: every field the add
+    // rule names, or only what an imported list brings.
+    enum class UpdateScope { Whole, Imported };
 
     static std::optional<DeviceList> decodeDeviceArray(const QString& key, bool acceptLegacy);
     static void queueDeviceSave(const DeviceList& list, const QString& key, bool toWatch);
     DeviceList& deviceList(DeviceKind kind);
-    int64_t addDevice(DeviceKind kind, const std::shared_ptr<VXDevID>& device);
+    int64_t addDevice(DeviceKind kind, const std::shared_ptr<VXDevID>& device, UpdateScope scope);
     int64_t removeDevice(DeviceKind kind, const QString& deviceID, const QString& sn);
     void exchangeDevices(DeviceKind kind, uint64_t a, uint64_t b);
     void saveDevices(DeviceKind kind);

@@ -120,6 +120,18 @@ bool recordsHaveID(const QList<Record>& records, const QString& id, IdOf idOf)
     return false;
 }
 
+// What a subscription request is about: one device or one city, whatever the letter case of
+// its id.
+QString deviceSubject(const QString& deviceID)
+{
+    return QStringLiteral("device:") + deviceID.toLower();
+}
+
+QString citySubject(const QString& cityID)
+{
+    return QStringLiteral("city:") + cityID.toLower();
+}
+
 // Whether the ids hold the id, ignoring case.
 bool idsHaveID(const QStringList& ids, const QString& id)
 {
@@ -206,14 +218,14 @@ void RemotePushNoticeCommunicatMgr::loginPushAccountToServerWithAppID(const QStr
 {
     if (account.isNull())
         return;
-    send(account, false, Request{kSignIn, TagSignIn, {}});
+    send(account, false, Request{kSignIn, TagSignIn, {}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::logonPushAccountToServerWithAppID(const QString& account)
 {
     if (account.isNull())
         return;
-    send(account, false, Request{kSignUp, TagSignUp, {}});
+    send(account, false, Request{kSignUp, TagSignUp, {}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::uploadPushToken()
@@ -227,7 +239,7 @@ void RemotePushNoticeCommunicatMgr::uploadPushToken()
     if (!isMgrLogin || m_PushCommuServerToken.isNull() || m_PushCommuUserID.isNull())
         return;
     send(m_PushCommuUserID, true,
-         Request{kPushToken, TagPushToken, {{QStringLiteral("mobileType"), QStringLiteral("0")}, {QStringLiteral("pushToken"), deviceId}}});
+         Request{kPushToken, TagPushToken, {{QStringLiteral("mobileType"), QStringLiteral("0")}, {QStringLiteral("pushToken"), deviceId}}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::registerApplePushNotification()
@@ -240,25 +252,26 @@ void RemotePushNoticeCommunicatMgr::registerApplePushNotification()
 
 void RemotePushNoticeCommunicatMgr::downloadSubscribedDeviceList()
 {
-    sendSignedIn(kSubscribedDevices, TagSubscribedDevices, {});
+    sendSignedIn(Request{kSubscribedDevices, TagSubscribedDevices, {}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::downloadSubscribedCityList()
 {
-    sendSignedIn(kSubscribedCities, TagSubscribedCities, {});
+    sendSignedIn(Request{kSubscribedCities, TagSubscribedCities, {}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::downloadNoticeList()
 {
-    sendSignedIn(kNotices, TagNotices, {});
+    sendSignedIn(Request{kNotices, TagNotices, {}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::bindDeviceOnServer(const std::shared_ptr<VXDevID>& device)
 {
     if (!device || device->devID().isNull())
         return;
-    sendSignedIn(kSubscribeDevice, TagSubscribeDevice,
-                 {{QStringLiteral("deviceID"), device->devID()}, {QStringLiteral("friendlyName"), device->devName()}});
+    sendSignedIn(Request{kSubscribeDevice, TagSubscribeDevice,
+                         {{QStringLiteral("deviceID"), device->devID()}, {QStringLiteral("friendlyName"), device->devName()}},
+                         deviceSubject(device->devID())});
 }
 
 void RemotePushNoticeCommunicatMgr::unbindDeviceOnServer(const std::shared_ptr<VXDevID>& device)
@@ -272,14 +285,14 @@ void RemotePushNoticeCommunicatMgr::unbindDeviceOnServerWithDeviceIDString(const
 {
     if (deviceID.isNull())
         return;
-    sendSignedIn(kUnsubscribeDevice, TagUnsubscribeDevice, {{QStringLiteral("deviceID"), deviceID}});
+    sendSignedIn(Request{kUnsubscribeDevice, TagUnsubscribeDevice, {{QStringLiteral("deviceID"), deviceID}}, deviceSubject(deviceID)});
 }
 
 void RemotePushNoticeCommunicatMgr::bindCityOnServer(const CityWoeIDPtr& city)
 {
     if (!city)
         return;
-    sendSignedIn(kSubscribeCity, TagSubscribeCity, {{QStringLiteral("cityID"), city->VXCID()}});
+    sendSignedIn(Request{kSubscribeCity, TagSubscribeCity, {{QStringLiteral("cityID"), city->VXCID()}}, citySubject(city->VXCID())});
 }
 
 void RemotePushNoticeCommunicatMgr::unbindCityOnServer(const CityWoeIDPtr& city)
@@ -291,14 +304,14 @@ void RemotePushNoticeCommunicatMgr::unbindCityOnServer(const CityWoeIDPtr& city)
 
 void RemotePushNoticeCommunicatMgr::unbindCityOnServerWithCityID(const QString& cityID)
 {
-    sendSignedIn(kUnsubscribeCity, TagUnsubscribeCity, {{QStringLiteral("cityID"), cityID}});
+    sendSignedIn(Request{kUnsubscribeCity, TagUnsubscribeCity, {{QStringLiteral("cityID"), cityID}}, citySubject(cityID)});
 }
 
 void RemotePushNoticeCommunicatMgr::markReadflagForNotice(const RemoteMessagePtr& notice)
 {
     if (!notice || notice->MID().isNull())
         return;
-    sendSignedIn(kMarkRead, TagMarkRead, {{QStringLiteral("noticeID"), notice->MID()}});
+    sendSignedIn(Request{kMarkRead, TagMarkRead, {{QStringLiteral("noticeID"), notice->MID()}}, {}});
 }
 
 void RemotePushNoticeCommunicatMgr::autoClearupDevicePushList()
@@ -390,30 +403,69 @@ RemoteMessagePtr RemotePushNoticeCommunicatMgr::decodeAPNServerNotification(cons
 
 // ---- requests --------------------------------------------------------------------------------------------
 
-void RemotePushNoticeCommunicatMgr::sendSignedIn(const QString& operation, int64_t tag, const Parameters& parameters)
+bool RemotePushNoticeCommunicatMgr::isSignedIn() const
 {
-    const Request request{operation, tag, parameters};
-    if (isMgrLogin && !m_PushCommuServerToken.isNull() && !m_PushCommuUserID.isNull()) {
+    return isMgrLogin && !m_PushCommuServerToken.isNull() && !m_PushCommuUserID.isNull();
+}
+
+void RemotePushNoticeCommunicatMgr::sendSignedIn(const Request& request)
+{
+    // Other requests go side by side; a subscription request waits for the queue, so that the
+    // service sees the wishes for a device or city in the order they were made.
+    if (isSignedIn() && m_waiting.isEmpty() && !isWaitingRequestUnderWay() && request.subject.isEmpty()) {
         send(m_PushCommuUserID, true, request);
         return;
     }
-    if (!m_waiting.contains(request))
+    if (!request.subject.isEmpty()) {
+        // Only the last wish for a device or city waits: follow, drop and follow again sends
+        // one subscription, not the three in any order.
+        m_waiting.removeIf([&request](const Request& waiting) { return waiting.subject == request.subject; });
         m_waiting.append(request);
+    } else if (!m_waiting.contains(request)) {
+        m_waiting.append(request);
+    }
+    flushWaiting();
 }
 
 void RemotePushNoticeCommunicatMgr::flushWaiting()
 {
-    const QList<Request> waiting = std::exchange(m_waiting, {});
-    for (const Request& request : waiting)
-        send(m_PushCommuUserID, true, request);
+    while (isSignedIn() && !m_waiting.isEmpty() && !isWaitingRequestUnderWay()) {
+        // Held before it starts: a connection may end inside its start.
+        m_waitingInFlight = makeConnection(m_PushCommuUserID, true, m_waiting.takeFirst());
+        if (m_waitingInFlight)
+            m_waitingInFlight->start();
+    }
+}
+
+bool RemotePushNoticeCommunicatMgr::isWaitingRequestUnderWay()
+{
+    // A connection cancelled from outside ends without a report: it holds nothing up.
+    if (m_waitingInFlight && !m_waitingInFlight->isLoading())
+        m_waitingInFlight.reset();
+    return m_waitingInFlight != nullptr;
+}
+
+void RemotePushNoticeCommunicatMgr::connectionEnded(const platform::URLConnection& connection)
+{
+    if (m_waitingInFlight.get() != &connection)
+        return;
+    m_waitingInFlight.reset();
+    flushWaiting();
 }
 
 void RemotePushNoticeCommunicatMgr::send(const QString& account, bool withToken, const Request& request)
 {
+    if (const auto connection = makeConnection(account, withToken, request))
+        connection->start();
+}
+
+platform::URLConnectionPtr RemotePushNoticeCommunicatMgr::makeConnection(const QString& account, bool withToken,
+                                                                         const Request& request)
+{
     const auto builder = QNURLRequest::requestWithURL(
         AppParameter::sharedAppParameter()->vxUserAccountLinkNew() + QLatin1Char('/') + request.operation, QStringLiteral("POST"));
     if (!builder)
-        return;
+        return nullptr;
     builder->addValue(account, QStringLiteral("id"));
     builder->addValue(QString::number(QNDateHelper::NowTimeStampMillisecond()), QStringLiteral("timestamp"));
     if (withToken)
@@ -422,10 +474,10 @@ void RemotePushNoticeCommunicatMgr::send(const QString& account, bool withToken,
         builder->addValue(value, name);
     const std::optional<platform::URLRequest> urlRequest = builder->request();
     if (!urlRequest)
-        return;
+        return nullptr;
     auto connection = platform::URLConnection::connectionWithRequest(*urlRequest, shared_from_this(), false);
     connection->setTag(request.tag);
-    connection->start();
+    return connection;
 }
 
 void RemotePushNoticeCommunicatMgr::connectionDidReceiveResponse(platform::URLConnection& connection,
@@ -444,9 +496,9 @@ void RemotePushNoticeCommunicatMgr::connectionDidFinishLoading(platform::URLConn
     const std::optional<int64_t> tag = connection.tag();
     const std::optional<QJsonObject> reply = platform::replyJsonObject(connection.receiveData());
     connection.receiveData() = QByteArray();
-    if (!tag || !reply)
-        return;
-    handleReply(*tag, *reply);
+    if (tag && reply)
+        handleReply(*tag, *reply);
+    connectionEnded(connection);
 }
 
 void RemotePushNoticeCommunicatMgr::connectionDidFailWithError(platform::URLConnection& connection,
@@ -454,6 +506,7 @@ void RemotePushNoticeCommunicatMgr::connectionDidFailWithError(platform::URLConn
 {
     qCInfo(lcNoticeService) << "a notice-service request failed:" << error.code();
     connection.receiveData() = QByteArray();
+    connectionEnded(connection);
 }
 
 void RemotePushNoticeCommunicatMgr::handleReply(int64_t tag, const QJsonObject& reply)

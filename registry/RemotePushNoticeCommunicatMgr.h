@@ -9,8 +9,13 @@
 // Every request is a POST with its parameters in the query string, each name and value
 // percent-encoded on its own ("friendlyName" is the user's own text). Requests other than
 // sign-up and sign-in need the account's id and session token: those asked for before the
-// sign-in has succeeded wait, in order, and go out once it has (a request equal to one
-// already waiting is not queued twice); none is ever sent without id and token.
+// sign-in has succeeded wait, and go out once it has, one after the other in the order they
+// were asked for, each when the one before has ended; none is ever sent without id and token.
+// Of the subscription requests for one device or city only the last waits (the user's last
+// wish: a follow, drop and follow again leaves one subscription); any other request equal to
+// one already waiting is not queued twice. While requests wait, new ones queue behind them,
+// and a subscription request always queues (it goes at once when nothing is waiting or under
+// way), so that the service sees the wishes for a device or city in the order they were made.
 //
 // One process-wide instance; main thread. Broadcasts downloadNewNoticeFinished.
 
@@ -128,16 +133,28 @@ private:
         QString operation;
         int64_t tag = 0;
         Parameters parameters;
+        // The device or city a subscription request is about ("device:<id>", "city:<id>", ids
+        // in lower case); empty for other requests.
+        QString subject;
         bool operator==(const Request& other) const
         {
             return operation == other.operation && tag == other.tag && parameters == other.parameters;
         }
     };
 
-    // Sends a request that needs the session, or keeps it until the sign-in.
-    void sendSignedIn(const QString& operation, int64_t tag, const Parameters& parameters);
+    // Sends a request that needs the session, or queues it (see the top of this file).
+    void sendSignedIn(const Request& request);
+    bool isSignedIn() const;
     void send(const QString& account, bool withToken, const Request& request);
+    // The request's connection, not started yet; none when no request could be built.
+    platform::URLConnectionPtr makeConnection(const QString& account, bool withToken, const Request& request);
+    // Sends the waiting requests one at a time: the first when signed in and none of the
+    // queue is under way, each next one when the one before has ended (connectionEnded).
     void flushWaiting();
+    // Whether the queue's last request is still loading.
+    bool isWaitingRequestUnderWay();
+    // A connection has ended: when it was the queue's, the next waiting request goes.
+    void connectionEnded(const platform::URLConnection& connection);
     // Runs the step after the delay (a one-shot timer holding this object).
     void after(double seconds, void (RemotePushNoticeCommunicatMgr::*step)());
     // Takes the XMPP account's id as the notice account; without one yet, `retry` runs again
@@ -153,4 +170,6 @@ private:
     std::optional<QStringList> m_serverSavedDeviceList;
     std::optional<QStringList> m_serverSavedCityList;
     QList<Request> m_waiting;
+    // The queue's request under way; the next waits for it to end.
+    platform::URLConnectionPtr m_waitingInFlight;
 };

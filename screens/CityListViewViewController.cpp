@@ -718,16 +718,24 @@ void CityListViewViewController::geocodingFinished(const platform::Location& loc
         retryGeoLocation(location);
         return;
     }
+    // A placemark without its city or province says nothing against the others: each complete
+    // one is looked up, and only an answer without any is asked again.
+    bool located = false;
+    bool incomplete = false;
     for (const platform::Placemark& placemark : *placemarks) {
         const QVariantMap& address = placemark.addressDictionary;
         if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State"))) {
-            if (m_CurrentCityLabel)
-                m_CurrentCityLabel->setText(text("AddCityWeatherPage_reLocation"));
-            retryGeoLocation(location);
-            return;
+            incomplete = true;
+            continue;
         }
         locateCityNamed(placemark.locality(), placemark.administrativeArea());
+        located = true;
     }
+    if (located || !incomplete)
+        return;
+    if (m_CurrentCityLabel)
+        m_CurrentCityLabel->setText(text("AddCityWeatherPage_reLocation"));
+    retryGeoLocation(location);
 }
 
 void CityListViewViewController::retryGeoLocation(const platform::Location& location)

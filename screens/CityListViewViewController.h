@@ -15,8 +15,9 @@
 //
 // Location: the screen runs its own location manager and geocoder. A fix stops the updates
 // and is named by reverse geocoding (in Chinese, the language of the city database, without
-// touching the user's language settings); a failed or incomplete answer is asked again 2 s
-// later, up to five times, after which the updates start again.
+// touching the user's language settings). Every placemark of the answer that names a city
+// and its province is looked up; a failed answer, or one in which no placemark names both,
+// is asked again 2 s later, up to five times, after which the updates start again.
 //
 // Main thread. Owned by its presenter while presented.
 
@@ -179,6 +180,13 @@ public:
     const std::shared_ptr<platform::LocationManager>& locationManager() const { return m_locationManager; }
     const std::shared_ptr<platform::Geocoder>& geocoder() const { return m_geocoder; }
     int32_t GeoLocationRetryCount() const { return m_GeoLocationRetryCount; }
+    // The geocoder's answer for the fix: each placemark naming a city and its province is
+    // looked up; an answer without one is asked again (see the top of this file).
+    // Public so that answers the offline geocoder never gives (several placemarks) can be
+    // handed in.
+    void geocodingFinished(const platform::Location& location,
+                           const std::optional<QList<platform::Placemark>>& placemarks,
+                           const std::optional<platform::LocationError>& error);
     // The notice on display (none once it has gone).
     NotifyHUD* notify() const { return m_notify.data(); }
     // The alert about location services being off, while it shows.
@@ -205,10 +213,6 @@ private:
     void toggleCity(const CityWoeIDPtr& city, platform::UIImageView* checkMark, bool closesOnAdd);
     void syncCheckMarks(const platform::UIImageView* tapped);
     void resignSearchKeyboard();
-    // The geocoder's answer for the fix.
-    void geocodingFinished(const platform::Location& location,
-                           const std::optional<QList<platform::Placemark>>& placemarks,
-                           const std::optional<platform::LocationError>& error);
     void retryGeoLocation(const platform::Location& location);
     // Looks the geocoded city up once the index is there.
     void locateCityNamed(const QString& city, const QString& province);

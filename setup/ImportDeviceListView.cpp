@@ -209,9 +209,9 @@ void ImportDeviceListView::OnImportButtonClicked(UIControl*)
             }
         }
         if (typeClass == VentilationClass)
-            user->addAttentionVentilationID(record);
+            user->importAttentionVentilationID(record);
         else
-            user->addAttentionCleanerID(record);
+            user->importAttentionCleanerID(record);
         ++imported;
     }
     showResult(false, imported);

@@ -14,6 +14,7 @@
 
 #include "core/XMPPUDIDStore.h"
 #include "DeviceModule/PurifyRealtimeInfo.h"
+#include "DeviceModule/SaveDetectorInfo.h"
 #include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
 
 #include "platform/foundation/Clock.h"
@@ -238,6 +239,53 @@ TEST_F(AppCoreDataTest, TheDefaultSelectionMarksOnePageAndSavesEveryList)
     EXPECT_TRUE(user->attentionVentilations()[0]->isDefaultSelected());
 }
 
+// The detector pages are the user's known detectors, stored under "ConnectedDetectorList":
+// choosing a page of any kind moves only their selection flags and keeps every record.
+TEST_F(AppCoreDataTest, ThePageSelectionKeepsTheStoredDetectors)
+{
+    const QString first = QStringLiteral("AAAAAAAA-0000-0000-0000-0000000000D1");
+    const QString second = QStringLiteral("AAAAAAAA-0000-0000-0000-0000000000D2");
+    for (const QString& sn : {first, second}) {
+        auto saved = std::make_shared<SaveDetectorInfo>();
+        saved->setDetectorSN(sn);
+        saved->setName(QStringLiteral("检测仪 ") + sn.right(2));
+        saved->setAlarmValue(12000);
+        saved->setIsDefaultSelected(sn == first);
+        user->SaveDetectorInfo(saved, sn);
+    }
+    const auto storedSelection = [] {
+        QStringList selection;
+        const QVariantMap stored = UserDefaults::standard().dictionaryForKey(QString::fromLatin1(AppUser::ConnectedDetectorList));
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            const auto info = KeyedUnarchiver::unarchive<SaveDetectorInfo>(it.value().toByteArray(), {SaveDetectorInfo::kClassName});
+            if (!info)
+                return QStringList{QStringLiteral("undecodable")};
+            selection << QStringLiteral("%1 %2 %3 %4").arg(it.key(), info->name()).arg(info->alarmValue()).arg(int(info->isDefaultSelected()));
+        }
+        return selection;
+    };
+    struct Case {
+        const char* name;
+        int64_t kind;
+        int64_t index;
+        bool firstSelected;
+        bool secondSelected;
+    } cases[] = {
+        {"a purifier page", AppCoreData::SelectPurifier, 1, false, false},
+        {"the second detector", AppCoreData::SelectDetector, 1, false, true},
+        {"a city page", AppCoreData::SelectCity, 0, false, false},
+        {"the first detector", AppCoreData::SelectDetector, 0, true, false},
+        {"a detector outside the list", AppCoreData::SelectDetector, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->SetDefaultSelectedIndex(c.kind, c.index);
+        clock.runPending();
+        EXPECT_EQ(storedSelection(), (QStringList{QStringLiteral("%1 检测仪 D1 12000 %2").arg(first).arg(int(c.firstSelected)),
+                                                  QStringLiteral("%1 检测仪 D2 12000 %2").arg(second).arg(int(c.secondSelected))}));
+    }
+}
+
 TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
 {
     const auto live = core->getVXSuperCleanerByDeviceID(identity(kPurifierA, kPurifierSNA, QStringLiteral("书房")));
@@ -302,6 +350,23 @@ TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
     EXPECT_FALSE(reg->ServerRemoveDeviceID(QString()));
     EXPECT_FALSE(reg->ServerRegistDeviceID(kPurifierA));
     EXPECT_FALSE(core->isConnectedVextoraServer());
+}
+
+// The application can end between registering a new account and that account's first
+// login: the next launch, a new registry over the same stored defaults, still follows the
+// devices again once it has logged in, and only once.
+TEST_F(AppCoreDataTest, TheReFollowingAfterANewAccountOutlivesARestartBeforeTheLogin)
+{
+    core->RegisterNewLOCALXMPPUDID();
+    ASSERT_TRUE(core->isRefollowPending());
+
+    const auto nextLaunch = std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>());
+    EXPECT_TRUE(nextLaunch->isRefollowPending());
+    nextLaunch->loginResult(1);
+    EXPECT_TRUE(nextLaunch->isRefollowPending()) << "a failed login follows nothing";
+    nextLaunch->loginResult(0);
+    EXPECT_FALSE(nextLaunch->isRefollowPending());
+    EXPECT_FALSE(std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>())->isRefollowPending());
 }
 
 namespace {

@@ -285,8 +285,80 @@ TEST_F(AppUserTest, AddingAFollowedPurifierAgainUpdatesItWithoutSubscribingAndRe
     EXPECT_EQ(user->attentionCleaners().size(), 1);
     EXPECT_EQ(user->removeAttentionCleanerID(kPurifierA.toUpper(), kPurifierSNA), 0);
     EXPECT_TRUE(user->attentionCleaners().isEmpty());
-    EXPECT_EQ(notices->pendingRequestCount(), 2) << "the unsubscription waits too";
+    EXPECT_EQ(notices->pendingRequestCount(), 1) << "the unsubscription waits, in place of the subscription";
     EXPECT_EQ(user->addAttentionCleanerID(nullptr), -1);
+}
+
+// A list imported from another phone brings serial, id, name and Bluetooth password. Of a
+// device followed already only the name and the password change: its Bluetooth identity on
+// this phone, the default selection and the chart choices stay, in memory and stored.
+TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
+{
+    const auto user = AppUser::sharedAppUser();
+    using Add = int64_t (AppUser::*)(const std::shared_ptr<VXDevID>&);
+    using List = const QList<std::shared_ptr<VXDevID>>& (AppUser::*)();
+    struct Case {
+        const char* name;
+        QString id;
+        QString sn;
+        Add add;
+        Add import;
+        List list;
+        const char* storeKey;
+    } cases[] = {
+        {"purifier", QStringLiteral("5a3f0c2e7b9d41e8a6c2f0a1"), kPurifierSNA, &AppUser::addAttentionCleanerID,
+         &AppUser::importAttentionCleanerID, &AppUser::attentionCleaners, AppUser::UserDeviceDefault},
+        {"ventilation unit", QStringLiteral("7c1e4b90d2a84f63b5e0a9a1"), kUnitSN, &AppUser::addAttentionVentilationID,
+         &AppUser::importAttentionVentilationID, &AppUser::attentionVentilations, AppUser::UserVentilationDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto count = static_cast<int64_t>(((*user).*c.list)().size());
+        auto followed = identity(c.id, c.sn, QStringLiteral("客厅"));
+        followed->setDevBleUUID(QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+        followed->setDevBleName(QStringLiteral("AIR@") + c.sn);
+        followed->setBlePassword(QStringLiteral("135790"));
+        followed->setIsDefaultSelected(true);
+        followed->setAQIListType(2);
+        followed->setAQILineType(3);
+        ASSERT_EQ(((*user).*c.add)(followed), count);
+        const int64_t tag = ((*user).*c.list)()[count]->tag();
+
+        // As the import screen hands it over: a new record of the four members, its name merged.
+        auto imported = identity(c.id.toUpper(), c.sn, QStringLiteral("客厅 & Hall"));
+        imported->setBlePassword(QStringLiteral("246810"));
+        EXPECT_EQ(((*user).*c.import)(imported), count);
+        save();
+        ASSERT_EQ(((*user).*c.list)().size(), count + 1);
+        const auto entry = ((*user).*c.list)()[count];
+        const auto stored =
+            KeyedUnarchiver::unarchive<VXDevID>(storedList(c.storeKey).value(count).toByteArray(), {VXDevID::kClassName});
+        ASSERT_TRUE(stored);
+        for (const auto& record : {entry, stored}) {
+            EXPECT_EQ(record->devID(), c.id);
+            EXPECT_EQ(record->devSN(), c.sn);
+            EXPECT_EQ(record->devName(), QStringLiteral("客厅 & Hall"));
+            EXPECT_EQ(record->blePassword(), QStringLiteral("246810"));
+            EXPECT_EQ(record->devBleUUID(), QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+            EXPECT_EQ(record->devBleName(), QStringLiteral("AIR@") + c.sn);
+            EXPECT_TRUE(record->isDefaultSelected());
+            EXPECT_EQ(record->AQIListType(), 2);
+            EXPECT_EQ(record->AQILineType(), 3);
+        }
+        EXPECT_EQ(entry->tag(), tag);
+
+        // A device not followed yet is added as the list carries it.
+        auto other = identity(c.id.left(23) + QStringLiteral("f"), c.sn, QStringLiteral("Hall"));
+        other->setBlePassword(QStringLiteral("112233"));
+        EXPECT_EQ(((*user).*c.import)(other), count + 1);
+        ASSERT_EQ(((*user).*c.list)().size(), count + 2);
+        EXPECT_EQ(((*user).*c.list)()[count + 1]->devName(), QStringLiteral("Hall"));
+        EXPECT_EQ(((*user).*c.list)()[count + 1]->blePassword(), QStringLiteral("112233"));
+    }
+    EXPECT_EQ(user->importAttentionCleanerID(nullptr), -1);
+    const auto live = AppCoreData::sharedAppCoreData()->allCleaners().value(cases[0].id);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->Name(), QStringLiteral("客厅 & Hall"));
 }
 
 TEST_F(AppUserTest, CitiesUpdateInPlaceAndExchangesOutsideTheListChangeNothing)

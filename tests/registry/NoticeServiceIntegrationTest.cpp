@@ -1,6 +1,7 @@
 // The notice client against the notice service of the API stand-in (qb-apistub), with its
 // timers on the virtual clock and the network in real time: the sign-in chain and the
-// subscription sync, and notices across a restart with the seven-day expiry.
+// subscription sync, the wishes that wait for the sign-in, and notices across a restart with
+// the seven-day expiry.
 
 #include "tests/registry/RegistryTestSupport.h"
 
@@ -181,6 +182,65 @@ TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTime
         EXPECT_EQ(r.param("id"), kAccount);
         EXPECT_EQ(r.param("token"), client->PushCommuServerToken());
     }
+}
+
+// Follow, drop and follow again before the notice service has signed in: for each device and
+// city only the last wish waits, and what waits reaches the service one request after the
+// other, in the order the wishes were made; the service ends with the user's own lists.
+TEST(NoticeServiceIntegration, OnlyTheLastWishForEachDeviceOrCityWaitsAndTheWaitingGoOutInOrder)
+{
+    VirtualClock clock(kStart);
+    ApiStubFixture stub;
+    ASSERT_TRUE(stub.start());
+    platform::Settings::write(QStringLiteral("xmpp/host"), QString());
+    const auto user = AppUser::sharedAppUser();
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    const auto cityX = city(110000, kCityX);
+
+    user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA));
+    user->removeAttentionCleanerID(kPurifierA, kPurifierSNA);
+    user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA)); // A is followed
+    user->addAttentionCityID(cityX);
+    user->addAttentionCleanerID(identity(kPurifierB, kPurifierSNB));
+    user->removeAttentionCleanerID(kPurifierB.toUpper(), kPurifierSNB); // B is not
+    user->removeAttentionCityID(cityX);
+    user->addAttentionCityID(cityX); // X is followed
+    EXPECT_EQ(client->pendingRequestCount(), 3);
+    settleNetwork();
+    EXPECT_TRUE(userRequests(stub).isEmpty());
+
+    XMPPUDIDStore::SaveUDIDForXMPP(kAccount);
+    AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
+    client->autoLoginRemoteAlertServer();
+    settleNetwork();
+    EXPECT_EQ(userRequests(stub), (QStringList{"sign_in", "sign_up"}));
+    const int signedUp = userRequests(stub).size();
+    // The sign-in 2 s after the sign-up lets the waiting requests go.
+    EXPECT_EQ(sentAt(clock, stub, 2.0), (QStringList{"sign_in", "subscribe_device", "un_subscribe_device", "subscribe_city"}));
+    EXPECT_EQ(client->pendingRequestCount(), 0);
+    QList<LoggedRequest> waited;
+    for (const LoggedRequest& r : stub.requests())
+        if (r.path.startsWith(QLatin1String("user/")))
+            waited << r;
+    waited = waited.mid(signedUp + 1);
+    ASSERT_EQ(waited.size(), 3);
+    EXPECT_EQ(waited[0].param("deviceID"), kPurifierA);
+    EXPECT_EQ(waited[1].param("deviceID"), kPurifierB);
+    EXPECT_EQ(waited[2].param("cityID"), kCityX);
+    for (const LoggedRequest& r : waited)
+        EXPECT_EQ(r.param("token"), client->PushCommuServerToken()) << r.path.toStdString();
+
+    // The service's lists, as the sign-in chain downloads them, are the user's; the syncs find
+    // nothing to change.
+    EXPECT_EQ(sentAt(clock, stub, 2.0), (QStringList{"push_token", "get_notice"}));
+    EXPECT_EQ(sentAt(clock, stub, 1.0), QStringList{"get_subscribed_device"});
+    EXPECT_EQ(client->serverSavedDeviceList(), QStringList{kPurifierA});
+    EXPECT_EQ(sentAt(clock, stub, 0.2), QStringList{"get_subscribed_city"});
+    EXPECT_EQ(client->serverSavedCityList(), QStringList{kCityX});
+    const int synced = userRequests(stub).size();
+    clock.advance(10.0);
+    settleNetwork();
+    EXPECT_EQ(userRequests(stub).mid(synced), QStringList()) << "nothing to subscribe or unsubscribe";
 }
 
 // One launch of the application for the restart test, run as a child process; its clock

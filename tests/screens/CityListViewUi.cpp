@@ -315,6 +315,47 @@ TEST(CityListViewUi, GeocodingRetriesFiveTimesThenStartsTheUpdatesAgain)
     EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(QStringLiteral("AppleLanguages")).isValid());
 }
 
+// A geocoder may answer with several placemarks, not all of them naming a city and its
+// province: any complete one locates the city, wherever it stands; only an answer without one
+// is asked again.
+TEST(CityListViewUi, EachPlacemarkOfAGeocodingAnswerIsCheckedOnItsOwn)
+{
+    const platform::Location position = platform::Location::withCoordinate(31.2304, 121.4737);
+    const platform::Geocoder::Result answer = platform::Geocoder().resolve(position);
+    ASSERT_TRUE(answer.placemarks && !answer.placemarks->isEmpty());
+    const platform::Placemark shanghai = answer.placemarks->first();
+    platform::Placemark noCity = shanghai;
+    noCity.addressDictionary.remove(QStringLiteral("City"));
+    platform::Placemark noState = shanghai;
+    noState.addressDictionary.remove(QStringLiteral("State"));
+    struct Case {
+        const char* name;
+        QList<platform::Placemark> placemarks;
+        bool located;
+    } cases[] = {
+        {"the first lacks its city", {noCity, shanghai}, true},
+        {"the last lacks its province", {shanghai, noState}, true},
+        {"none names both", {noCity, noState}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CityListHost host; // no position: nothing is located but what is handed in
+        host.open();
+        host.screen->geocodingFinished(position, c.placemarks, std::nullopt);
+        host.settle();
+        if (c.located) {
+            EXPECT_TRUE(host.screen->LocationCity());
+            EXPECT_EQ(host.screen->LocationCity() ? host.screen->LocationCity()->integerID() : 0, 310000);
+            EXPECT_EQ(host.screen->CurrentCityLabel()->text(), QStringLiteral("上海"));
+            EXPECT_EQ(host.screen->GeoLocationRetryCount(), 0) << "not asked again";
+        } else {
+            EXPECT_FALSE(host.screen->LocationCity());
+            EXPECT_EQ(host.screen->CurrentCityLabel()->text(), QStringLiteral("Locating again…"));
+            EXPECT_EQ(host.screen->GeoLocationRetryCount(), 1);
+        }
+    }
+}
+
 TEST(CityListViewUi, LocationRefusedIsShownAndServicesOffAlertTheUser)
 {
     {

@@ -2,7 +2,8 @@
 // first home exports a purifier and a ventilation unit to the clipboard; the second, logged
 // in with an account of its own, imports them: both are listed under the right headers, all
 // selected, added to its lists with their passwords, and followed on its roster on the
-// server (seen by a second client). With the server down, an import reports 0 imported.
+// server (seen by a second client). Importing the same list again keeps what this home knows
+// of the devices. With the server down, an import reports 0 imported.
 #include "tests/setup/SettingsTestSupport.h"
 #include "tests/setup/XmppRosterPeer.h"
 #include "tests/support/ChildTest.h"
@@ -132,6 +133,35 @@ TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnothe
         return contacts.contains(kPurifierID) && contacts.contains(kUnitID);
     }, 10000)) << contacts.join(QLatin1Char(' ')).toStdString();
     peer.reset();
+
+    // ---- the same list again: the names and passwords are the list's, what this phone knows
+    // of the devices (Bluetooth identity here, default selection, chart choices) stays ----
+    const auto followed = user->attentionCleaners()[0];
+    followed->setDevBleUUID(QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+    followed->setDevBleName(QStringLiteral("AIR@") + kPurifierSN);
+    followed->setBlePassword(QStringLiteral("000000"));
+    followed->setIsDefaultSelected(true);
+    followed->setAQIListType(2);
+    followed->setAQILineType(3);
+    auto reimport = std::make_shared<ImportDeviceListView>();
+    reimport->setSuperContentView(main);
+    ASSERT_EQ(reimport->setImportDeviceListString(UIPasteboard::generalPasteboard().string()), 0);
+    window.present(reimport);
+    UiDriver::tap(reimport->ImportButton());
+    UiDriver::finishAnimations();
+    ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功导入 2 台设备信息")));
+    ASSERT_TRUE(UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK")));
+    UiDriver::finishAnimations();
+    qbtest::settle();
+    ASSERT_EQ(user->attentionCleaners().size(), 1);
+    EXPECT_EQ(user->attentionCleaners()[0], followed);
+    EXPECT_EQ(followed->devName(), QStringLiteral("卧室"));
+    EXPECT_EQ(followed->blePassword(), QStringLiteral("482915"));
+    EXPECT_EQ(followed->devBleUUID(), QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+    EXPECT_EQ(followed->devBleName(), QStringLiteral("AIR@") + kPurifierSN);
+    EXPECT_TRUE(followed->isDefaultSelected());
+    EXPECT_EQ(followed->AQIListType(), 2);
+    EXPECT_EQ(followed->AQILineType(), 3);
 
     // ---- the server goes down: nothing more is imported ----
     prosody.stop();
