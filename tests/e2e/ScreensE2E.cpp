@@ -120,11 +120,11 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
 
     // The Wi-Fi set-up lists the simulator's networks; the first is "Quellbreeze-Home", with
     // its blue signal mark.
-    const QPoint signal = app.at(326, 163) - app.windowFrame().topLeft();
+    const QRect signal = app.area({312, 150, 30, 22});
     const auto networks = app.waitForScreen(
         [&](const QImage& image) {
             return !alertBox(app, image) && isButtonBlue(image.pixel(app.at(187, 30) - app.windowFrame().topLeft()))
-                   && isButtonBlue(image.pixel(signal));
+                   && qbtest::pixelShare(image, signal, isButtonBlue) > 0.08;
         },
         20000);
     ASSERT_TRUE(networks) << why(app, shot(app.grab(), QStringLiteral("6-no-wifi-setup")));
@@ -186,23 +186,26 @@ TEST_F(ScreensE2E, ThePurifierIsRenamedFromItsSettingsScreen)
     ASSERT_TRUE(confirm) << "no confirm button; " << why(app, typedShot);
     tapPixel(app, *confirm);
 
-    // Back on the main screen, whose title is the purifier's new name: white text in the top
-    // bar as wide as the name in the title's font.
+    // Back on the main screen at the purifier's page (its pad's light background below the
+    // pager), whose title is the purifier's new name: white text in the top bar about as wide
+    // as "Den" in the title's font ("Devkit purifier" is four times as wide). The program's
+    // font matching on the display may differ slightly from this test program's.
     const QRect title = app.area({56, 22, 263, 40});
+    const QPoint pad = app.at(100, 450) - app.windowFrame().topLeft();
     const auto main = app.waitForScreen(
         [&](const QImage& image) {
-            return !isButtonBlue(image.pixel(app.at(187, 30) - app.windowFrame().topLeft()))
-                   && !qbtest::boundingBoxOf(image, title, isLight).isEmpty();
+            const QRgb p = image.pixel(pad);
+            return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 245 && !qbtest::boundingBoxOf(image, title, isLight).isEmpty();
         },
         15000);
     const QImage renamed = app.waitUntilStill();
     const QString renamedShot = shot(renamed, QStringLiteral("4-renamed"));
-    ASSERT_TRUE(main) << why(app, renamedShot);
+    ASSERT_TRUE(main) << "not back on the purifier's page; " << why(app, renamedShot);
     const QFont font = platform::UIFont::fontWithName(QString::fromLatin1(VXDBaseViewController::TitleFontName), 19);
     const double expected = QFontMetricsF(font).tightBoundingRect(QStringLiteral("Den")).width()
                             * (app.windowFrame().width() / RealWindowApp::logicalSize().width());
     const QRect ink = qbtest::boundingBoxOf(renamed, title, isLight);
-    EXPECT_NEAR(ink.width(), expected, 4) << "the title is not \"Den\"; " << renamedShot.toStdString();
+    EXPECT_NEAR(ink.width(), expected, expected / 4) << "the title is not \"Den\"; " << renamedShot.toStdString();
 
     EXPECT_EQ(app.terminate(), 0) << app.output().right(4000).toStdString();
     const QStringList followed = followedPurifiers(app.home());
