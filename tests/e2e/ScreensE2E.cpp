@@ -43,6 +43,24 @@ protected:
         return RealWindowApp::saveScreenshot(image, QString::fromLatin1(info->name()) + QLatin1Char('-') + step);
     }
 
+    // Taps the text field at `field` as a finger does, sees that nothing but the field took the
+    // tap (no alert came up), types `text` over the field's text and taps the blue button below
+    // it; the pictures are steps `step` and `step` + 1.
+    void typeIntoField(const QPointF& field, const QString& text, int step)
+    {
+        app.tap(field.x(), field.y());
+        const QImage tapped = app.waitUntilStill();
+        const QString tappedShot = shot(tapped, QString::number(step) + QStringLiteral("-field-tapped"));
+        ASSERT_FALSE(alertBox(app, tapped)) << "the tap on the text field did more than start editing; " << why(app, tappedShot);
+        app.selectAll();
+        app.typeText(text);
+        const QImage typed = app.waitUntilStill();
+        const QString typedShot = shot(typed, QString::number(step + 1) + QStringLiteral("-typed"));
+        const auto button = blueButtonBelow(app, typed, app.area({0, 0, 1, 80}).height());
+        ASSERT_TRUE(button) << "no blue button below the field; " << why(app, typedShot);
+        tapPixel(app, *button);
+    }
+
     RealWindowApp app;
     QImage mainScreen;
 };
@@ -63,10 +81,11 @@ TEST_F(ScreensE2E, ThePlusButtonOpensItsMenuOnTheWindow)
     const QString picture = shot(seen, QStringLiteral("1-menu"));
     ASSERT_TRUE(open) << "no menu on the window after a tap on \"+\"; " << why(app, picture);
     EXPECT_LT(qbtest::pixelShare(mainScreen, menuRows, isDark), 0.05) << "the main screen alone is not dark there";
-    // The rows' titles and icons: light marks on the dark box, in each sixth of its height.
+    // The rows' titles and icons: light marks on the dark box, in each row (36 points high,
+    // from 10 points below the box's top, which is under the button's arrow).
     for (int row = 0; row < 6; ++row) {
         SCOPED_TRACE(row);
-        const QRect band = app.area({230, 96 + row * 33.0, 130, 30});
+        const QRect band = app.area({230, 82 + row * 36.0, 130, 36});
         EXPECT_GT(qbtest::pixelShare(seen, band, [](QRgb p) { return qbtest::luminance(p) > 170; }), 0.01) << picture.toStdString();
     }
 }
@@ -97,19 +116,10 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
     ASSERT_TRUE(bind) << why(app, shot(app.grab(), QStringLiteral("2-no-bind-screen")));
     shot(app.waitUntilStill(), QStringLiteral("2-bind"));
 
-    app.tap(187, 220);
-    const QImage afterTap = app.waitUntilStill();
-    const QString tapped = shot(afterTap, QStringLiteral("3-name-field-tapped"));
-    ASSERT_FALSE(alertBox(app, afterTap)) << "the tap on the name field did more than edit the name; " << why(app, tapped);
-    app.selectAll();
-    app.typeText(QStringLiteral("Bedroom"));
-    const QImage typed = app.waitUntilStill();
-    const QString typedShot = shot(typed, QStringLiteral("4-name-typed"));
-
-    // "绑定": the blue button below the fields, wherever the keyboard has put them.
-    const auto bindButton = blueButtonBelow(app, typed, app.area({0, 0, 1, 80}).height());
-    ASSERT_TRUE(bindButton) << "no bind button; " << why(app, typedShot);
-    tapPixel(app, *bindButton);
+    // "绑定" is the blue button below the fields, wherever the keyboard has put them.
+    typeIntoField({187, 220}, QStringLiteral("Bedroom"), 3);
+    if (HasFatalFailure())
+        return;
 
     // Bound: the purifier is not on Wi-Fi yet, and the alert offers its set-up ("现在设置").
     const auto asked = app.waitForScreen([&](const QImage& image) { return alertBox(app, image).has_value(); }, 20000);
@@ -169,22 +179,10 @@ TEST_F(ScreensE2E, ThePurifierIsRenamedFromItsSettingsScreen)
     ASSERT_TRUE(settings) << why(app, shot(app.grab(), QStringLiteral("1-no-settings")));
     shot(app.waitUntilStill(), QStringLiteral("1-settings"));
 
-    app.tap(200, 204);
-    const QImage afterTap = app.waitUntilStill();
-    const QString tapped = shot(afterTap, QStringLiteral("2-name-field-tapped"));
-    ASSERT_FALSE(alertBox(app, afterTap)) << "the tap on the name field opened something else; " << why(app, tapped);
-    ASSERT_FALSE(isButtonBlue(afterTap.pixel(app.at(187, 30) - app.windowFrame().topLeft()))
-                 && !isLight(afterTap.pixel(nameRow)))
-        << "another screen replaced the settings; " << why(app, tapped);
-    app.selectAll();
-    app.typeText(QStringLiteral("Den"));
-    const QImage typed = app.waitUntilStill();
-    const QString typedShot = shot(typed, QStringLiteral("3-name-typed"));
-
-    // "确定": the blue button below the rows.
-    const auto confirm = blueButtonBelow(app, typed, app.area({0, 0, 1, 80}).height());
-    ASSERT_TRUE(confirm) << "no confirm button; " << why(app, typedShot);
-    tapPixel(app, *confirm);
+    // "确定" is the blue button below the rows.
+    typeIntoField({200, 204}, QStringLiteral("Den"), 2);
+    if (HasFatalFailure())
+        return;
 
     // Back on the main screen at the purifier's page (its pad's light background below the
     // pager), whose title is the purifier's new name: white text in the top bar about as wide

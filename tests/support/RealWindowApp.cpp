@@ -41,12 +41,6 @@ RealWindowApp::~RealWindowApp()
         m_program->waitForFinished(5000);
     }
     m_screen.close();
-    for (const auto& [name, value] : std::as_const(m_savedEnvironment)) {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
 }
 
 bool RealWindowApp::start(const Options& options, QString* error)
@@ -59,9 +53,6 @@ bool RealWindowApp::start(const Options& options, QString* error)
     if (!m_dir.isValid())
         return fail(QStringLiteral("no temporary folder"));
     QString reason;
-    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE", "WAYLAND_DISPLAY"}) {
-        m_savedEnvironment.append({name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt});
-    }
     if (!m_display.start(&reason))
         return fail(reason);
     if (!m_screen.open(m_display.display(), &reason))

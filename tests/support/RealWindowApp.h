@@ -100,8 +100,6 @@ private:
     std::unique_ptr<QProcess> m_program;
     QByteArray m_output;
     QRect m_frame;
-    // The display's variables as this test program had them before (restored at the end).
-    QList<std::pair<const char*, std::optional<QByteArray>>> m_savedEnvironment;
 };
 
 // ---- judging pixels ---------------------------------------------------------------------------

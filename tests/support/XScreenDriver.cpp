@@ -98,19 +98,19 @@ QImage XScreenDriver::grabScreen() const
     return out;
 }
 
-QList<QRect> XScreenDriver::windowsOfProcess(qint64 pid) const
+QList<std::pair<qint64, QRect>> XScreenDriver::topLevelWindows() const
 {
-    QList<QRect> frames;
+    QList<std::pair<qint64, QRect>> windows;
     if (!m_display)
-        return frames;
+        return windows;
     const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", True);
     if (pidAtom == None)
-        return frames;
+        return windows;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return frames;
+        return windows;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
@@ -123,16 +123,25 @@ QList<QRect> XScreenDriver::windowsOfProcess(qint64 pid) const
                 != Success
             || !data)
             continue;
-        const qint64 owner = (format == 32 && items == 1) ? qint64(*reinterpret_cast<unsigned long*>(data)) : -1;
+        if (format == 32 && items == 1)
+            windows.append({qint64(*reinterpret_cast<unsigned long*>(data)), QRect(attributes.x, attributes.y, attributes.width, attributes.height)});
         XFree(data);
-        if (owner == pid)
-            frames.append(QRect(attributes.x, attributes.y, attributes.width, attributes.height));
     }
     if (children)
         XFree(children);
-    std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) {
-        return a.width() * a.height() > b.width() * b.height();
+    std::sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+        return a.second.width() * a.second.height() > b.second.width() * b.second.height();
     });
+    return windows;
+}
+
+QList<QRect> XScreenDriver::windowsOfProcess(qint64 pid) const
+{
+    QList<QRect> frames;
+    for (const auto& [owner, frame] : topLevelWindows()) {
+        if (owner == pid)
+            frames.append(frame);
+    }
     return frames;
 }
 

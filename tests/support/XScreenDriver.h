@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include <utility>
+
 struct _XDisplay;
 
 namespace qbtest {
@@ -32,8 +34,10 @@ public:
     // The whole screen as the X server has it now.
     QImage grabScreen() const;
 
-    // The frames (screen pixels) of the mapped top-level windows of a process (by the
-    // _NET_WM_PID its toolkit sets), largest first.
+    // The mapped top-level windows that name their process (the _NET_WM_PID toolkits set):
+    // the process and the frame (screen pixels), largest first.
+    QList<std::pair<qint64, QRect>> topLevelWindows() const;
+    // The frames of the windows of one process, largest first.
     QList<QRect> windowsOfProcess(qint64 pid) const;
 
     // The pointer: a press holds the first button down where it is put.
