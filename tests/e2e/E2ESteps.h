@@ -56,6 +56,17 @@ inline bool drawerIsOpen(const RealWindowApp& app, const QImage& image)
     return qbtest::pixelShare(image, app.area({10, 460, 250, 180}), isDrawerDark) > 0.9;
 }
 
+// The "+" menu is open: it hangs below the button at the window's right edge, a dark box whose
+// rows span most of its height (the main screen there is light or coloured).
+inline QRect plusMenuRows(const RealWindowApp& app)
+{
+    return app.area({250, 90, 100, 200});
+}
+inline bool plusMenuIsOpen(const RealWindowApp& app, const QImage& image)
+{
+    return qbtest::pixelShare(image, plusMenuRows(app), isDark) > 0.6;
+}
+
 // The box of an alert in the middle of the window: the rows whose pixels just inside the
 // alert's sides (54 and 321 points) are of its light background while the dimmed screen shows
 // outside them; nullopt when no such box is a title and a row of buttons high.

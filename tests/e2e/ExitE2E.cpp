@@ -76,9 +76,7 @@ TEST(ExitE2E, SigtermEndsTheProgramWithStatusZeroWhateverTheScreenShows)
              if (!showPurifierPage(app))
                  return false;
              app.tap(kPlusButton.x(), kPlusButton.y());
-             const QRect menu = app.area({250, 90, 100, 200});
-             return app.waitForScreen([&](const QImage& image) { return qbtest::pixelShare(image, menu, isDark) > 0.6; }, 8000)
-                 .has_value();
+             return app.waitForScreen([&](const QImage& image) { return plusMenuIsOpen(app, image); }, 8000).has_value();
          }},
         {"settings screen open",
          [](RealWindowApp& app) {

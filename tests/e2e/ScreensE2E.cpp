@@ -73,14 +73,11 @@ TEST_F(ScreensE2E, ThePlusButtonOpensItsMenuOnTheWindow)
 {
     shot(mainScreen, QStringLiteral("0-main"));
     app.tap(kPlusButton.x(), kPlusButton.y());
-    // The menu hangs below the button at the right edge; its rows span most of its height.
-    const QRect menuRows = app.area({250, 90, 100, 200});
-    const auto open = app.waitForScreen(
-        [&](const QImage& image) { return qbtest::pixelShare(image, menuRows, isDark) > 0.6; }, 8000);
+    const auto open = app.waitForScreen([&](const QImage& image) { return plusMenuIsOpen(app, image); }, 8000);
     const QImage seen = app.waitUntilStill();
     const QString picture = shot(seen, QStringLiteral("1-menu"));
     ASSERT_TRUE(open) << "no menu on the window after a tap on \"+\"; " << why(app, picture);
-    EXPECT_LT(qbtest::pixelShare(mainScreen, menuRows, isDark), 0.05) << "the main screen alone is not dark there";
+    EXPECT_LT(qbtest::pixelShare(mainScreen, plusMenuRows(app), isDark), 0.05) << "the main screen alone is not dark there";
     // The rows' titles and icons: light marks on the dark box, in each row (36 points high,
     // from 10 points below the box's top, which is under the button's arrow).
     for (int row = 0; row < 6; ++row) {
