@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace e2e {
@@ -67,11 +68,13 @@ inline bool plusMenuIsOpen(const RealWindowApp& app, const QImage& image)
     return qbtest::pixelShare(image, plusMenuRows(app), isDark) > 0.6;
 }
 
-// The box of an alert in the middle of the window: the rows whose pixels just inside the
-// alert's sides (54 and 321 points) are of its light background while the dimmed screen shows
-// outside them; nullopt when no such box is a title and a row of buttons high.
+// The box of an alert in the middle of the window (above the keyboard, whose keys would look
+// alike): the rows whose pixels just inside the alert's sides (54 and 321 points) are of its
+// light background while the dimmed screen shows outside them; nullopt when no such box is a
+// title and a row of buttons high.
 inline std::optional<QRect> alertBox(const RealWindowApp& app, const QImage& image)
 {
+    const int end = std::min(image.height(), app.area(kKeyboardArea).top());
     const int left = app.area({57, 0, 1, 1}).x();
     const int right = app.area({318, 0, 1, 1}).x();
     const int outsideLeft = app.area({30, 0, 1, 1}).x();
@@ -83,13 +86,13 @@ inline std::optional<QRect> alertBox(const RealWindowApp& app, const QImage& ima
                && !isLight(image.pixel(outsideRight, y));
     };
     QRect best;
-    for (int y = 0; y < image.height();) {
+    for (int y = 0; y < end;) {
         if (!inAlert(y)) {
             ++y;
             continue;
         }
         const int top = y;
-        while (y < image.height() && inAlert(y))
+        while (y < end && inAlert(y))
             ++y;
         if (y - top > best.height())
             best = QRect(app.area({54, 0, 267, 1}).x(), top, app.area({54, 0, 267, 1}).width(), y - top);

@@ -42,13 +42,14 @@ void onInterrupt(int)
 }
 
 // A job of its own, as a terminal starts a command line: its own session and process group
-// (the group a terminal's Ctrl-C goes to), ended with this test program.
+// (the group a terminal's Ctrl-C goes to), ended with this test program. The scripts stop
+// what they started on SIGTERM, which a SIGKILL would not let them do.
 void startAsTerminalJob(QProcess& process, const QString& program, const QStringList& arguments)
 {
     const pid_t parent = getpid();
     process.setChildProcessModifier([parent] {
         setsid();
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(1);
     });

@@ -104,12 +104,15 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
     const auto nearby = app.waitForScreen([&](const QImage& image) { return isButtonBlue(image.pixel(mark)) && !drawerIsOpen(app, image); },
                                           20000);
     ASSERT_TRUE(nearby) << why(app, shot(app.grab(), QStringLiteral("1-no-nearby-device")));
-    shot(*nearby, QStringLiteral("1-nearby"));
+    // A person taps once the list has slid in.
+    shot(app.waitUntilStill(), QStringLiteral("1-nearby"));
 
-    // The bind screen: the serial in a white field, the name field below it.
+    // The bind screen: the serial in a white field on its dark background, the name field below.
     app.tap(180, 95);
     const QPoint serialField = app.at(187, 134) - app.windowFrame().topLeft();
-    const auto bind = app.waitForScreen([&](const QImage& image) { return isLight(image.pixel(serialField)); }, 15000);
+    const QPoint background = app.at(187, 400) - app.windowFrame().topLeft();
+    const auto bind = app.waitForScreen(
+        [&](const QImage& image) { return isLight(image.pixel(serialField)) && isDark(image.pixel(background)); }, 15000);
     ASSERT_TRUE(bind) << why(app, shot(app.grab(), QStringLiteral("2-no-bind-screen")));
     shot(app.waitUntilStill(), QStringLiteral("2-bind"));
 
@@ -148,9 +151,10 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
 
     // What the keyboard's area shows is the keyboard (or the set-up screen's own background),
     // not the screens below: few of its pixels are those of the main screen or of the drawer
-    // as they were shown before.
+    // as they were shown before. White counts for neither: the main screen's lower part and
+    // a keyboard's keys are both white.
     const QRect area = app.area(kKeyboardArea);
-    const double share = qbtest::alikeShare(keyboard, {mainScreen, *drawer}, area);
+    const double share = qbtest::alikeShare(keyboard, {mainScreen, *drawer}, area, 8, [](QRgb p) { return !isLight(p); });
     EXPECT_LT(share, 0.25) << "the keyboard's place shows the screens below it; " << why(app, keyboardShot);
 
     // The purifier is followed under the typed name once the program has ended.

@@ -271,7 +271,8 @@ double pixelShare(const QImage& image, const QRect& rect, const std::function<bo
     return double(hits) / (double(r.width()) * r.height());
 }
 
-double alikeShare(const QImage& image, const QList<QImage>& others, const QRect& rect, int tolerance)
+double alikeShare(const QImage& image, const QList<QImage>& others, const QRect& rect, int tolerance,
+                  const std::function<bool(QRgb)>& telling)
 {
     QRect r = rect & image.rect();
     for (const QImage& other : others)
@@ -286,7 +287,10 @@ double alikeShare(const QImage& image, const QList<QImage>& others, const QRect&
     for (int y = r.top(); y <= r.bottom(); ++y) {
         for (int x = r.left(); x <= r.right(); ++x) {
             const QRgb p = image.pixel(x, y);
-            count += std::any_of(others.begin(), others.end(), [&](const QImage& other) { return alike(p, other.pixel(x, y)); });
+            count += std::any_of(others.begin(), others.end(), [&](const QImage& other) {
+                const QRgb q = other.pixel(x, y);
+                return (!telling || telling(q)) && alike(p, q);
+            });
         }
     }
     return double(count) / (double(r.width()) * r.height());

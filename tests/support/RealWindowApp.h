@@ -107,8 +107,10 @@ private:
 // The share (0 to 1) of the pixels of `rect` (image pixels) for which the test holds.
 double pixelShare(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test);
 // The share of the pixels of `rect` that are alike (each channel within `tolerance`) in the
-// image and in at least one of the other pictures (of the same size).
-double alikeShare(const QImage& image, const QList<QImage>& others, const QRect& rect, int tolerance = 8);
+// image and in at least one of the other pictures (of the same size); with `telling`, only the
+// other pictures' pixels for which it holds count (a plain background proves nothing).
+double alikeShare(const QImage& image, const QList<QImage>& others, const QRect& rect, int tolerance = 8,
+                  const std::function<bool(QRgb)>& telling = {});
 // The bounding box, within `rect`, of the pixels for which the test holds (empty if none).
 QRect boundingBoxOf(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test);
 // The first run of rows, scanning down column `x` from `fromY` to `toY`, whose pixel holds.
