@@ -200,3 +200,38 @@ TEST(WindowInputUi, APressThatMovesTheScreenBeforeItsWidgetGetsItStaysWithTheVie
 
     EXPECT_EQ(touched, 0);
 }
+
+TEST(WindowInputUi, WhileTheKeyboardIsUpItsFrameIsCoveredAndTakesTheTouches)
+{
+    LiftingScene scene;
+    // Beneath the lifted screen, where the keyboard is: a control that must not be reached.
+    auto* beneath = new UIButton(QRectF(0, UIScreen::bounds().height() - UIKeyboard::kHeight, 375, UIKeyboard::kHeight));
+    scene.below->addSubview(beneath);
+    int touched = 0;
+    beneath->addTarget([&](UIControl*) { ++touched; }, UIControlEventAllTouchEvents);
+    auto* field = new UITextField(QRectF(20, 300, 335, 40));
+    scene.screen->addSubview(field);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    UiDriver::finishAnimations();
+    const QRectF keyboard = UIKeyboard::frame();
+    const QImage shown = scene.window.grab().toImage();
+    UiDriver::saveScreenshot(&scene.window, QStringLiteral("WindowInputUi_keyboard"));
+    int seeThrough = 0;
+    for (double y = keyboard.top() + 1; y < keyboard.bottom(); y += 5)
+        for (double x = 1; x < keyboard.right(); x += 5)
+            if (shown.pixelColor(QPoint(int(x), int(y))) == kBelow)
+                ++seeThrough;
+    EXPECT_EQ(seeThrough, 0);
+    scene.press(keyboard.center());
+    scene.release(keyboard.center());
+    EXPECT_EQ(touched, 0);
+
+    // Once the keyboard has gone, the lowered screen shows there again.
+    field->resignFirstResponder();
+    qbtest::settle();
+    UiDriver::finishAnimations();
+    qbtest::settle();
+    EXPECT_EQ(UIKeyboard::standInView(), nullptr);
+    EXPECT_EQ(scene.window.grab().toImage().pixelColor(keyboard.center().toPoint()), kScreen);
+}
