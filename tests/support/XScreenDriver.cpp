@@ -19,6 +19,14 @@ namespace {
 // between the steps of one gesture lets each arrive as a separate event, as a hand makes them.
 constexpr useconds_t kStepPause = 15000;
 
+// A window may go between the listing of the windows and a question about it (a program
+// closing one): the failed request then leaves that window out instead of ending this
+// program, as Xlib's default handler would.
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 XScreenDriver::~XScreenDriver()
@@ -29,6 +37,7 @@ XScreenDriver::~XScreenDriver()
 bool XScreenDriver::open(const QString& display, QString* error)
 {
     close();
+    XSetErrorHandler(ignoreError);
     m_display = XOpenDisplay(display.toLatin1().constData());
     if (!m_display) {
         if (error)
