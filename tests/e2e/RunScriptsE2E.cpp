@@ -56,6 +56,20 @@ void startAsTerminalJob(QProcess& process, const QString& program, const QString
     process.start(program, arguments);
 }
 
+// Ends a job as scripts/run is ended (SIGTERM, which the scripts pass on before they stop what
+// they started) when a test leaves early; QProcess alone would SIGKILL the script and leave
+// its children running.
+struct JobEnd {
+    QProcess& job;
+    ~JobEnd()
+    {
+        if (job.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(job.processId()), SIGTERM);
+        job.waitForFinished(30000);
+    }
+};
+
 QString readFile(const QString& path)
 {
     QFile file(path);
@@ -108,6 +122,7 @@ TEST(RunScriptsE2E, CtrlCEndsTheCommandBeforeTheVirtualDisplay)
     QObject::connect(&job, &QProcess::readyRead, [&] { output += job.readAll(); });
     startAsTerminalJob(job, qbtest::sourceDir() + QStringLiteral("/scripts/virtual-display"),
                        QStringList{qbtest::childTestProgram()} + qbtest::childTestArguments(QStringLiteral("RunScriptsE2E.DISABLED_DrawUntilInterrupted")));
+    const JobEnd end{job};
     ASSERT_TRUE(job.waitForStarted(10000));
     static const QRegularExpression ready(QStringLiteral("READY :(\\d+)"));
     ASSERT_TRUE(waitUntil([&] { return ready.match(QString::fromUtf8(output)).hasMatch(); }, 30000)) << output.toStdString();
@@ -155,6 +170,7 @@ TEST(RunScriptsE2E, TheCloudOfTheRunScriptKeepsTheTerminalQuietAndPutsTheWatchBe
     QObject::connect(&cloud, &QProcess::readyReadStandardError, [&] { terminal += cloud.readAllStandardError(); });
     startAsTerminalJob(cloud, qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
                        {QStringLiteral("--"), qbtest::buildDir() + QStringLiteral("/Quellbreeze")});
+    const JobEnd end{cloud};
     ASSERT_TRUE(cloud.waitForStarted(10000));
 
     // Both windows come up; the cloud tells the watch's pid.
