@@ -31,7 +31,9 @@
 #include "platform/services/ShareService.h"
 #include "platform/ui/UIScreen.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcLaunch, "quellbreeze.app.launch")
 Q_LOGGING_CATEGORY(lcAppDelegate, "quellbreeze.app")
@@ -458,6 +460,29 @@ void QuellbreezeAppDelegate::applicationDidBecomeActive(UIApplication&)
 void QuellbreezeAppDelegate::applicationWillTerminate(UIApplication&)
 {
     saveContext();
+    tearDownViews();
+}
+
+void QuellbreezeAppDelegate::tearDownViews()
+{
+    // Widgets may only be destroyed while the Qt application object exists, and the drawer
+    // container and its list live in process-wide variables, which go after it; so does any
+    // screen a process-wide object still holds (a presented screen, an open menu, a running
+    // effect). The end takes the whole tree down here instead, whatever the screens show.
+    // What the user saved is already written: views only show it.
+    m_window.reset();
+    m_remotePushAlert.reset();
+    g_drawerController.reset();
+    g_leftListViewController.reset();
+    QList<QPointer<UIView>> left;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<UIView*>(widget))
+            left.append(view);
+    }
+    for (const QPointer<UIView>& view : std::as_const(left)) {
+        if (view && !view->parentWidget())
+            delete view.data();
+    }
 }
 
 // ---- lookups ----------------------------------------------------------------------------------------

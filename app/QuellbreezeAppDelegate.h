@@ -181,6 +181,8 @@ public:
 
 private:
     void traceStep(int number, const QString& name);
+    // Destroys the window, the drawer container and list and every other view.
+    void tearDownViews();
     void pushServiceStarted(bool success);
     void showLaunchNoticeTarget(const RemoteMessagePtr& notice);
     void showNoticeAlert(const RemoteMessagePtr& notice);

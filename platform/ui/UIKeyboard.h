@@ -3,6 +3,9 @@
 // NotificationCenter when it comes up and goes away. It "comes up" when a text input becomes
 // first responder (or the platform's input method shows a virtual keyboard) and goes away
 // when no text input holds the focus any more. Tests can send the notifications themselves.
+// While it is up, an opaque stand-in for it covers its frame at the bottom of the window (see
+// standInView): sliding in and out with it, in front of everything else in the window, and
+// taking the touches there.
 //
 // userInfo: "UIKeyboardFrameBeginUserInfoKey" and "UIKeyboardFrameEndUserInfoKey" (QRectF,
 // window coordinates), "UIKeyboardAnimationDurationUserInfoKey" (double, seconds).
@@ -11,6 +14,8 @@
 #include <QString>
 
 namespace platform {
+
+class UIView;
 
 extern const QString UIKeyboardWillShowNotification;
 extern const QString UIKeyboardDidShowNotification;
@@ -30,6 +35,9 @@ public:
     static QRectF frame();
     static constexpr double kHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
+    // The view drawn for the keyboard in the window while it is up or sliding away (null when
+    // there is none).
+    static UIView* standInView();
 
     // Posts will-change-frame, will-show and did-show (nothing when already visible).
     static void show();

@@ -36,6 +36,10 @@ public:
         setAttribute(Qt::WA_MacShowFocusRect, false);
         setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
         setContextMenuPolicy(Qt::DefaultContextMenu);
+        // Not focused by a press: the field begins editing when the tap ends (touchesEnded),
+        // as on a phone. A press that brought up the keyboard would lift the screen under the
+        // finger before the release.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:

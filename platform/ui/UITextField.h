@@ -4,7 +4,8 @@
 // may refuse to begin or end editing, refuse each change of the text (it is asked with the
 // range and the replacement, whatever the source: typing, pasting, deleting, an input
 // method; a delegate that refuses may set the text itself, which then stays), and decides what
-// return and the clear button do. Becoming first responder brings
+// return and the clear button do. A tap makes the field first responder when it ends inside
+// the field (a press alone, or one dragged off, does not). Becoming first responder brings
 // the keyboard up (UIKeyboard notifications); resigning it lets it go.
 //
 // Editing events: editing-did-begin, editing-changed (user changes only), editing-did-end and

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -53,8 +54,13 @@ bool UITouchDispatcher::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
         && type != QEvent::MouseButtonRelease && type != QEvent::Wheel)
         return false;
-    if (m_forwarding || !watched->isWidgetType())
+    if (m_forwarding)
         return false;
+    if (!watched->isWidgetType()) {
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWindowType())
+            pressInWindow(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
+        return false;
+    }
     auto* widget = static_cast<QWidget*>(watched);
     UIView* view = nullptr;
     for (QWidget* w = widget; w; w = w->parentWidget())
@@ -89,6 +95,13 @@ bool UITouchDispatcher::eventFilter(QObject* watched, QEvent* event)
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        if (m_windowPress && m_windowPress->timestamp == mouse->timestamp()
+            && m_windowPress->global == mouse->globalPosition()) {
+            // Hit-tested when it reached the window.
+            m_windowPress.reset();
+            break;
+        }
+        m_windowPress.reset();
         if (!m_active)
             press(root, p, native ? widget : nullptr);
         break;
@@ -108,6 +121,24 @@ bool UITouchDispatcher::eventFilter(QObject* watched, QEvent* event)
         return false;
     event->accept();
     return true;
+}
+
+void UITouchDispatcher::pressInWindow(QWindow* window, QMouseEvent* mouse)
+{
+    m_windowPress.reset();
+    if (m_active || mouse->button() != Qt::LeftButton || QApplication::activePopupWidget())
+        return;
+    UIView* root = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window && (root = qobject_cast<UIView*>(top)))
+            break;
+    if (!root)
+        return;
+    // Qt moves the focus for a press before it hands the press to the widget under it, and a
+    // focus change may lift the screen (a text input bringing up the keyboard): the touch
+    // belongs to what was under the finger when it came down, so it is hit-tested now.
+    m_windowPress = WindowPress{mouse->timestamp(), mouse->globalPosition()};
+    press(root, QPointF(root->mapFromGlobal(mouse->globalPosition())) + root->presentationBoundsOrigin());
 }
 
 std::vector<std::shared_ptr<UIGestureRecognizer>> UITouchDispatcher::participants() const

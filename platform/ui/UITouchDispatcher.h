@@ -3,7 +3,9 @@
 // first view exists, it takes every left-button mouse event aimed at a view (or at a plain Qt
 // widget inside one, such as a text field's editor), hit-tests the press from the outermost
 // view, and delivers the touch to the gesture recognisers of the view hit and its ancestors
-// and then to the view itself. It also arbitrates between recognisers (see
+// and then to the view itself. A press from the desktop is hit-tested as it reaches the
+// window, before anything it causes can move the screen; its release goes to the view it hit
+// (or nowhere), wherever that view is by then. It also arbitrates between recognisers (see
 // UIGestureRecognizer).
 //
 // Events aimed at plain Qt widgets still reach them; those widgets handle their own input.
@@ -14,10 +16,14 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIResponder.h"
+
+class QMouseEvent;
+class QWindow;
 
 namespace platform {
 
@@ -50,6 +56,7 @@ protected:
 
 private:
     UITouchDispatcher();
+    void pressInWindow(QWindow* window, QMouseEvent* mouse);
     std::vector<std::shared_ptr<UIGestureRecognizer>> participants() const;
     bool inSequence(const UIGestureRecognizer* recognizer) const;
     bool simultaneous(UIGestureRecognizer* a, UIGestureRecognizer* b) const;
@@ -70,6 +77,12 @@ private:
     QPointF m_lastTapPoint;
     int m_lastTapCount = 0;
     bool m_forwarding = false;
+    // A press taken where it reached the window, until its widget receives it.
+    struct WindowPress {
+        quint64 timestamp;
+        QPointF global;
+    };
+    std::optional<WindowPress> m_windowPress;
 };
 
 } // namespace platform

@@ -25,7 +25,8 @@ namespace platform {
 // and a soft shadow: everything the platform's layer does that a widget cannot.
 class UIViewEffect : public QGraphicsEffect {
 public:
-    explicit UIViewEffect(QObject* parent) : QGraphicsEffect(parent) {}
+    explicit UIViewEffect(QWidget* owner) : QGraphicsEffect(owner), m_owner(owner) { effects().append(this); }
+    ~UIViewEffect() override { effects().removeOne(this); }
 
     double alpha = 1.0;
     QTransform transform;
@@ -61,7 +62,8 @@ protected:
     {
         if (alpha <= 0.0)
             return;
-        if (alpha >= 1.0 && transform.isIdentity() && clipRadius <= 0 && (shadowOpacity <= 0 || shadowPath)) {
+        if (alpha >= 1.0 && transform.isIdentity() && clipRadius <= 0 && (shadowOpacity <= 0 || shadowPath)
+            && !holdsVisibleEffect()) {
             // Nothing to do to the content itself: it is painted in place (only the part that
             // changed), with the kept shadow of its path beneath. Rendering it into a picture
             // first would repaint the whole view, and all of its subviews, at every change of
@@ -113,6 +115,32 @@ protected:
     }
 
 private:
+    // Qt draws every effect through a painter of its own on the device it paints into. Content
+    // painted in place is painted while this effect's painter holds that device (the window's
+    // backing store), so an effect inside it would find the device taken and draw nowhere (a
+    // menu's shadow inside the drawer centre's). Content holding a shown view with an effect
+    // is therefore rendered into a picture first, where the inner effect has a device of its
+    // own, as in a snapshot.
+    bool holdsVisibleEffect() const
+    {
+        for (const UIViewEffect* effect : std::as_const(effects())) {
+            const QWidget* widget = effect->m_owner;
+            if (effect != this && effect->isEnabled() && m_owner->isAncestorOf(widget) && widget->isVisibleTo(m_owner))
+                return true;
+        }
+        return false;
+    }
+
+    // The effects of the views that have one now (main thread). Never destroyed: views may
+    // outlive the static objects at exit.
+    static QList<const UIViewEffect*>& effects()
+    {
+        static auto* list = new QList<const UIViewEffect*>();
+        return *list;
+    }
+
+    QWidget* m_owner;
+
     QRectF mapped(const QRectF& rect, const QRectF& source) const
     {
         if (transform.isIdentity())

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 
@@ -38,6 +39,14 @@ void UIWindow::boundsSizeDidChange(const QSizeF& oldSize)
 {
     setFixedSize(std::max(1, int(std::lround(frameWidth()))), std::max(1, int(std::lround(frameHeight()))));
     UIView::boundsSizeDidChange(oldSize);
+}
+
+void UIWindow::didAddSubview(UIView* subview)
+{
+    UIView::didAddSubview(subview);
+    // The keyboard stays in front of the screens, alerts and windows drawn in this one.
+    if (UIView* keyboard = UIKeyboard::standInView(); keyboard && keyboard != subview && keyboard->superview() == this)
+        bringSubviewToFront(keyboard);
 }
 
 void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& controller)

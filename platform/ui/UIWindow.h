@@ -16,7 +16,8 @@
 // everything) that is made visible while a normal window shows is drawn inside that window, over
 // all of its content and over lower levels, and takes every touch there, as on the phone; it
 // follows the host's size. When the key window goes away, the window that was key before it
-// is key again.
+// is key again. The keyboard's stand-in (UIKeyboard) stays in front of whatever is added to
+// the window while it is up.
 
 #include "platform/ui/UIView.h"
 
@@ -69,6 +70,7 @@ public:
     bool attemptRotationToInterfaceOrientation(UIInterfaceOrientation orientation);
 
 protected:
+    void didAddSubview(UIView* subview) override;
     void boundsSizeDidChange(const QSizeF& oldSize) override;
     bool event(QEvent* event) override;
 

@@ -153,9 +153,9 @@ TEST(LoginScreensUi, TheKeyboardLiftsTheScreenOnceAndHidingRestoresIt)
     UiDriver::finishAnimations();
     EXPECT_EQ(root->frame(), before);
 
-    // A tap on the background puts the keyboard away.
+    // A tap on the background (above the keyboard) puts the keyboard away.
     s.account()->becomeFirstResponder();
-    UiDriver::tap(root, QPointF(30, root->frameHeight() - 40));
+    UiDriver::tap(root, QPointF(30, root->frameHeight() - UIKeyboard::kHeight));
     EXPECT_FALSE(s.account()->isFirstResponder());
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/ChildTest.h"
 
+#include "tests/support/ProcessGuard.h"
 #include "tests/support/UnitNetworkGuard.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ QProcessEnvironment childEnvironment(QProcessEnvironment environment)
 std::unique_ptr<QProcess> startChildTest(const QString& test, const QProcessEnvironment& environment)
 {
     auto child = std::make_unique<QProcess>();
+    endWithTestProgram(*child);
     child->setProcessEnvironment(childEnvironment(environment));
     child->start(childTestProgram(), childTestArguments(test));
     return child;

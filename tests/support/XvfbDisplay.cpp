@@ -75,6 +75,8 @@ bool XvfbDisplay::start(QString* error)
         return fail(QStringLiteral("Xvfb did not start (bash scripts/deps installs it)"));
     }
     m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE", "WAYLAND_DISPLAY"})
+        m_savedEnvironment.append({name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt});
     qputenv("DISPLAY", m_display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
@@ -84,6 +86,14 @@ bool XvfbDisplay::start(QString* error)
 
 void XvfbDisplay::stop()
 {
+    for (const auto& [name, value] : std::as_const(m_savedEnvironment)) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    m_savedEnvironment.clear();
+    m_display.clear();
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);

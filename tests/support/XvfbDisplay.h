@@ -2,9 +2,15 @@
 // A virtual X display of this test program's own: an Xvfb server that picks a free display
 // number itself (so parallel test programs never collide), with OpenGL through Mesa's software
 // renderer. start() points DISPLAY at it and makes Qt use the xcb platform, for this process
-// only; the server stops with the object, or with the process if that dies first.
+// (and the children it starts) only, until stop() puts the variables back; the server stops
+// with the object, or with the process if that dies first.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -26,6 +32,8 @@ public:
 private:
     pid_t m_pid = -1;
     QString m_display;
+    // The variables start() changed, as they were before.
+    QList<std::pair<const char*, std::optional<QByteArray>>> m_savedEnvironment;
 };
 
 } // namespace qbtest
