@@ -102,6 +102,16 @@ struct LiftingScene {
         UIKeyboard::hide();
     }
 
+    // A button where a view at `frame` is once the screen is lifted; touchedBelow counts the
+    // touch events it sends.
+    void addButtonBelow(const QRectF& frame)
+    {
+        auto* below = new UIButton(frame.translated(0, UIKeyboard::kHeight));
+        screen->addSubview(below);
+        below->addTarget([this](UIControl*) { ++touchedBelow; }, UIControlEventAllTouchEvents);
+    }
+    int touchedBelow = 0;
+
     // The mouse as the desktop sends it: through the window, in window coordinates.
     void press(const QPointF& at) { QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at.toPoint()); }
     void moveTo(const QPointF& at) { QTest::mouseMove(window.windowHandle(), at.toPoint()); }
@@ -141,22 +151,19 @@ TEST(WindowInputUi, ATextFieldBeginsEditingWhenItsTapEndsAndNotWhenThePressIsDra
 TEST(WindowInputUi, TheKeyboardLiftAfterATapOnAFieldNeverTapsTheControlItMovesUnderThePointer)
 {
     LiftingScene scene;
-    // Once the screen is lifted, the confirm button below the field is where the field was.
     auto* field = new UITextField(QRectF(20, 300, 335, 40));
     scene.screen->addSubview(field);
-    auto* confirm = new UIButton(QRectF(20, 300 + UIKeyboard::kHeight, 335, 40));
-    scene.screen->addSubview(confirm);
-    int confirmed = 0;
-    confirm->addTarget([&](UIControl*) { ++confirmed; }, UIControlEventAllTouchEvents);
+    // Once the screen is lifted, a confirm button below the field is where the field was.
+    scene.addButtonBelow(field->frame());
 
-    const QPointF at(100, 320);
+    const QPointF at = field->frame().center();
     scene.press(at);
     scene.release(at);
     UiDriver::finishAnimations();
 
     EXPECT_TRUE(field->isEditing());
     EXPECT_EQ(scene.screen->frameY(), -UIKeyboard::kHeight);
-    EXPECT_EQ(confirmed, 0);
+    EXPECT_EQ(scene.touchedBelow, 0);
 }
 
 namespace {
@@ -186,19 +193,16 @@ TEST(WindowInputUi, APressThatMovesTheScreenBeforeItsWidgetGetsItStaysWithTheVie
     auto* taker = new FocusTaker(holder, [screen] { screen->setFrameOrigin(QPointF(0, -UIKeyboard::kHeight)); });
     taker->setGeometry(0, 0, 335, 40);
     taker->show();
-    auto* other = new UIButton(QRectF(20, 300 + UIKeyboard::kHeight, 335, 40));
-    scene.screen->addSubview(other);
-    int touched = 0;
-    other->addTarget([&](UIControl*) { ++touched; }, UIControlEventAllTouchEvents);
+    scene.addButtonBelow(holder->frame());
 
-    const QPointF at(100, 320);
+    const QPointF at = holder->frame().center();
     scene.press(at);
     ASSERT_TRUE(taker->hasFocus());
     EXPECT_EQ(scene.screen->frameY(), -UIKeyboard::kHeight);
     scene.release(at);
     qbtest::settle();
 
-    EXPECT_EQ(touched, 0);
+    EXPECT_EQ(scene.touchedBelow, 0);
 }
 
 TEST(WindowInputUi, WhileTheKeyboardIsUpItsFrameIsCoveredAndTakesTheTouches)
