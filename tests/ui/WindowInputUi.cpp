@@ -64,7 +64,7 @@ const QColor kBelow(220, 0, 0);
 const QColor kScreen(0, 0, 220);
 
 // A window with a screen in it that lifts itself by the keyboard's height when the keyboard
-// comes up and lowers itself when it goes, as the set-up screens do.
+// comes up and lowers itself when it goes, as the set-up screens do (taking `seconds`).
 struct LiftingScene {
     VirtualClock clock;
     UIWindow window;
@@ -73,7 +73,7 @@ struct LiftingScene {
     NotificationCenter::ObserverToken showing;
     NotificationCenter::ObserverToken hiding;
 
-    LiftingScene()
+    explicit LiftingScene(double seconds = UIKeyboard::kAnimationDuration)
     {
         UIKeyboard::hide();
         below->setBackgroundColor(kBelow);
@@ -82,13 +82,11 @@ struct LiftingScene {
         window.addSubview(screen);
         auto& center = NotificationCenter::defaultCenter();
         QPointer<UIView> lifted(screen);
-        showing = center.addObserver(UIKeyboardWillShowNotification, nullptr, [lifted](const Notification&) {
-            UIView::animateWithDuration(UIKeyboard::kAnimationDuration, [lifted] {
-                lifted->setFrameOrigin(QPointF(0, -UIKeyboard::kHeight));
-            });
+        showing = center.addObserver(UIKeyboardWillShowNotification, nullptr, [lifted, seconds](const Notification&) {
+            UIView::animateWithDuration(seconds, [lifted] { lifted->setFrameOrigin(QPointF(0, -UIKeyboard::kHeight)); });
         });
-        hiding = center.addObserver(UIKeyboardWillHideNotification, nullptr, [lifted](const Notification&) {
-            UIView::animateWithDuration(UIKeyboard::kAnimationDuration, [lifted] { lifted->setFrameOrigin(QPointF(0, 0)); });
+        hiding = center.addObserver(UIKeyboardWillHideNotification, nullptr, [lifted, seconds](const Notification&) {
+            UIView::animateWithDuration(seconds, [lifted] { lifted->setFrameOrigin(QPointF(0, 0)); });
         });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -238,4 +236,29 @@ TEST(WindowInputUi, WhileTheKeyboardIsUpItsFrameIsCoveredAndTakesTheTouches)
     qbtest::settle();
     EXPECT_EQ(UIKeyboard::standInView(), nullptr);
     EXPECT_EQ(scene.window.grab().toImage().pixelColor(keyboard.center().toPoint()), kScreen);
+}
+
+TEST(WindowInputUi, WhileTheKeyboardGoesAwayNothingBeneathTheLoweringScreenShows)
+{
+    // The set-up screens take 0.3 s to come down, longer than the keyboard's 0.25 s.
+    LiftingScene scene(0.3);
+    auto* field = new UITextField(QRectF(20, 300, 335, 40));
+    scene.screen->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    UiDriver::finishAnimations();
+    const QRectF keyboard = UIKeyboard::frame();
+
+    field->resignFirstResponder();
+    qbtest::settle();
+    ASSERT_FALSE(UIKeyboard::isVisible());
+    for (double t = 0; t <= 0.35; t += 0.025) {
+        SCOPED_TRACE(t);
+        const QImage shown = scene.window.grab().toImage();
+        int seeThrough = 0;
+        for (double y = keyboard.top() + 1; y < keyboard.bottom(); y += 3)
+            if (shown.pixelColor(QPoint(10, int(y))) == kBelow)
+                ++seeThrough;
+        EXPECT_EQ(seeThrough, 0);
+        scene.clock.advance(0.025);
+    }
 }
