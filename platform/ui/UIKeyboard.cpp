@@ -109,6 +109,11 @@ void showStandIn()
     });
 }
 
+// The screens lifted or shortened for the keyboard take up to this long to come down again;
+// the stand-in leaves no faster, starting slowly, so that it never uncovers what they have not
+// covered yet.
+constexpr double kStandInLeaveSeconds = 0.3;
+
 void hideStandIn()
 {
     QPointer<UIView> keyboard = g_standIn;
@@ -116,7 +121,7 @@ void hideStandIn()
         return;
     keyboard->setUserInteractionEnabled(false);
     UIView::animateWithDuration(
-        UIKeyboard::kAnimationDuration,
+        kStandInLeaveSeconds, 0, UIViewAnimationOptionCurveEaseIn,
         [keyboard] {
             if (keyboard)
                 keyboard->setFrame(hiddenFrame());

@@ -64,7 +64,7 @@ const QColor kBelow(220, 0, 0);
 const QColor kScreen(0, 0, 220);
 
 // A window with a screen in it that lifts itself by the keyboard's height when the keyboard
-// comes up and lowers itself when it goes, as the set-up screens do.
+// comes up and lowers itself when it goes, as the set-up screens do (taking `seconds`).
 struct LiftingScene {
     VirtualClock clock;
     UIWindow window;
@@ -73,7 +73,7 @@ struct LiftingScene {
     NotificationCenter::ObserverToken showing;
     NotificationCenter::ObserverToken hiding;
 
-    LiftingScene()
+    explicit LiftingScene(double seconds = UIKeyboard::kAnimationDuration)
     {
         UIKeyboard::hide();
         below->setBackgroundColor(kBelow);
@@ -82,13 +82,11 @@ struct LiftingScene {
         window.addSubview(screen);
         auto& center = NotificationCenter::defaultCenter();
         QPointer<UIView> lifted(screen);
-        showing = center.addObserver(UIKeyboardWillShowNotification, nullptr, [lifted](const Notification&) {
-            UIView::animateWithDuration(UIKeyboard::kAnimationDuration, [lifted] {
-                lifted->setFrameOrigin(QPointF(0, -UIKeyboard::kHeight));
-            });
+        showing = center.addObserver(UIKeyboardWillShowNotification, nullptr, [lifted, seconds](const Notification&) {
+            UIView::animateWithDuration(seconds, [lifted] { lifted->setFrameOrigin(QPointF(0, -UIKeyboard::kHeight)); });
         });
-        hiding = center.addObserver(UIKeyboardWillHideNotification, nullptr, [lifted](const Notification&) {
-            UIView::animateWithDuration(UIKeyboard::kAnimationDuration, [lifted] { lifted->setFrameOrigin(QPointF(0, 0)); });
+        hiding = center.addObserver(UIKeyboardWillHideNotification, nullptr, [lifted, seconds](const Notification&) {
+            UIView::animateWithDuration(seconds, [lifted] { lifted->setFrameOrigin(QPointF(0, 0)); });
         });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -101,6 +99,16 @@ struct LiftingScene {
             responder->resignFirstResponder();
         UIKeyboard::hide();
     }
+
+    // A button where a view at `frame` is once the screen is lifted; touchedBelow counts the
+    // touch events it sends.
+    void addButtonBelow(const QRectF& frame)
+    {
+        auto* below = new UIButton(frame.translated(0, UIKeyboard::kHeight));
+        screen->addSubview(below);
+        below->addTarget([this](UIControl*) { ++touchedBelow; }, UIControlEventAllTouchEvents);
+    }
+    int touchedBelow = 0;
 
     // The mouse as the desktop sends it: through the window, in window coordinates.
     void press(const QPointF& at) { QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at.toPoint()); }
@@ -141,22 +149,19 @@ TEST(WindowInputUi, ATextFieldBeginsEditingWhenItsTapEndsAndNotWhenThePressIsDra
 TEST(WindowInputUi, TheKeyboardLiftAfterATapOnAFieldNeverTapsTheControlItMovesUnderThePointer)
 {
     LiftingScene scene;
-    // Once the screen is lifted, the confirm button below the field is where the field was.
     auto* field = new UITextField(QRectF(20, 300, 335, 40));
     scene.screen->addSubview(field);
-    auto* confirm = new UIButton(QRectF(20, 300 + UIKeyboard::kHeight, 335, 40));
-    scene.screen->addSubview(confirm);
-    int confirmed = 0;
-    confirm->addTarget([&](UIControl*) { ++confirmed; }, UIControlEventAllTouchEvents);
+    // Once the screen is lifted, a confirm button below the field is where the field was.
+    scene.addButtonBelow(field->frame());
 
-    const QPointF at(100, 320);
+    const QPointF at = field->frame().center();
     scene.press(at);
     scene.release(at);
     UiDriver::finishAnimations();
 
     EXPECT_TRUE(field->isEditing());
     EXPECT_EQ(scene.screen->frameY(), -UIKeyboard::kHeight);
-    EXPECT_EQ(confirmed, 0);
+    EXPECT_EQ(scene.touchedBelow, 0);
 }
 
 namespace {
@@ -186,19 +191,16 @@ TEST(WindowInputUi, APressThatMovesTheScreenBeforeItsWidgetGetsItStaysWithTheVie
     auto* taker = new FocusTaker(holder, [screen] { screen->setFrameOrigin(QPointF(0, -UIKeyboard::kHeight)); });
     taker->setGeometry(0, 0, 335, 40);
     taker->show();
-    auto* other = new UIButton(QRectF(20, 300 + UIKeyboard::kHeight, 335, 40));
-    scene.screen->addSubview(other);
-    int touched = 0;
-    other->addTarget([&](UIControl*) { ++touched; }, UIControlEventAllTouchEvents);
+    scene.addButtonBelow(holder->frame());
 
-    const QPointF at(100, 320);
+    const QPointF at = holder->frame().center();
     scene.press(at);
     ASSERT_TRUE(taker->hasFocus());
     EXPECT_EQ(scene.screen->frameY(), -UIKeyboard::kHeight);
     scene.release(at);
     qbtest::settle();
 
-    EXPECT_EQ(touched, 0);
+    EXPECT_EQ(scene.touchedBelow, 0);
 }
 
 TEST(WindowInputUi, WhileTheKeyboardIsUpItsFrameIsCoveredAndTakesTheTouches)
@@ -234,4 +236,29 @@ TEST(WindowInputUi, WhileTheKeyboardIsUpItsFrameIsCoveredAndTakesTheTouches)
     qbtest::settle();
     EXPECT_EQ(UIKeyboard::standInView(), nullptr);
     EXPECT_EQ(scene.window.grab().toImage().pixelColor(keyboard.center().toPoint()), kScreen);
+}
+
+TEST(WindowInputUi, WhileTheKeyboardGoesAwayNothingBeneathTheLoweringScreenShows)
+{
+    // The set-up screens take 0.3 s to come down, longer than the keyboard's 0.25 s.
+    LiftingScene scene(0.3);
+    auto* field = new UITextField(QRectF(20, 300, 335, 40));
+    scene.screen->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    UiDriver::finishAnimations();
+    const QRectF keyboard = UIKeyboard::frame();
+
+    field->resignFirstResponder();
+    qbtest::settle();
+    ASSERT_FALSE(UIKeyboard::isVisible());
+    for (double t = 0; t <= 0.35; t += 0.025) {
+        SCOPED_TRACE(t);
+        const QImage shown = scene.window.grab().toImage();
+        int seeThrough = 0;
+        for (double y = keyboard.top() + 1; y < keyboard.bottom(); y += 3)
+            if (shown.pixelColor(QPoint(10, int(y))) == kBelow)
+                ++seeThrough;
+        EXPECT_EQ(seeThrough, 0);
+        scene.clock.advance(0.025);
+    }
 }
