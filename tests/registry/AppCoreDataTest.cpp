@@ -124,6 +124,8 @@ TEST_F(AppCoreDataTest, LiveStateReachesTheFollowedDeviceOfItsKindIgnoringCase)
 
 TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     // Stored lists may hold a device id twice, with two serials.
@@ -315,6 +317,8 @@ struct CityRecorder : AppCoreDataCityInfoListener {
 
 TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     // Last launch's weather of Beijing.

@@ -88,6 +88,8 @@ TEST(VXDeviceGPSLocationAssister, ThreeNearbyDevicesGiveThreeUploadsHalfASecondA
 
 TEST(VXDeviceGPSLocationAssister, ASearchBeforeAnyCityIsKnownUploadsOnceTheGeocodingArrives)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     Neighbourhood around;
@@ -132,6 +134,8 @@ TEST(VXDeviceGPSLocationAssister, EachValueArrivesAsItIsAndNamesWithoutAnAtAreSk
 
 TEST(VXDeviceGPSLocationAssister, TheCycleSearchesAtOnceAndEvery600Seconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     Neighbourhood around;
@@ -154,6 +158,8 @@ TEST(VXDeviceGPSLocationAssister, TheCycleSearchesAtOnceAndEvery600Seconds)
 
 TEST(LocationUploadIntegration, TheStandInTakesWhatTheAssisterSends)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     qbtest::ApiStubFixture stub;
     ASSERT_TRUE(stub.start());

@@ -96,6 +96,8 @@ QJsonObject noticeJson(int id, const QDateTime& created, int mark, int type, con
 
 TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTimes)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock(kStart);
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());

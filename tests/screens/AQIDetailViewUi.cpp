@@ -4,6 +4,7 @@
 // buttons and the 60 s refresh, the updating indicator's time-out, the touch hold, and
 // screenshots in English and Chinese.
 #include "tests/screens/AQIDetailTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "tests/support/FakeUrlTransport.h"
 
@@ -62,6 +63,8 @@ protected:
 
 TEST_F(AQIDetailViewUi, TheDeviceRecordChoosesTheLinesAndTheRightAxis)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         int32_t lineArray;
         QList<int64_t> tags;
@@ -98,6 +101,8 @@ TEST_F(AQIDetailViewUi, TheDeviceRecordChoosesTheLinesAndTheRightAxis)
 
 TEST_F(AQIDetailViewUi, TogglesAddLinesAtTheEndAndWriteTheChoiceBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(0);
     host.page->setCleaner(cleaner);
     host.show();
@@ -126,6 +131,8 @@ TEST_F(AQIDetailViewUi, TogglesAddLinesAtTheEndAndWriteTheChoiceBack)
 
 TEST_F(AQIDetailViewUi, AVentilationUnitsFanLineReachesItsHighSpeedLevel)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto unit = followedVentilation(1);
     host.page->setVentilation(unit);
     host.show();
@@ -143,6 +150,8 @@ TEST_F(AQIDetailViewUi, AVentilationUnitsFanLineReachesItsHighSpeedLevel)
 
 TEST_F(AQIDetailViewUi, PointsAndStretchesAreColouredByTheDeviceState)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(7);
     host.page->setCleaner(cleaner);
     host.show();
@@ -189,6 +198,8 @@ TEST_F(AQIDetailViewUi, PointsAndStretchesAreColouredByTheDeviceState)
 
 TEST_F(AQIDetailViewUi, TheReadOutShowsTheNewestSampleAfterEachReload)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -214,6 +225,8 @@ TEST_F(AQIDetailViewUi, TheReadOutShowsTheNewestSampleAfterEachReload)
 
 TEST_F(AQIDetailViewUi, BandTexts)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         int64_t aqi;
         const char* key;
@@ -229,6 +242,8 @@ TEST_F(AQIDetailViewUi, BandTexts)
 
 TEST_F(AQIDetailViewUi, SpanButtonsAndTheRefresh)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -285,6 +300,8 @@ TEST_F(AQIDetailViewUi, SpanButtonsAndTheRefresh)
 
 TEST_F(AQIDetailViewUi, WithoutAHistoryIn10SecondsTheButtonsReturnToTheLastSpan)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -316,6 +333,8 @@ TEST_F(AQIDetailViewUi, WithoutAHistoryIn10SecondsTheButtonsReturnToTheLastSpan)
 
 TEST_F(AQIDetailViewUi, TheTouchHoldLastsUntilTheNextPassOfTheRunLoop)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -355,6 +374,8 @@ TEST_F(AQIDetailViewUi, TheTouchHoldLastsUntilTheNextPassOfTheRunLoop)
 
 TEST_F(AQIDetailViewUi, HistoriesOfOtherDevicesAreIgnoredAndTheCloseButtonAsksTheOpener)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -419,6 +440,8 @@ TEST(AQIDetailViewChildProcess, DISABLED_RenderInChinese)
 
 TEST(AQIDetailViewScreenshotUi, EnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     QString title;
     renderPage(QStringLiteral("aqi-history-en"), &title);
     EXPECT_EQ(title, QStringLiteral("AQI history"));

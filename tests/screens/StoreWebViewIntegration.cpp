@@ -173,6 +173,8 @@ TEST(StoreWebViewIntegration, AStoreThatCannotBeReachedOrTrustedShowsTheFailureA
 
 TEST(StoreWebViewIntegration, AHungLoadHidesTheSpinnerAtTenSeconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
     ApiStubFixture stub;

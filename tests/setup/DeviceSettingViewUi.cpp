@@ -12,6 +12,7 @@
 #include "platform/ui/UIPasteboard.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/ChildTest.h"
 
 using namespace platform;
 using namespace settingstest;
@@ -19,6 +20,8 @@ using qbtest::UiDriver;
 
 TEST(DeviceSettingViewUi, FourQuickTapsRevealTheDeviceIdThenTheAccountThenTheSerial)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     EXPECT_EQ(s.screen->DeviceSNLabel()->text(), kPurifierSN);
@@ -66,6 +69,8 @@ TEST(DeviceSettingViewUi, FourQuickTapsRevealTheDeviceIdThenTheAccountThenTheSer
 
 TEST(DeviceSettingViewUi, TheFirstTicksTakeTheLinkBeforeAskingForTheWifiState)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     // The new central has not reported yet: the tick at opening finds Bluetooth off and
     // looks for no link; the refresh queued before it writes the lines.
@@ -102,6 +107,8 @@ TEST(DeviceSettingViewUi, TheFirstTicksTakeTheLinkBeforeAskingForTheWifiState)
 
 TEST(DeviceSettingViewUi, TheWifiLineFollowsTheReportsAndWaitsAfterProvisioning)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     ASSERT_TRUE(s.link(kHere) && s.link(kStranger));
@@ -151,6 +158,8 @@ TEST(DeviceSettingViewUi, TheWifiLineFollowsTheReportsAndWaitsAfterProvisioning)
 
 TEST(DeviceSettingViewUi, PasswordAnswersSetTheLinesTheStoredPasswordAndThePasswordMode)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     struct Case {
@@ -235,6 +244,8 @@ TEST(DeviceSettingViewUi, PasswordAnswersSetTheLinesTheStoredPasswordAndThePassw
 
 TEST(DeviceSettingViewUi, ATypedPasswordIsConfirmedOverTheLinkAndTheAskingButtonRunsAgain)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     s.poll();
@@ -272,6 +283,8 @@ TEST(DeviceSettingViewUi, ATypedPasswordIsConfirmedOverTheLinkAndTheAskingButton
 
 TEST(DeviceSettingViewUi, AWrongTypedPasswordShowsTheFailureThenThePromptAndSilenceTimesOut)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.device.password = QStringLiteral("482915");
     s.settle();
@@ -312,6 +325,8 @@ TEST(DeviceSettingViewUi, AWrongTypedPasswordShowsTheFailureThenThePromptAndSile
 
 TEST(DeviceSettingViewUi, TheSettingButtonsTellWhyTheyCannotOpen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         QString saved;   // the purifier's stored peripheral
@@ -349,6 +364,8 @@ TEST(DeviceSettingViewUi, TheSettingButtonsTellWhyTheyCannotOpen)
 
 TEST(DeviceSettingViewUi, NameRulesRenameAndTheWayBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     UITextField* name = s.screen->DeviceNameLabel();
@@ -391,6 +408,8 @@ TEST(DeviceSettingViewUi, NameRulesRenameAndTheWayBack)
 
 TEST(DeviceSettingViewUi, UnbindWhileLoggedOutKeepsTheRosterRemovalForTheNextLogin)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     UiDriver::tap(s.screen->UnbindingButton());
@@ -411,6 +430,8 @@ TEST(DeviceSettingViewUi, UnbindWhileLoggedOutKeepsTheRosterRemovalForTheNextLog
 
 TEST(DeviceSettingViewUi, TheVentilationScreenReportsThroughItsOwnDelegateAndRefreshesAtOnce)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     auto http = qbtest::FakeUrlTransport::install();
     auto hub = FakeBleRadioHub::install();
@@ -441,6 +462,8 @@ TEST(DeviceSettingViewUi, TheVentilationScreenReportsThroughItsOwnDelegateAndRef
 
 TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     const int starts = s.positions->starts;
@@ -452,6 +475,8 @@ TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 
 TEST(DeviceSettingViewUi, TheWifiButtonOpensProvisioningAndTheScreenTakesTheLinkBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     s.poll();
