@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakePositionSource.h"
 #include "tests/support/TestSupport.h"
 
@@ -210,6 +211,8 @@ TEST_F(QNLocationTest, UpdateWithoutANewPositionIsIgnoredAndFailuresAreHeardWith
 
 TEST_F(QNLocationTest, AuthorisationRequestIsHeardAsAStatusChange)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Settings::write(QStringLiteral("location/authorization"), QStringLiteral("notDetermined"));
     Settings::write(QStringLiteral("location/authorizationAnswer"), QStringLiteral("always"));
     location = std::make_shared<QNLocation>();

@@ -24,6 +24,27 @@ struct RecordingDelegate : PDAccountDelegate {
     }
 };
 
+// The process-wide account as a fresh process has it: logged out, every list empty (what an
+// earlier test added stays with the account otherwise).
+PDAccount* freshAccount()
+{
+    PDAccount* account = PDAccount::getPDAccountObj();
+    account->logoOut();
+    for (const auto& phone : QList(account->Phones()))
+        account->removePhoneNumber(phone);
+    for (const auto& email : QList(account->Emails()))
+        account->removeEmail(email);
+    for (const auto& other : QList(account->ThirdPartyAccounts()))
+        account->removeThirdPartyAccount(other);
+    for (const auto& client : QList(account->UserClients()))
+        account->removeUserClient(client);
+    for (const auto& tag : QList(account->AccountTags()))
+        account->removeUserTag(tag);
+    for (const auto& device : QList(account->UserDevices()))
+        account->removeUserDevice(device);
+    return account;
+}
+
 } // namespace
 
 TEST(PDAccountTest, ValidatorsAnswerWithTheirCodes)
@@ -78,9 +99,8 @@ TEST(PDAccountTest, ValidatorsAnswerWithTheirCodes)
 
 TEST(PDAccountTest, LoginAndLogoutFollowTheProcessWideFlag)
 {
-    PDAccount* account = PDAccount::getPDAccountObj();
+    PDAccount* account = freshAccount();
     ASSERT_EQ(account, PDAccount::getPDAccountObj());
-    account->logoOut(); // the flag belongs to the process, whatever ran before
     auto delegate = std::make_shared<RecordingDelegate>();
     account->setDelegate(delegate);
     EXPECT_FALSE(account->isLogoIned());
@@ -131,8 +151,7 @@ TEST(PDAccountTest, LoginAndLogoutFollowTheProcessWideFlag)
 
 TEST(PDAccountTest, ListOperationsWhileLoggedOut)
 {
-    PDAccount* account = PDAccount::getPDAccountObj();
-    account->logoOut();
+    PDAccount* account = freshAccount();
     EXPECT_EQ(account->addPhoneNumber(QStringLiteral("13800138000")), 0);
     EXPECT_EQ(account->addPhoneNumber(PDAccountPhone{QStringLiteral("010-1234"), 1}), 9);
     EXPECT_EQ(account->addEmail(PDAccountEmail{QStringLiteral("Li@Mero.com"), true, false}), 0);
@@ -163,8 +182,7 @@ TEST(PDAccountTest, ListOperationsWhileLoggedOut)
 
 TEST(PDAccountTest, RegistrationChecksItsInputsBeforeTheRegistrationStep)
 {
-    PDAccount* account = PDAccount::getPDAccountObj();
-    account->logoOut();
+    PDAccount* account = freshAccount();
     const QVariant none;
     EXPECT_EQ(account->signInWithUserName(QStringLiteral("9user"), {}, {}, none, QStringLiteral("abc123")), 2);
     EXPECT_EQ(account->signInWithUserName(QStringLiteral("user"), {}, {}, none, QStringLiteral("密码")), 5);
