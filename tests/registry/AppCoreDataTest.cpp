@@ -54,6 +54,8 @@ class AppCoreDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (qbtest::ranInFreshProcess())
+            return;
         http = useOfflineServices();
         user = AppUser::sharedAppUser();
         user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅")));
@@ -88,6 +90,8 @@ protected:
 
 TEST_F(AppCoreDataTest, LiveStateReachesTheFollowedDeviceOfItsKindIgnoringCase)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         QString sender;
@@ -186,6 +190,8 @@ TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
 
 TEST_F(AppCoreDataTest, AnAbsentFactoryConfigurationIsIgnored)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto unit = core->allVentilations().value(kUnit);
     ASSERT_TRUE(unit);
     unit->setMaxVentilationAirVolume(300);
@@ -201,6 +207,8 @@ TEST_F(AppCoreDataTest, AnAbsentFactoryConfigurationIsIgnored)
 
 TEST_F(AppCoreDataTest, PresenceSetsTheDeviceStateAndIsBroadcast)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     core->DeviceID(kPurifierB, true);
     core->DeviceID(kUnit.toUpper(), false);
     core->DeviceID(QStringLiteral("0123456789abcdef01234567"), true);
@@ -215,6 +223,8 @@ TEST_F(AppCoreDataTest, PresenceSetsTheDeviceStateAndIsBroadcast)
 
 TEST_F(AppCoreDataTest, TheDefaultSelectionMarksOnePageAndSavesEveryList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     user->attentionCleaners()[0]->setIsDefaultSelected(true);
     core->SetDefaultSelectedIndex(AppCoreData::SelectPurifier, 1);
     clock.runPending();
@@ -242,6 +252,8 @@ TEST_F(AppCoreDataTest, TheDefaultSelectionMarksOnePageAndSavesEveryList)
 
 TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto live = core->getVXSuperCleanerByDeviceID(identity(kPurifierA, kPurifierSNA, QStringLiteral("书房")));
     EXPECT_EQ(live, core->allCleaners().value(kPurifierA));
     EXPECT_EQ(live->Name(), QStringLiteral("书房"));
@@ -255,6 +267,8 @@ TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
 
 TEST_F(AppCoreDataTest, TheBadgeCountsUnreadNoticesAndFeedbackOnTheMainThread)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
     for (int n = 1; n <= 3; ++n) {
         auto m = std::make_shared<RemoteMessage>();
@@ -282,6 +296,8 @@ TEST_F(AppCoreDataTest, TheBadgeCountsUnreadNoticesAndFeedbackOnTheMainThread)
 
 TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     EXPECT_TRUE(core->GetLocalXMPPUDID().isNull());
     core->SaveUDIDForXMPP(QString());
     EXPECT_TRUE(XMPPUDIDStore::GetLocalXMPPUDID().isNull());
@@ -356,6 +372,8 @@ TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
 
 TEST_F(AppCoreDataTest, TheDetectorOperationsOfThisSystemFindNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     EXPECT_EQ(core->QueryIntervalSecond(), 6);
     core->setQueryIntervalSecond(0);
     core->setQueryIntervalSecond(-3);

@@ -301,6 +301,8 @@ TEST_F(AppUserTest, AddingAFollowedPurifierAgainUpdatesItWithoutSubscribingAndRe
 
 TEST_F(AppUserTest, CitiesUpdateInPlaceAndExchangesOutsideTheListChangeNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     EXPECT_EQ(user->addAttentionCityID(city(110000, QStringLiteral("101010100"), QStringLiteral("北京"))), 0);
     EXPECT_EQ(user->addAttentionCityID(city(310000, QStringLiteral("101020100"), QStringLiteral("上海"))), 1);
@@ -339,6 +341,8 @@ TEST_F(AppUserTest, CitiesUpdateInPlaceAndExchangesOutsideTheListChangeNothing)
 
 TEST_F(AppUserTest, DetectorRecordsAndTheLastBluetoothDevice)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     EXPECT_EQ(ConnectedDetectorStore::shared(), user) << "the detector model reaches the store";
     auto one = std::make_shared<SaveDetectorInfo>();

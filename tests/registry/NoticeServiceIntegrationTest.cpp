@@ -218,6 +218,8 @@ TEST(NoticeLaunch, DISABLED_SignInAndDownload)
 
 TEST(NoticeServiceIntegration, NoticesSurviveARestartAndExpireAfterSevenDaysWithOneReadMarkAfterSignIn)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
     platform::Settings::write(QStringLiteral("xmpp/host"), QString());

@@ -93,7 +93,7 @@ bool ranInFreshProcess(int timeoutMs)
         return false;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) {
-        ADD_FAILURE() << "ranInFreshProcess() is called from a test body";
+        ADD_FAILURE() << "ranInFreshProcess() is called outside a test";
         return true;
     }
     const QString test = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
