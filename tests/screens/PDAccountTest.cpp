@@ -30,18 +30,16 @@ PDAccount* freshAccount()
 {
     PDAccount* account = PDAccount::getPDAccountObj();
     account->logoOut();
-    for (const auto& phone : QList(account->Phones()))
-        account->removePhoneNumber(phone);
-    for (const auto& email : QList(account->Emails()))
-        account->removeEmail(email);
-    for (const auto& other : QList(account->ThirdPartyAccounts()))
-        account->removeThirdPartyAccount(other);
-    for (const auto& client : QList(account->UserClients()))
-        account->removeUserClient(client);
-    for (const auto& tag : QList(account->AccountTags()))
-        account->removeUserTag(tag);
-    for (const auto& device : QList(account->UserDevices()))
-        account->removeUserDevice(device);
+    const auto removeEach = [](const auto& entries, const auto& remove) {
+        for (const auto& entry : QList(entries))
+            remove(entry);
+    };
+    removeEach(account->Phones(), [&](const auto& e) { account->removePhoneNumber(e); });
+    removeEach(account->Emails(), [&](const auto& e) { account->removeEmail(e); });
+    removeEach(account->ThirdPartyAccounts(), [&](const auto& e) { account->removeThirdPartyAccount(e); });
+    removeEach(account->UserClients(), [&](const auto& e) { account->removeUserClient(e); });
+    removeEach(account->AccountTags(), [&](const auto& e) { account->removeUserTag(e); });
+    removeEach(account->UserDevices(), [&](const auto& e) { account->removeUserDevice(e); });
     return account;
 }
 
