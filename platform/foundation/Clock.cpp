@@ -72,6 +72,7 @@ VirtualClock::VirtualClock(const QDateTime& start)
 VirtualClock::~VirtualClock()
 {
     g_virtual.store(nullptr);
+    RunLoopTimer::invalidateVirtualTimers();
 }
 
 VirtualClock* VirtualClock::instance()

@@ -22,7 +22,8 @@ public:
 
 // Installs itself for its lifetime (one at a time, main thread). Advancing fires the run-loop
 // timers that fall due, in time order, and drains the main queue after each; the
-// ...UntilIdle forms also wait for the worker queues.
+// ...UntilIdle forms also wait for the worker queues. The timers scheduled on it end with it,
+// so that a test's timers never fire on the next test's clock.
 class VirtualClock {
 public:
     explicit VirtualClock(const QDateTime& start = QDateTime(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC));

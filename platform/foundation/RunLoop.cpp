@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -127,6 +128,17 @@ void RunLoopTimer::runCallback()
         m_callback = nullptr;
     if (callback)
         callback();
+}
+
+void RunLoopTimer::invalidateVirtualTimers()
+{
+    std::vector<std::shared_ptr<RunLoopTimer>> onVirtualTime;
+    for (const auto& [key, timer] : registry()) {
+        if (!timer->m_backend)
+            onVirtualTime.push_back(timer);
+    }
+    for (const auto& timer : onVirtualTime)
+        timer->invalidate();
 }
 
 size_t RunLoopTimer::scheduledCount()

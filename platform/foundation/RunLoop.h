@@ -34,6 +34,9 @@ public:
     static std::shared_ptr<RunLoopTimer> nextDue(double until);
     // Virtual clock support: fires a due timer and moves a repeating one to its next date.
     void fireScheduled();
+    // Virtual clock support: when a virtual clock ends, the timers scheduled on it end too;
+    // their dates belong to its time alone, and no clock would ever fire them rightly.
+    static void invalidateVirtualTimers();
 
     RunLoopTimer(double seconds, bool repeats, Callback callback);
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/URLConnection.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/ApiStubFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -178,6 +179,8 @@ TEST_F(VXProductsListLookupIntegration, WorkerThreadWaitsForTheAnswer)
 
 TEST_F(VXProductsListLookupIntegration, FilterShopLinks)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto parameters = AppParameter::sharedAppParameter();
     const QString general = parameters->vxFilterStoreLink();
     EXPECT_EQ(products->storeLinkForDeviceFilter("100112345678"), parameters->vxFilterStoreLink_RLMT320());

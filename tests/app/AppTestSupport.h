@@ -13,6 +13,7 @@
 #include "platform/ui/UIApplication.h"
 
 #include "tests/support/ApiStubFixture.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/ProsodyFixture.h"
 #include "tests/support/TestSupport.h"
@@ -136,6 +137,14 @@ inline std::shared_ptr<platform::UIAlertController> shownAlert(const std::shared
         return nullptr;
     const auto controller = window->alert()->alertcontroller();
     return controller && controller->presentingViewController() ? controller : nullptr;
+}
+
+// Closes the alert windows a test left open (they keep themselves until their alert goes).
+inline void closeAlertWindows()
+{
+    for (const auto& window : AlertWindow::openWindows())
+        window->close(false);
+    qbtest::settle();
 }
 
 // The titles of the alerts the open alert windows show, oldest first.

@@ -64,6 +64,8 @@ CityWoeIDPtr bundleCity(const QString& name)
 
 TEST(LaunchIntegration, TheStepsRunInOrderAndTheOnlineParametersFollowThreeSecondsLater)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     StandInCloud cloud;
     QString error;
     ASSERT_TRUE(cloud.start(kDevices, &error)) << error.toStdString();

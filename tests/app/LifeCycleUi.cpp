@@ -64,6 +64,8 @@ QVariant cacheOnDisk()
 
 TEST(LifeCycleUi, LosingTheFocusChangesNothingAndHidingIsTheBackground)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     Settings::write(QStringLiteral("xmpp/host"), QString());
     const auto transport = qbtest::FakeUrlTransport::install();

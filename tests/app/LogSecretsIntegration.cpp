@@ -81,6 +81,8 @@ QStringList forms(const QString& secret)
 
 TEST(LogSecretsIntegration, AWholeRunLogsNoPasswordAndNoToken)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     StandInCloud cloud;
     cloud.stub.setLogSecrets(false);
     QString error;

@@ -105,6 +105,8 @@ struct Scene {
 
 TEST(NoticePushIntegration, ANoticeThatLaunchedTheApplicationIsReadWhenItsTargetIsFollowedAndShowsNoAlert)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QVariantMap launchPayload{{QStringLiteral("noticeID"), 41}};
     UIApplicationLaunchOptions options;
     options.remoteNotification = launchPayload;
@@ -167,6 +169,8 @@ TEST(NoticePushIntegration, ANoticeThatLaunchedTheApplicationIsReadWhenItsTarget
 
 TEST(NoticePushIntegration, ANoticeWhileRunningShowsAnAlertThatOnlyItsOwnTimerCloses)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene scene;
     // Another part of the application has an alert of its own on screen.
     auto other = std::make_shared<QNCompatibleAlert>(QStringLiteral("Other"), QStringLiteral("not a notice"), 1);
@@ -238,6 +242,8 @@ TEST(NoticePushIntegration, ANoticeWhileRunningShowsAnAlertThatOnlyItsOwnTimerCl
 
 TEST(NoticePushIntegration, APushServiceMessageShowsItsTitleAndBody)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene scene;
     sendPush({QStringLiteral("--message-title"), QStringLiteral("新功能"), QStringLiteral("--message-body"),
               QStringLiteral("滤网寿命提醒已上线")});

@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakePositionSource.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,6 +87,14 @@ protected:
         location->addDelegateInMainQueue(listener);
         location->moduleQueue()->sync([] {}); // the subscription is in
         ASSERT_EQ(listener->take(), QStringList{QStringLiteral("t=0 auth 4")});
+    }
+
+    // The geocoding retries already scheduled outlive the service: spend them, so that they do
+    // not fire on the next test's clock.
+    void TearDown() override
+    {
+        location.reset();
+        clock.advance(QNLocation::GeoRetryDelay);
     }
 
     VirtualClock clock;
@@ -202,6 +211,8 @@ TEST_F(QNLocationTest, UpdateWithoutANewPositionIsIgnoredAndFailuresAreHeardWith
 
 TEST_F(QNLocationTest, AuthorisationRequestIsHeardAsAStatusChange)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Settings::write(QStringLiteral("location/authorization"), QStringLiteral("notDetermined"));
     Settings::write(QStringLiteral("location/authorizationAnswer"), QStringLiteral("always"));
     location = std::make_shared<QNLocation>();

@@ -106,6 +106,30 @@ TEST(VirtualClock, FireKeepsRepeatingScheduleAndSpendsOneShot)
     r->invalidate();
 }
 
+// A test's timers end with its clock: a timer left scheduled (its owner gone, or never
+// invalidated) never fires on a later test's clock, and a real timer scheduled meanwhile
+// keeps running.
+TEST(VirtualClock, TimersScheduledOnAClockEndWithIt)
+{
+    int leftBehind = 0, real = 0;
+    auto realTimer = RunLoopTimer::schedule(3600.0, false, [&] { ++real; });
+    const size_t before = RunLoopTimer::scheduledCount();
+    {
+        VirtualClock first;
+        const auto repeating = RunLoopTimer::schedule(1.0, true, [&] { ++leftBehind; });
+        RunLoopTimer::schedule(2.0, false, [&] { ++leftBehind; });
+        first.advance(0.5);
+        EXPECT_TRUE(repeating->isValid());
+    }
+    EXPECT_EQ(RunLoopTimer::scheduledCount(), before) << "the real timer is left alone";
+    EXPECT_TRUE(realTimer->isValid());
+    VirtualClock second;
+    second.advance(10.0);
+    EXPECT_EQ(leftBehind, 0);
+    EXPECT_EQ(real, 0);
+    realTimer->invalidate();
+}
+
 TEST(VirtualClock, WallClockFollowsVirtualTime)
 {
     VirtualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));

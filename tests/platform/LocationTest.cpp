@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakePositionSource.h"
 #include "tests/support/TestSupport.h"
 
@@ -280,6 +281,8 @@ TEST_F(LocationManagerTest, ServicesOffOrDeniedGiveDeniedAndNoFixes)
 
 TEST_F(LocationManagerTest, UndeterminedAuthorisationWaitsForTheAnswerToARequest)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Settings::write(QStringLiteral("location/authorization"), QStringLiteral("notDetermined"));
     Settings::write(QStringLiteral("location/authorizationAnswer"), QStringLiteral("always"));
     EXPECT_EQ(LocationManager::authorizationStatus(), LocationAuthorizationStatus::NotDetermined);

@@ -4,6 +4,7 @@
 #include "platform/foundation/URLConnection.h"
 
 #include "tests/support/ApiStubFixture.h"
+#include "tests/support/ChildTest.h"
 #include "core/QNURLRequest.h"
 #include "tests/support/TestSupport.h"
 
@@ -166,6 +167,8 @@ TEST_F(URLConnectionIntegration, IdleRequestTimesOutOnTheRunLoopClock)
 
 TEST_F(URLConnectionIntegration, CancelledConnectionCallsNothingAndLetsGoOfItsDelegate)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto recorder = std::make_shared<Recorder>();
     auto connection = URLConnection::connectionWithRequest(requestFor(stub, QStringLiteral("quellbreeze/time")), recorder);
     EXPECT_GT(recorder.use_count(), 1);

@@ -83,6 +83,8 @@ class AppCoreDataBluetoothTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (qbtest::ranInFreshProcess())
+            return;
         http = useOfflineServices();
         hub->addPeripheral(FakeBleRadioHub::makerDevice(kHere, kNameA));
         hub->addPeripheral(FakeBleRadioHub::makerDevice(kStranger, kNameB));
@@ -122,6 +124,8 @@ protected:
 
 TEST_F(AppCoreDataBluetoothTest, TheNearbyListCarriesTheSavedNamesAndOpeningOrClosingReplacesTheCentral)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QList<VXDeviceListNode> nodes = core->getVXBleDeviceListArray();
     ASSERT_EQ(nodes.size(), 2);
     EXPECT_EQ(nodes[0].BluetoothName(), kNameA);
@@ -163,6 +167,8 @@ TEST_F(AppCoreDataBluetoothTest, TheNearbyListCarriesTheSavedNamesAndOpeningOrCl
 
 TEST_F(AppCoreDataBluetoothTest, ALookupOfAFollowedDeviceReportsWhatItFound)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         QString bleUUID;
@@ -203,6 +209,8 @@ TEST_F(AppCoreDataBluetoothTest, ALookupOfAFollowedDeviceReportsWhatItFound)
 
 TEST_F(AppCoreDataBluetoothTest, TheSavedPasswordGoesOnlyToThePeripheralItWasSavedWith)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // Found by its own identifier: the link confirms the saved password by itself.
     auto byIdentifier = std::make_shared<VXDevID>();
     byIdentifier->setDevBleUUID(kHere);
@@ -216,6 +224,8 @@ TEST_F(AppCoreDataBluetoothTest, TheSavedPasswordGoesOnlyToThePeripheralItWasSav
 
 TEST_F(AppCoreDataBluetoothTest, ANameOnlyLookupMovesTheEntryButNotItsPasswordToTheNewPeripheral)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // The phone forgot the pairing: the same purifier now shows under a new identifier, and
     // the identifier it was saved with is gone.
     hub->peripheral(kHere)->name = QStringLiteral("AIR@100300000000");
@@ -244,6 +254,8 @@ TEST_F(AppCoreDataBluetoothTest, ANameOnlyLookupMovesTheEntryButNotItsPasswordTo
 
 TEST_F(AppCoreDataBluetoothTest, ASerialOnlyLookupFillsTheIdentifierAndConfirmsTheDefaultPassword)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     savedA()->setDevBleUUID(QString());
     auto bySerial = identity(kPurifierA, kPurifierSNA);
     AppCoreData::BleLookupError error;
@@ -260,6 +272,8 @@ TEST_F(AppCoreDataBluetoothTest, ASerialOnlyLookupFillsTheIdentifierAndConfirmsT
 
 TEST_F(AppCoreDataBluetoothTest, DisconnectingAndTheStateBroadcast)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // Every state change of the central reaches the listener once: off; then on, and a
     // device found for each purifier that the new scan discovers.
     states->codes.clear();
@@ -292,6 +306,8 @@ TEST_F(AppCoreDataBluetoothTest, DisconnectingAndTheStateBroadcast)
 
 TEST_F(AppCoreDataBluetoothTest, DetectorLinksComeOnlyFromTheCentralsDetectorList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // The central never fills its detector list: nothing is found.
     EXPECT_FALSE(core->getAndConnectDetectorOfIndex(0));
     EXPECT_FALSE(core->getAndConnectDetectorWithBleSN(kStranger));

@@ -55,6 +55,8 @@ class AppCoreDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (qbtest::ranInFreshProcess())
+            return;
         http = useOfflineServices();
         user = AppUser::sharedAppUser();
         user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅")));
@@ -89,6 +91,8 @@ protected:
 
 TEST_F(AppCoreDataTest, LiveStateReachesTheFollowedDeviceOfItsKindIgnoringCase)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         QString sender;
@@ -125,6 +129,8 @@ TEST_F(AppCoreDataTest, LiveStateReachesTheFollowedDeviceOfItsKindIgnoringCase)
 
 TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     // Stored lists may hold a device id twice, with two serials.
@@ -185,6 +191,8 @@ TEST(AppCoreData, OnlyTheServerRobotsProductInformationChangesTheFollowedLists)
 
 TEST_F(AppCoreDataTest, AnAbsentFactoryConfigurationIsIgnored)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto unit = core->allVentilations().value(kUnit);
     ASSERT_TRUE(unit);
     unit->setMaxVentilationAirVolume(300);
@@ -200,6 +208,8 @@ TEST_F(AppCoreDataTest, AnAbsentFactoryConfigurationIsIgnored)
 
 TEST_F(AppCoreDataTest, PresenceSetsTheDeviceStateAndIsBroadcast)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     core->DeviceID(kPurifierB, true);
     core->DeviceID(kUnit.toUpper(), false);
     core->DeviceID(QStringLiteral("0123456789abcdef01234567"), true);
@@ -214,6 +224,8 @@ TEST_F(AppCoreDataTest, PresenceSetsTheDeviceStateAndIsBroadcast)
 
 TEST_F(AppCoreDataTest, TheDefaultSelectionMarksOnePageAndSavesEveryList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     user->attentionCleaners()[0]->setIsDefaultSelected(true);
     core->SetDefaultSelectedIndex(AppCoreData::SelectPurifier, 1);
     clock.runPending();
@@ -288,6 +300,8 @@ TEST_F(AppCoreDataTest, ThePageSelectionKeepsTheStoredDetectors)
 
 TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto live = core->getVXSuperCleanerByDeviceID(identity(kPurifierA, kPurifierSNA, QStringLiteral("书房")));
     EXPECT_EQ(live, core->allCleaners().value(kPurifierA));
     EXPECT_EQ(live->Name(), QStringLiteral("书房"));
@@ -301,6 +315,8 @@ TEST_F(AppCoreDataTest, LookupsRenameAndCreateOnDemand)
 
 TEST_F(AppCoreDataTest, TheBadgeCountsUnreadNoticesAndFeedbackOnTheMainThread)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
     for (int n = 1; n <= 3; ++n) {
         auto m = std::make_shared<RemoteMessage>();
@@ -328,6 +344,8 @@ TEST_F(AppCoreDataTest, TheBadgeCountsUnreadNoticesAndFeedbackOnTheMainThread)
 
 TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     EXPECT_TRUE(core->GetLocalXMPPUDID().isNull());
     core->SaveUDIDForXMPP(QString());
     EXPECT_TRUE(XMPPUDIDStore::GetLocalXMPPUDID().isNull());
@@ -380,6 +398,8 @@ struct CityRecorder : AppCoreDataCityInfoListener {
 
 TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     // Last launch's weather of Beijing.
@@ -417,6 +437,8 @@ TEST(AppCoreData, CitiesStartFromTheWeatherCacheAndTheirReloadsAreBroadcast)
 
 TEST_F(AppCoreDataTest, TheDetectorOperationsOfThisSystemFindNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     EXPECT_EQ(core->QueryIntervalSecond(), 6);
     core->setQueryIntervalSecond(0);
     core->setQueryIntervalSecond(-3);

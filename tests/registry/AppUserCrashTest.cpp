@@ -100,6 +100,8 @@ TEST(AppUserCrashWriter, DISABLED_KeepAddingAndSaving)
 
 TEST(AppUserCrash, KilledAtRandomMomentsTheNextStartAlwaysLoadsACompleteSavedList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto http = useOfflineServices();
     QRandomGenerator random(20260601);
     int lastAcknowledged = 0;

@@ -85,6 +85,8 @@ TEST(AppUserNextLaunch, DISABLED_PrintPurifiers)
 
 TEST_F(AppUserTest, PurifiersAreNumberedFrom20000AndAgainInListOrderAfterARestart)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     EXPECT_TRUE(user->attentionCleaners().isEmpty());
     EXPECT_EQ(user->addAttentionCleanerID(identity(kPurifierB, kPurifierSNB, QStringLiteral("卧室"))), 0);
@@ -109,6 +111,8 @@ TEST_F(AppUserTest, PurifiersAreNumberedFrom20000AndAgainInListOrderAfterARestar
 
 TEST_F(AppUserTest, ALegacyPurifierListLoadsWithItsNamesAndIsSavedBackAsArchives)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     UserDefaults& defaults = UserDefaults::standard();
     const QVariantList legacy{kPurifierA, kPurifierB};
     const QVariantMap names{{kPurifierA, QStringLiteral("书房")}};
@@ -145,6 +149,8 @@ TEST_F(AppUserTest, ALegacyPurifierListLoadsWithItsNamesAndIsSavedBackAsArchives
 
 TEST_F(AppUserTest, ElementsThatDoNotDecodeAreSkippedAndTheRestLoads)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     UserDefaults& defaults = UserDefaults::standard();
     const QByteArray garbage("bplist00 not an archive");
     const QByteArray cityA = KeyedArchiver::archivedDataWithRootObject(city(110000, QStringLiteral("101010100")));
@@ -187,6 +193,8 @@ TEST_F(AppUserTest, ElementsThatDoNotDecodeAreSkippedAndTheRestLoads)
 
 TEST_F(AppUserTest, TheWatchGetsCitiesAndPurifiersWithoutPasswordsAndNeverVentilationUnits)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     auto purifier = identity(kPurifierA, kPurifierSNA);
     purifier->setBlePassword(QStringLiteral("482915"));
@@ -246,6 +254,8 @@ TEST_F(AppUserTest, TheWatchGetsCitiesAndPurifiersWithoutPasswordsAndNeverVentil
 
 TEST_F(AppUserTest, AddingAFollowedPurifierAgainUpdatesItWithoutSubscribingAndRenamesTheLiveOne)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     const auto notices = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
     auto first = identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅"));
@@ -363,6 +373,8 @@ TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
 
 TEST_F(AppUserTest, CitiesUpdateInPlaceAndExchangesOutsideTheListChangeNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     EXPECT_EQ(user->addAttentionCityID(city(110000, QStringLiteral("101010100"), QStringLiteral("北京"))), 0);
     EXPECT_EQ(user->addAttentionCityID(city(310000, QStringLiteral("101020100"), QStringLiteral("上海"))), 1);
@@ -401,6 +413,8 @@ TEST_F(AppUserTest, CitiesUpdateInPlaceAndExchangesOutsideTheListChangeNothing)
 
 TEST_F(AppUserTest, DetectorRecordsAndTheLastBluetoothDevice)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     EXPECT_EQ(ConnectedDetectorStore::shared(), user) << "the detector model reaches the store";
     auto one = std::make_shared<SaveDetectorInfo>();

@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Settings.h"
 
+#include "tests/support/ChildTest.h"
+
 #include <gtest/gtest.h>
 
 using platform::Settings;
@@ -15,6 +17,8 @@ namespace {
 
 TEST(AppDomainURLMgr, NamesTheServersOrTheirFallbacks)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto mgr = AppDomainURLMgr::sharedAppDomainURLMgr();
     ASSERT_EQ(mgr, AppDomainURLMgr::sharedAppDomainURLMgr());
     EXPECT_TRUE(mgr->isDomainNameDNSAvailable());
@@ -41,6 +45,8 @@ TEST(AppDomainURLMgr, NamesTheServersOrTheirFallbacks)
 
 TEST(NetServerCommunicate, HoldsItsFlagAndQueueAndSendsNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto net = NetServerCommunicate::sharedNetServerCommunicate();
     ASSERT_EQ(net, NetServerCommunicate::sharedNetServerCommunicate());
     EXPECT_FALSE(net->isConnected());

@@ -64,6 +64,8 @@ QStringList expectedUploads(double first, const QString& city)
 
 TEST(VXDeviceGPSLocationAssister, ThreeNearbyDevicesGiveThreeUploadsHalfASecondApart)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     http->on(QStringLiteral("POST"), QStringLiteral("quellbreeze/location/upload"), FakeUrlReply::json(QJsonObject{{"code", 200}}));
@@ -88,6 +90,8 @@ TEST(VXDeviceGPSLocationAssister, ThreeNearbyDevicesGiveThreeUploadsHalfASecondA
 
 TEST(VXDeviceGPSLocationAssister, ASearchBeforeAnyCityIsKnownUploadsOnceTheGeocodingArrives)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     Neighbourhood around;
@@ -105,6 +109,8 @@ TEST(VXDeviceGPSLocationAssister, ASearchBeforeAnyCityIsKnownUploadsOnceTheGeoco
 
 TEST(VXDeviceGPSLocationAssister, EachValueArrivesAsItIsAndNamesWithoutAnAtAreSkipped)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     const auto assister = std::make_shared<VXDeviceGPSLocationAssister>();
@@ -132,6 +138,8 @@ TEST(VXDeviceGPSLocationAssister, EachValueArrivesAsItIsAndNamesWithoutAnAtAreSk
 
 TEST(VXDeviceGPSLocationAssister, TheCycleSearchesAtOnceAndEvery600Seconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     Neighbourhood around;
@@ -154,6 +162,8 @@ TEST(VXDeviceGPSLocationAssister, TheCycleSearchesAtOnceAndEvery600Seconds)
 
 TEST(LocationUploadIntegration, TheStandInTakesWhatTheAssisterSends)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     qbtest::ApiStubFixture stub;
     ASSERT_TRUE(stub.start());

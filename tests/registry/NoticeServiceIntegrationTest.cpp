@@ -97,6 +97,8 @@ QJsonObject noticeJson(int id, const QDateTime& created, int mark, int type, con
 
 TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTimes)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock(kStart);
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
@@ -276,6 +278,8 @@ TEST(NoticeLaunch, DISABLED_SignInAndDownload)
 
 TEST(NoticeServiceIntegration, NoticesSurviveARestartAndExpireAfterSevenDaysWithOneReadMarkAfterSignIn)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
     platform::Settings::write(QStringLiteral("xmpp/host"), QString());

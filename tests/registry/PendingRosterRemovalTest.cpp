@@ -17,6 +17,8 @@ using namespace platform;
 
 TEST(PendingRosterRemovalTest, ARemovalWhileLoggedOutWaitsForTheNextLogin)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto http = useOfflineServices();
     auto xmpp = std::make_shared<XmppCommuController>();
     AppDeviceRegister registrar(xmpp);

@@ -44,6 +44,8 @@ int socketMode(const QString& path)
 
 TEST(PushServiceIntegration, APayloadSentWithQbPushBecomesAStoredNotice)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     platform::Settings::write(QStringLiteral("xmpp/host"), QString());
     auto service = std::make_shared<platform::LocalPushService>();
     auto receiver = std::make_shared<PushReceiver>();

@@ -81,6 +81,8 @@ QStringList followedPurifiers()
 
 TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     ProsodyFixture prosody;
     QString error;

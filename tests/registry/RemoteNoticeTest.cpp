@@ -51,6 +51,8 @@ QStringList ids(const QHash<QString, RemoteMessagePtr>& notices)
 
 TEST(RemoteMessageMgr, ExpiredNoticesAreDroppedAtLoadAndUnreadOnesReportedOnceSignedIn)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     const QDateTime now = platform::Clock::now();
@@ -81,6 +83,8 @@ TEST(RemoteMessageMgr, ExpiredNoticesAreDroppedAtLoadAndUnreadOnesReportedOnceSi
 
 TEST(RemoteMessageMgr, ReadMarksAreStickyAndDeletingAnUnreadNoticeReportsItRead)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
@@ -133,6 +137,8 @@ TEST(RemoteMessageMgr, ReadMarksAreStickyAndDeletingAnUnreadNoticeReportsItRead)
 
 TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
@@ -189,6 +195,8 @@ TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
 
 TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto http = useOfflineServices();
     const auto push = qbtest::FakePushService::install();

@@ -6,6 +6,7 @@
 #include "screens/AQIContrastView.h"
 
 #include "tests/support/FakeUrlTransport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
@@ -108,6 +109,8 @@ QString level(const QString& band)
 
 TEST(AQIContrastViewUi, OpensInLandscapeWithTheCityBesideTheRoom)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Comparison c;
     auto cleaner = c.located<VXSuperCleaner>(kCleanerID, kCleanerSN, QStringLiteral("客厅"), 35.6f);
     c.setOutdoorAQI(cleaner, 168.4f);
@@ -143,6 +146,8 @@ TEST(AQIContrastViewUi, OpensInLandscapeWithTheCityBesideTheRoom)
 
 TEST(AQIContrastViewUi, TheOutdoorAQIChoosesTheBackgroundAndTheCaption)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Comparison c;
     auto cleaner = c.located<VXSuperCleaner>(kCleanerID, kCleanerSN, QStringLiteral("客厅"), 12);
     c.page->setShowCleaner(cleaner);
@@ -178,6 +183,8 @@ TEST(AQIContrastViewUi, TheOutdoorAQIChoosesTheBackgroundAndTheCaption)
 // city without that id is no city's twin.
 TEST(AQIContrastViewUi, BroadcastsRedrawTheMatchingDeviceOrCity)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Comparison c;
     auto cleaner = c.located<VXSuperCleaner>(kCleanerID, kCleanerSN, QStringLiteral("客厅"), 20);
     c.page->setShowCleaner(cleaner);
@@ -238,6 +245,8 @@ TEST(AQIContrastViewUi, BroadcastsRedrawTheMatchingDeviceOrCity)
 
 TEST(AQIContrastViewUi, AVentilationUnitIsMatchedLikeAPurifier)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Comparison c;
     auto unit = c.located<VXAirVentilationer>(kUnitID, kUnitSN, QStringLiteral("书房"), 42);
     c.page->setShowVentilation(unit);
@@ -260,6 +269,8 @@ TEST(AQIContrastViewUi, AVentilationUnitIsMatchedLikeAPurifier)
 
 TEST(AQIContrastViewUi, ADeviceWithoutACityLeavesThePageAsItIs)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Comparison c;
     c.http->on(QString(), QStringLiteral("quellbreeze/location"), FakeUrlReply::json(QJsonObject{{QStringLiteral("result"), 0}}));
     auto cleaner = VXSuperCleaner::initByID(identity(kCleanerID, kCleanerSN, QStringLiteral("客厅")));
@@ -274,6 +285,8 @@ TEST(AQIContrastViewUi, ADeviceWithoutACityLeavesThePageAsItIs)
 
 TEST(AQIContrastViewUi, OnlyTheLastDeviceSetIsDrawn)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // A device set and replaced before the queued redraw runs.
     Comparison d;
     auto first = d.located<VXSuperCleaner>(kCleanerID, kCleanerSN, QStringLiteral("客厅"), 10);
@@ -313,6 +326,8 @@ TEST(AQIContrastViewChildProcess, DISABLED_RenderInChinese)
 
 TEST(AQIContrastViewScreenshotUi, EnglishAndChineseInLandscape)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     QString caption;
     renderComparison(QStringLiteral("aqi-comparison-en"), 56, &caption);
     EXPECT_EQ(caption, level(QStringLiteral("Vextora blue")));

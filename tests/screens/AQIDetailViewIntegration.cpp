@@ -3,6 +3,7 @@
 // updating indicator's time-out when the stand-in holds its answer. Timers run on the virtual
 // clock, the network on real time.
 #include "tests/screens/AQIDetailTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "core/PDUIStyleDefine.h"
 #include "core/VextoraSystem.h"
@@ -31,6 +32,8 @@ class AQIDetailViewIntegration : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (qbtest::ranInFreshProcess())
+            return;
         ASSERT_TRUE(stub.start());
         // No location city: its weather fetcher would poll the stand-in as well.
         stub.setReply(QStringLiteral("quellbreeze/location"), {}, 200, QJsonObject{{QStringLiteral("result"), 0}});
@@ -68,6 +71,8 @@ protected:
 
 TEST_F(AQIDetailViewIntegration, TheChosenLinesOverTheStandInsHistory)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(6);
     showAndWaitForChart(cleaner);
     EXPECT_EQ(host.page->showLineTagArray(), (QList<int64_t>{0, 2, 3}));
@@ -93,6 +98,8 @@ TEST_F(AQIDetailViewIntegration, TheChosenLinesOverTheStandInsHistory)
 
 TEST_F(AQIDetailViewIntegration, AnOfflineSampleIsRedAndBreaksTheExtraLines)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // Newest first, as the server sends them: the second newest was taken while offline.
     auto point = [](int aqi, int status, int wind, int temperature, int humidity) {
         return QJsonObject{{QStringLiteral("aqi"), aqi}, {QStringLiteral("status"), status}, {QStringLiteral("wind"), wind},
@@ -131,6 +138,8 @@ TEST_F(AQIDetailViewIntegration, AnOfflineSampleIsRedAndBreaksTheExtraLines)
 
 TEST_F(AQIDetailViewIntegration, TheDaySpanStopsTheMinuteRefresh)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(1);
     showAndWaitForChart(cleaner);
     ASSERT_TRUE(stub.waitForRequests(kChartPath, 2)) << "made, then shown";
@@ -158,6 +167,8 @@ TEST_F(AQIDetailViewIntegration, TheDaySpanStopsTheMinuteRefresh)
 
 TEST_F(AQIDetailViewIntegration, NoAnswerIn10SecondsRevertsTheSpanButtons)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(1);
     showAndWaitForChart(cleaner);
     stub.holdReplies(kChartPath);

@@ -4,6 +4,7 @@
 // buttons and the 60 s refresh, the updating indicator's time-out, the touch hold, and
 // screenshots in English and Chinese.
 #include "tests/screens/AQIDetailTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "tests/support/FakeUrlTransport.h"
 
@@ -62,6 +63,8 @@ protected:
 
 TEST_F(AQIDetailViewUi, TheDeviceRecordChoosesTheLinesAndTheRightAxis)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         int32_t lineArray;
         QList<int64_t> tags;
@@ -134,6 +137,8 @@ TEST_F(AQIDetailViewUi, TheAxisLabelsStayWhollyInsideTheChart)
 
 TEST_F(AQIDetailViewUi, TogglesAddLinesAtTheEndAndWriteTheChoiceBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(0);
     host.page->setCleaner(cleaner);
     host.show();
@@ -162,6 +167,8 @@ TEST_F(AQIDetailViewUi, TogglesAddLinesAtTheEndAndWriteTheChoiceBack)
 
 TEST_F(AQIDetailViewUi, AVentilationUnitsFanLineReachesItsHighSpeedLevel)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto unit = followedVentilation(1);
     host.page->setVentilation(unit);
     host.show();
@@ -179,6 +186,8 @@ TEST_F(AQIDetailViewUi, AVentilationUnitsFanLineReachesItsHighSpeedLevel)
 
 TEST_F(AQIDetailViewUi, PointsAndStretchesAreColouredByTheDeviceState)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier(7);
     host.page->setCleaner(cleaner);
     host.show();
@@ -225,6 +234,8 @@ TEST_F(AQIDetailViewUi, PointsAndStretchesAreColouredByTheDeviceState)
 
 TEST_F(AQIDetailViewUi, TheReadOutShowsTheNewestSampleAfterEachReload)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -250,6 +261,8 @@ TEST_F(AQIDetailViewUi, TheReadOutShowsTheNewestSampleAfterEachReload)
 
 TEST_F(AQIDetailViewUi, BandTexts)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         int64_t aqi;
         const char* key;
@@ -265,6 +278,8 @@ TEST_F(AQIDetailViewUi, BandTexts)
 
 TEST_F(AQIDetailViewUi, SpanButtonsAndTheRefresh)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -321,6 +336,8 @@ TEST_F(AQIDetailViewUi, SpanButtonsAndTheRefresh)
 
 TEST_F(AQIDetailViewUi, WithoutAHistoryIn10SecondsTheButtonsReturnToTheLastSpan)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -352,6 +369,8 @@ TEST_F(AQIDetailViewUi, WithoutAHistoryIn10SecondsTheButtonsReturnToTheLastSpan)
 
 TEST_F(AQIDetailViewUi, TheTouchHoldLastsUntilTheNextPassOfTheRunLoop)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -391,6 +410,8 @@ TEST_F(AQIDetailViewUi, TheTouchHoldLastsUntilTheNextPassOfTheRunLoop)
 
 TEST_F(AQIDetailViewUi, HistoriesOfOtherDevicesAreIgnoredAndTheCloseButtonAsksTheOpener)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto cleaner = followedPurifier();
     host.page->setCleaner(cleaner);
     host.show();
@@ -455,6 +476,8 @@ TEST(AQIDetailViewChildProcess, DISABLED_RenderInChinese)
 
 TEST(AQIDetailViewScreenshotUi, EnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     QString title;
     renderPage(QStringLiteral("aqi-history-en"), &title);
     EXPECT_EQ(title, QStringLiteral("AQI history"));

@@ -2,6 +2,7 @@
 // walking through Beijing, the screen's own location manager takes the fix, and the offline
 // geocoder and the city database name the city. Real time, bounded waits.
 #include "tests/screens/CityListTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@ using namespace citylisttest;
 
 TEST(CityListViewIntegration, AnNmeaReplayLocatesTheCity)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     platform::Settings::write(QStringLiteral("location/nmeaFile"),
                               qbtest::sourceDir() + QStringLiteral("/devkit/location/beijing.nmea"));
     CityListHost host(false);

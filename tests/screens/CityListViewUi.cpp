@@ -5,6 +5,7 @@
 // devices' location upload 5 s after the screen appears, and screenshots in English and
 // Chinese.
 #include "tests/screens/CityListTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
@@ -38,6 +39,8 @@ QStringList databaseNames(const std::function<bool(const CityWoeIDPtr&)>& accept
 
 TEST(CityListViewUi, TheDatabaseInLetterSectionsWithAnIndexThatJumpsToALetter)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.open();
     ASSERT_TRUE(host.screen->isCityIndexReady());
@@ -82,6 +85,8 @@ TEST(CityListViewUi, TheDatabaseInLetterSectionsWithAnIndexThatJumpsToALetter)
 
 TEST(CityListViewUi, InitialsAndChineseTextFindTheirCities)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.open();
 
@@ -124,6 +129,8 @@ TEST(CityListViewUi, InitialsAndChineseTextFindTheirCities)
 
 TEST(CityListViewUi, NoResultShowsTheTextAndHidesTheIndex)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.open();
     for (const QString& text : {QStringLiteral("qqqz"), QStringLiteral("火星")}) {
@@ -145,6 +152,8 @@ TEST(CityListViewUi, NoResultShowsTheTextAndHidesTheIndex)
 // says nothing yet, and its results show when the index arrives.
 TEST(CityListViewUi, ASearchTypedBeforeTheIndexArrivesShowsItsResultsThen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     if (CityListSearchIndex::loaded())
         GTEST_SKIP() << "the index was loaded by an earlier test of this process";
     CityListHost host;
@@ -186,6 +195,8 @@ TEST(CityListViewUi, EveryOpeningShowsTheLetterOverTheFirstSection)
 
 TEST(CityListViewUi, FollowingACityClosesTheScreenAndTheUserFollowsIt)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.open();
     host.type(QStringLiteral("北京"));
@@ -210,6 +221,8 @@ TEST(CityListViewUi, FollowingACityClosesTheScreenAndTheUserFollowsIt)
 
 TEST(CityListViewUi, TappingAFollowedCityUnfollowsItAndASecondNoticeWaits)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     AppUser::sharedAppUser()->addAttentionCityID(databaseCity(QStringLiteral("上海")));
     host.open();
@@ -240,6 +253,8 @@ TEST(CityListViewUi, TappingAFollowedCityUnfollowsItAndASecondNoticeWaits)
 
 TEST(CityListViewUi, TheLocatedCityCanBeFollowedFromItsRow)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.gps->setPosition(31.2304, 121.4737);
     host.present();
@@ -263,6 +278,8 @@ TEST(CityListViewUi, TheLocatedCityCanBeFollowedFromItsRow)
 // the located row's mark away too.
 TEST(CityListViewUi, TheLocatedRowsMarkFollowsAChangeMadeInTheList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     AppUser::sharedAppUser()->addAttentionCityID(databaseCity(QStringLiteral("上海")));
     host.gps->setPosition(31.2304, 121.4737);
@@ -276,6 +293,8 @@ TEST(CityListViewUi, TheLocatedRowsMarkFollowsAChangeMadeInTheList)
 
 TEST(CityListViewUi, ACityTheDatabaseDoesNotKnowCannotBeFollowedFromItsRow)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.open();
     auto unknown = std::make_shared<CityWoeID>();
@@ -296,6 +315,8 @@ TEST(CityListViewUi, ACityTheDatabaseDoesNotKnowCannotBeFollowedFromItsRow)
 // language settings are never touched.
 TEST(CityListViewUi, GeocodingRetriesFiveTimesThenStartsTheUpdatesAgain)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.gps->setPosition(30.0, 125.0);
     const QStringList languages = platform::Localization::preferredLanguages();
@@ -358,6 +379,8 @@ TEST(CityListViewUi, EachPlacemarkOfAGeocodingAnswerIsCheckedOnItsOwn)
 
 TEST(CityListViewUi, LocationRefusedIsShownAndServicesOffAlertTheUser)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     {
         CityListHost host;
         platform::Settings::write(QStringLiteral("location/authorization"), QStringLiteral("denied"));
@@ -381,6 +404,8 @@ TEST(CityListViewUi, LocationRefusedIsShownAndServicesOffAlertTheUser)
 
 TEST(CityListViewUi, TheNearbyDevicesLocationGoesUp5sAfterTheScreenAppears)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     CityListHost host;
     host.ble->addPeripheral(qbtest::FakeBleRadioHub::makerDevice(QStringLiteral("BBBBBBBB-0000-0000-0000-000000000001"),
                                                                  QStringLiteral("AIR@100112345671")));
@@ -444,6 +469,8 @@ TEST(CityListViewChildProcess, DISABLED_RenderInChinese)
 
 TEST(CityListViewScreenshotUi, EnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     QStringList texts;
     renderCityList(QStringLiteral("city-list-en"), &texts);
     EXPECT_EQ(texts, (QStringList{"Add a city", "北京", "Removed 北京", "No city found"}));

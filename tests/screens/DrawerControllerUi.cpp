@@ -2,6 +2,7 @@
 // toggling with their timing, replacing the centre, widths, the centre's shadow and the hit
 // testing of the centre while a drawer is open.
 #include "tests/screens/DrawerTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
@@ -30,6 +31,8 @@ struct Result {
 
 TEST(DrawerControllerUi, LaunchSetUpGivesTheViewTreeAndWidths)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     const QRectF bounds = s.window.bounds();
     EXPECT_DOUBLE_EQ(s.drawer->maximumLeftDrawerWidth(), bounds.width() * 4 / 5);
@@ -78,6 +81,8 @@ TEST(DrawerControllerUi, LaunchSetUpGivesTheViewTreeAndWidths)
 
 TEST(DrawerControllerUi, DrawerWidthReadsZeroUntilThereIsADrawer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     auto center = std::make_shared<LoggingScreen>(QStringLiteral("c"), nullptr, QColor(0, 0, 255));
     auto drawer = MMDrawerController::initWithCenterViewController(center, nullptr, nullptr);
@@ -103,6 +108,8 @@ TEST(DrawerControllerUi, DrawerWidthReadsZeroUntilThereIsADrawer)
 
 TEST(DrawerControllerUi, OpenAndCloseDurationsFollowTheDistanceWithAFloor)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         std::function<void(DrawerScene&)> setUp;
@@ -153,6 +160,8 @@ TEST(DrawerControllerUi, OpenAndCloseDurationsFollowTheDistanceWithAFloor)
 
 TEST(DrawerControllerUi, AppearanceCallsOfTheDrawerAndTheCentreComeInOrder)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     // The centre appeared with the window; the hidden drawer did not.
     Result r;
@@ -197,6 +206,8 @@ TEST(DrawerControllerUi, AppearanceCallsOfTheDrawerAndTheCentreComeInOrder)
 
 TEST(DrawerControllerUi, OpeningTheOpenSidePresentsNothingTwice)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     Result first;
     s.drawer->openDrawerSide(DrawerSideLeft, true, first.block());
@@ -215,6 +226,8 @@ TEST(DrawerControllerUi, OpeningTheOpenSidePresentsNothingTwice)
 
 TEST(DrawerControllerUi, ToggleAlternatesAndIsRefusedDuringAClose)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s(true);
     Result r;
     s.drawer->toggleDrawerSide(DrawerSideLeft, true, r.block());
@@ -250,6 +263,8 @@ TEST(DrawerControllerUi, ToggleAlternatesAndIsRefusedDuringAClose)
 
 TEST(DrawerControllerUi, ClosingWithNothingOpenTouchesNoDrawer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s(true);
     QList<DrawerSide> visualSides;
     s.drawer->setDrawerVisualStateBlock([&](MMDrawerController*, DrawerSide side, double) { visualSides << side; });
@@ -267,6 +282,8 @@ TEST(DrawerControllerUi, ClosingWithNothingOpenTouchesNoDrawer)
 
 TEST(DrawerControllerUi, ANewCentreWithoutAnimationKeepsTheDrawerOpen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     s.openLeftAtOnce();
     auto next = std::make_shared<LoggingScreen>(QStringLiteral("next"), &s.log, QColor(200, 120, 40));
@@ -284,6 +301,8 @@ TEST(DrawerControllerUi, ANewCentreWithoutAnimationKeepsTheDrawerOpen)
 
 TEST(DrawerControllerUi, AnOpenDrawerFollowsANewWidth)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     s.openLeftAtOnce();
     Result r;
@@ -308,6 +327,8 @@ TEST(DrawerControllerUi, AnOpenDrawerFollowsANewWidth)
 
 TEST(DrawerControllerUi, OpenCentreLetsTouchesThroughByInteractionMode)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     // Near the centre's left edge: on the strip that stays visible while the drawer is open.
     auto* button = new UIButton(QRectF(10, 300, 50, 40));
@@ -336,6 +357,8 @@ TEST(DrawerControllerUi, OpenCentreLetsTouchesThroughByInteractionMode)
 
 TEST(DrawerControllerUi, NavigationBarOnlyModeKeepsTheCentresBarUsable)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     UIWindow window;
     auto inner = std::make_shared<LoggingScreen>(QStringLiteral("inner"), nullptr, QColor(20, 120, 90));

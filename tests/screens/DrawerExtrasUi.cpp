@@ -2,6 +2,7 @@
 // swap of the centre, the bounce preview, the status-bar background view, rotation notices
 // and state restoration.
 #include "tests/screens/DrawerTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "platform/ui/UIStateRestorationCoder.h"
 
@@ -17,6 +18,8 @@ using qbtest::UiDriver;
 
 TEST(DrawerExtrasUi, FullCloseSwapSlidesTheOldCentreOutAndTheNewOneIn)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     s.openLeftAtOnce();
     auto next = std::make_shared<LoggingScreen>(QStringLiteral("next"), &s.log, QColor(200, 120, 40));
@@ -61,6 +64,8 @@ TEST(DrawerExtrasUi, FullCloseSwapSlidesTheOldCentreOutAndTheNewOneIn)
 
 TEST(DrawerExtrasUi, BouncePreviewHintsAtTheDrawerAndSettlesBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     const double startX = s.centerContainer()->presentationFrame().x();
     int calls = 0;
@@ -119,6 +124,8 @@ TEST(DrawerExtrasUi, BouncePreviewHintsAtTheDrawerAndSettlesBack)
 
 TEST(DrawerExtrasUi, StatusBarBackgroundViewMovesTheScreensDown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     UIView* children = s.drawer->childControllerContainerView();
     s.drawer->setShowsStatusBarBackgroundView(true);
@@ -141,6 +148,8 @@ TEST(DrawerExtrasUi, StatusBarBackgroundViewMovesTheScreensDown)
 
 TEST(DrawerExtrasUi, RotationNoticesCancelAPanAndReachEveryChild)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     UiDriver::drag(&s.window, QPointF(10, 300), QPointF(150, 300), 10, 0.3, true);
     ASSERT_EQ(s.drawer->panGestureRecognizer()->state(), UIGestureRecognizerState::Changed);
@@ -167,6 +176,8 @@ TEST(DrawerExtrasUi, RotationNoticesCancelAPanAndReachEveryChild)
 
 TEST(DrawerExtrasUi, RestoringASavedStateReopensTheDrawerAtOnce)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     auto center = std::make_shared<LoggingScreen>(QStringLiteral("center"), nullptr, QColor(0, 0, 200));
     auto left = std::make_shared<LoggingScreen>(QStringLiteral("left"), nullptr, QColor(40, 40, 40));

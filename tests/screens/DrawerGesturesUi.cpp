@@ -1,6 +1,7 @@
 // The drawer's gestures, driven by synthetic drags and taps on the real window: the bezel,
 // the touch filter, the stretch past the drawer's width and how a released pan finishes.
 #include "tests/screens/DrawerTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "controls/EFCircularSlider.h"
 #include "controls/PopListMenu.h"
@@ -49,6 +50,8 @@ public:
 
 TEST(DrawerGesturesUi, AnEdgeDragOpensAndADragFurtherInDoesNot)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         double startX;
         bool opens;
@@ -73,6 +76,8 @@ TEST(DrawerGesturesUi, AnEdgeDragOpensAndADragFurtherInDoesNot)
 
 TEST(DrawerGesturesUi, ThePanDragsTheCentreAndRevealsTheDrawerAsItGoes)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     UiDriver::press(&s.window, QPointF(10, 300));
     UiDriver::move(&s.window, QPointF(40, 300));
@@ -100,6 +105,8 @@ TEST(DrawerGesturesUi, ThePanDragsTheCentreAndRevealsTheDrawerAsItGoes)
 
 TEST(DrawerGesturesUi, TapsCloseOnlyFromTheVisibleStripOfTheCentre)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     int drawerTaps = 0;
     auto* button = new UIButton(QRectF(40, 500, 200, 44));
@@ -133,6 +140,8 @@ TEST(DrawerGesturesUi, TapsCloseOnlyFromTheVisibleStripOfTheCentre)
 
 TEST(DrawerGesturesUi, APanOnTheOpenDrawerClosesIt)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     s.openLeftAtOnce();
     drag(s, QPointF(250, 300), QPointF(40, 300), 0.15);
@@ -143,6 +152,8 @@ TEST(DrawerGesturesUi, APanOnTheOpenDrawerClosesIt)
 
 TEST(DrawerGesturesUi, BlockingViewsKeepTheirTouches)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         std::function<UIView*(DrawerScene&)> place; // the view the drag starts on
@@ -219,6 +230,8 @@ TEST(DrawerGesturesUi, BlockingViewsKeepTheirTouches)
 
 TEST(DrawerGesturesUi, ACellsBareContentViewKeepsTheDrawerOpenButWhatLiesOnItDoesNot)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     Rows rows;
     auto* table = new UITableView(QRectF(0, 60, 300, 400));
@@ -247,6 +260,8 @@ TEST(DrawerGesturesUi, ACellsBareContentViewKeepsTheDrawerOpenButWhatLiesOnItDoe
 
 TEST(DrawerGesturesUi, NothingMovesTheDrawerWhileTheShareSheetIsUp)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     isShareViewShowing = true;
     drag(s, QPointF(10, 300), QPointF(200, 300));
@@ -266,6 +281,8 @@ TEST(DrawerGesturesUi, NothingMovesTheDrawerWhileTheShareSheetIsUp)
 
 TEST(DrawerGesturesUi, GestureMasksDecideWhichRegionsCount)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // With the centre's content allowed (mask 4), a pan anywhere on the closed centre opens;
     // with the custom bit a block decides, for taps as well.
     DrawerScene s(true);
@@ -302,6 +319,8 @@ TEST(DrawerGesturesUi, GestureMasksDecideWhichRegionsCount)
 
 TEST(DrawerGesturesUi, StretchPastTheDrawerWidthSlowsDown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // m = (W - w) x 0.075: the centre follows the finger for m points past w, then creeps
     // towards w + 2m, in whole points.
     struct Case {
@@ -333,6 +352,8 @@ TEST(DrawerGesturesUi, StretchPastTheDrawerWidthSlowsDown)
 
 TEST(DrawerGesturesUi, OvershootStretchesTheDrawerAndSnapsBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     drag(s, QPointF(10, 300), QPointF(360, 300), 0.5, true);
     // 350 points of pan: 50 past the width, so the centre creeps to 308.
@@ -355,6 +376,8 @@ TEST(DrawerGesturesUi, OvershootStretchesTheDrawerAndSnapsBack)
 
 TEST(DrawerGesturesUi, AReleasedPanFinishesByVelocityThenByPosition)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         double startX;     // where the released centre is
@@ -404,6 +427,8 @@ TEST(DrawerGesturesUi, AReleasedPanFinishesByVelocityThenByPosition)
 
 TEST(DrawerGesturesUi, AReleaseDuringAnAnimationIsRefusedButStillCompletes)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     s.openLeftAtOnce();
     std::optional<bool> closed;
@@ -422,6 +447,8 @@ TEST(DrawerGesturesUi, AReleaseDuringAnAnimationIsRefusedButStillCompletes)
 
 TEST(DrawerGesturesUi, ScreenshotsOfTheClosedAndOpenDrawer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     DrawerScene s;
     const QImage closed = UiDriver::grab(&s.window);
     UiDriver::saveScreenshot(&s.window, QStringLiteral("drawer-closed"));

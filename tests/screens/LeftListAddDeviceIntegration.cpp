@@ -9,6 +9,7 @@
 // stranger's product information about another serial was ignored. Real time, bounded waits.
 
 #include "tests/screens/LeftListTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/ApiStubFixture.h"
 #include "tests/support/BleSimProcess.h"
 #include "tests/support/DeviceSimFixture.h"
@@ -234,6 +235,8 @@ void type(UITextField* field, const QString& text)
 
 TEST(LeftListAddDeviceIntegration, APurifierIsAddedFromTheDrawerRenamedGivenANewPasswordAndUnbound)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     qbtest::BleSimProcess radio(QJsonObject{{"radio", "poweredOn"}, {"devices", QJsonArray{purifierDescription()}}}, true);
     ASSERT_TRUE(radio.isRunning()) << radio.log().toStdString();
     const auto positions = qbtest::FakePositionSourceHub::install();
@@ -381,6 +384,8 @@ TEST(LeftListAddDeviceIntegration, APurifierIsAddedFromTheDrawerRenamedGivenANew
 
 TEST(LeftListAddDeviceIntegration, ASerialIsRegisteredFromTheManualEntryAndAStrangersAnswerIsIgnored)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // Nothing nearby: the list opens empty and offers the manual entry.
     const auto nearbyRadio = qbtest::FakeBleRadioHub::install();
     Cloud cloud;

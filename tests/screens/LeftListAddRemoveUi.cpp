@@ -4,6 +4,7 @@
 // devices the registration screens hand over, renames and unbinds made on the real settings
 // screens, and the page the main screen shows after each removal.
 #include "tests/screens/LeftListTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakeBleRadio.h"
 
 #include "ble/VXBleCentralManager.h"
@@ -132,6 +133,8 @@ struct ChainScene {
 
 TEST(LeftListAddRemoveUi, TheAddButtonsOpenTheNearbyListOfTheirKindOrWithoutBluetoothLEAnAlert)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto hub = FakeBleRadioHub::install();
     Scene s;
     followFourPages();
@@ -212,6 +215,8 @@ TEST(LeftListAddRemoveUi, TheAddButtonsOpenTheNearbyListOfTheirKindOrWithoutBlue
 
 TEST(LeftListAddRemoveUi, AChosenDeviceBringsTheBindScreenHalfASecondAfterTheListHasGoneOrTheSerialAlert)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ChainScene c;
     Scene& s = c.s;
     const auto list = c.openNearbyList();
@@ -257,6 +262,8 @@ TEST(LeftListAddRemoveUi, AChosenDeviceBringsTheBindScreenHalfASecondAfterTheLis
 
 TEST(LeftListAddRemoveUi, TheBindScreenEndsInWifiProvisioningOrDropsTheLinkAndManualEntryComesAfterTheList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ChainScene c;
     Scene& s = c.s;
     ASSERT_TRUE(c.openNearbyList());
@@ -336,6 +343,8 @@ TEST(LeftListAddRemoveUi, TheBindScreenEndsInWifiProvisioningOrDropsTheLinkAndMa
 
 TEST(LeftListAddRemoveUi, ARegisteredDeviceIsFollowedByTheClassOfItsTypeShownAndMadeTheDefault)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto hub = FakeBleRadioHub::install();
     Scene s;
     followFourPages();
@@ -390,6 +399,8 @@ TEST(LeftListAddRemoveUi, ARegisteredDeviceIsFollowedByTheClassOfItsTypeShownAnd
 
 TEST(LeftListAddRemoveUi, ARenameOnTheSettingsScreenUpdatesTheRowAndShowsTheDevice)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto hub = FakeBleRadioHub::install();
     Scene s;
     followFourPages();
@@ -419,6 +430,8 @@ TEST(LeftListAddRemoveUi, ARenameOnTheSettingsScreenUpdatesTheRowAndShowsTheDevi
 
 TEST(LeftListAddRemoveUi, AfterAnUnbindTheShownPageStaysOrThePageBeforeItIsShown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto hub = FakeBleRadioHub::install();
     Scene s;
     followFourPages();

@@ -3,6 +3,7 @@
 // is answered, and closes the drawer. The network runs in real time with bounded waits.
 
 #include "tests/screens/LeftListTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/DeviceModule/XMPPCommunicate/XmppEventRecorder.h"
 
 #include "core/XMPPUDIDStore.h"
@@ -32,6 +33,8 @@ const QByteArray kDevices = R"({"devices": [
 
 TEST(LeftListIntegration, ARowTapMakesThePurifierTheDefaultWhoseQueryTheDeviceAnswers)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ProsodyFixture prosody;
     QString error;
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();

@@ -58,6 +58,8 @@ void longPressDrag(Scene& s, UITableView* table, QPointF from, const QList<QPoin
 
 TEST(LeftListReorderUi, DraggingTheSecondPurifierAboveTheFirstSavesTheSwapAndFollowsTheDefault)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -97,6 +99,8 @@ TEST(LeftListReorderUi, DraggingTheSecondPurifierAboveTheFirstSavesTheSwapAndFol
 
 TEST(LeftListReorderUi, OneMoveAcrossThreeRowsSavesTheOrderTheTableShows)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followPurifiers(4);
     s.show();
@@ -140,6 +144,8 @@ TEST(LeftListNextLaunch, DISABLED_PrintPurifiers)
 
 TEST(LeftListReorderUi, WithoutADefaultPurifierTheShownOneIsFollowedAndTheDefaultLeftAlone)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -156,6 +162,8 @@ TEST(LeftListReorderUi, WithoutADefaultPurifierTheShownOneIsFollowedAndTheDefaul
 
 TEST(LeftListReorderUi, AReleaseWhereItStartedKeepsTheOrderAndReselectsTheDefaultPage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -172,6 +180,8 @@ TEST(LeftListReorderUi, AReleaseWhereItStartedKeepsTheOrderAndReselectsTheDefaul
 
 TEST(LeftListReorderUi, APressBelowTheRowsDragsNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -191,6 +201,8 @@ TEST(LeftListReorderUi, APressBelowTheRowsDragsNothing)
 
 TEST(LeftListReorderUi, VentilationUnitsAndCitiesReorderTheirOwnLists)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     mainscreentest::followCity(1, QStringLiteral("北京"));
     mainscreentest::followCity(2, QStringLiteral("上海"));

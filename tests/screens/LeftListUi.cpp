@@ -3,6 +3,7 @@
 // registry's broadcasts, the page jumps, and following and unfollowing cities from the city
 // list. Driven by synthetic touches on the virtual clock.
 #include "tests/screens/LeftListTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "core/AppParameter.h"
 #include "core/VextoraSystem.h"
@@ -38,6 +39,8 @@ void followUnits(int count)
 
 TEST(LeftListUi, SectionsShowCitiesUnitsAndPurifiersSizedByTheirRows)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         int cities, units, purifiers;
         double cityHeight, unitHeight, purifierHeight;
@@ -81,6 +84,8 @@ TEST(LeftListUi, SectionsShowCitiesUnitsAndPurifiersSizedByTheirRows)
 
 TEST(LeftListUi, HeaderTapsAreRememberedAndReopenedOnTheNextAppearance)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -103,6 +108,8 @@ TEST(LeftListUi, HeaderTapsAreRememberedAndReopenedOnTheNextAppearance)
 
 TEST(LeftListUi, ARowTapShowsThePageMakesItTheDefaultAndClosesTheDrawer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         int64_t block, row;
         int32_t page;
@@ -135,6 +142,8 @@ TEST(LeftListUi, ARowTapShowsThePageMakesItTheDefaultAndClosesTheDrawer)
 
 TEST(LeftListUi, ARowOutsideItsListSelectsNothingAndATapOnNoRowDoesNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -164,6 +173,8 @@ TEST(LeftListUi, ARowOutsideItsListSelectsNothingAndATapOnNoRowDoesNothing)
 
 TEST(LeftListUi, TheDetailButtonShowsThePageAtOnceAndTheSettingsHalfASecondLater)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -223,6 +234,8 @@ TEST(LeftListUi, TheDetailButtonShowsThePageAtOnceAndTheSettingsHalfASecondLater
 
 TEST(LeftListUi, TheRegistryRedrawsTheMainScreenForItsOwnDeviceOrCityAndForAnyPresenceChange)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -269,6 +282,8 @@ TEST(LeftListUi, TheRegistryRedrawsTheMainScreenForItsOwnDeviceOrCityAndForAnyPr
 
 TEST(LeftListUi, PageJumpsByDeviceOrCity)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -310,6 +325,8 @@ TEST(LeftListUi, PageJumpsByDeviceOrCity)
 
 TEST(LeftListUi, OpeningTheDrawerBringsTheMainScreenBackToTheDefaultPage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -324,6 +341,8 @@ TEST(LeftListUi, OpeningTheDrawerBringsTheMainScreenBackToTheDefaultPage)
 
 TEST(LeftListUi, FollowingAndUnfollowingCitiesFromTheCityList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     mainscreentest::followCity(1, QStringLiteral("北京"));
     mainscreentest::followPurifier();
@@ -379,6 +398,8 @@ TEST(LeftListUi, FollowingAndUnfollowingCitiesFromTheCityList)
 
 TEST(LeftListUi, TheCitySwipeDeleteUnfollowsTheCity)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     mainscreentest::followCity(1, QStringLiteral("北京"));
     mainscreentest::followCity(2, QStringLiteral("上海"));
@@ -400,6 +421,8 @@ TEST(LeftListUi, TheCitySwipeDeleteUnfollowsTheCity)
 
 TEST(LeftListUi, AfterAnImportTheFirstVentilationUnitIsShown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -413,6 +436,8 @@ TEST(LeftListUi, AfterAnImportTheFirstVentilationUnitIsShown)
 
 TEST(LeftListUi, TheAccountButtonPresentsTheLoginScreenAndItsCancelDismissesIt)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.show();
     s.openDrawer();
@@ -429,6 +454,8 @@ TEST(LeftListUi, TheAccountButtonPresentsTheLoginScreenAndItsCancelDismissesIt)
 
 TEST(LeftListUi, TheDustDetectorListOpensEmptyAndIsRefilledTwoSecondsAfterARescan)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.show();
     s.list->PushDustDetectorListViewFront();

@@ -18,6 +18,8 @@ using qbtest::UiDriver;
 
 TEST(LeftListWindowUi, AnEdgeDragOpensTheDrawerAndARowTapSwitchesThePage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();
@@ -147,6 +149,8 @@ TEST(LeftListWindowUi, DISABLED_EmptyScreenshot)
 
 TEST(LeftListWindowUi, ScreenshotsInChineseAndEnglish)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& language : {QStringLiteral("zh-Hans"), QStringLiteral("en")}) {
         for (const char* test : {"Screenshots", "EmptyScreenshot"}) {
             SCOPED_TRACE(language.toStdString() + " " + test);

@@ -5,6 +5,7 @@
 // real time with bounded waits.
 
 #include "tests/screens/MainScreenTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/DeviceModule/XMPPCommunicate/XmppEventRecorder.h"
 
 #include "app/QuellbreezeAppDelegate.h"
@@ -38,6 +39,8 @@ const QByteArray kDevices = R"({"devices": [
 
 TEST(MainScreenIntegration, APurifierComesOnlineTakesAPowerTapAndGoesOffline)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ProsodyFixture prosody;
     QString error;
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();

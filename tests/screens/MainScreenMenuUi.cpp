@@ -59,6 +59,8 @@ std::pair<int, QString> badgeOf(PopMenuView* menu)
 
 TEST(MainScreenMenuUi, SixRowsInOrderAndOnlyTheLastBadgeShows)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     s.show();
     const auto feedback = UserFeedbackMgr::sharedUserFeedbackMgr();
@@ -114,6 +116,8 @@ TEST(MainScreenMenuUi, SixRowsInOrderAndOnlyTheLastBadgeShows)
 
 TEST(MainScreenMenuUi, EveryRowOpensItsScreenInTheWindow)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     followCity();
     s.show();
@@ -159,6 +163,8 @@ TEST(MainScreenMenuUi, EveryRowOpensItsScreenInTheWindow)
 
 TEST(MainScreenMenuUi, OneShareSheetAtATimeEachWithAFreshPicture)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     followCity(1, QStringLiteral("北京"));
     s.show();
@@ -229,6 +235,8 @@ TEST(MainScreenMenuUi, OneShareSheetAtATimeEachWithAFreshPicture)
 
 TEST(MainScreenMenuUi, TheNoticeDownloadPausesWhileTheListIsOpenAndRestartsAFullMinuteAfterItCloses)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     s.show();
     // Signed in to the notice service, so that each download is a request.
@@ -271,6 +279,8 @@ TEST(MainScreenMenuUi, TheNoticeDownloadPausesWhileTheListIsOpenAndRestartsAFull
 
 TEST(MainScreenMenuUi, TheUpdateOfferComesSevenSecondsAfterLoadOnlyWithNameTextAndWebLink)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     const QString path = QStringLiteral("update/check");
     auto offer = [](const QJsonObject& extra) {
@@ -342,6 +352,8 @@ TEST(MainScreenMenuUi, TheUpdateOfferComesSevenSecondsAfterLoadOnlyWithNameTextA
 
 TEST(MainScreenMenuUi, TheOverlayTimesOutAtTenSecondsAndGoesTwoSecondsLater)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     s.show();
     s.screen->startUpdateActivityView(QStringLiteral("等一下"));
@@ -392,6 +404,8 @@ TEST(MainScreenMenuUi, TheOverlayTimesOutAtTenSecondsAndGoesTwoSecondsLater)
 
 TEST(MainScreenMenuUi, TheNetworkBarFollowsReachability)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     auto monitor = std::make_shared<qbtest::FakeReachability>(NetworkPath::ReachableViaWiFi);
     NetworkReachability::sharedNetworkReachability()->setHostReach(monitor);
@@ -444,6 +458,8 @@ TEST(MainScreenMenuUi, TheNetworkBarFollowsReachability)
 
 TEST(MainScreenMenuUi, AddingNeedsBluetoothLEAndExportNeedsAFollowedDevice)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     s.show();
     struct Case {
@@ -502,6 +518,8 @@ TEST(MainScreenMenuUi, AddingNeedsBluetoothLEAndExportNeedsAFollowedDevice)
 
 TEST(MainScreenMenuUi, ImportTakesTheClipboardOnlyWhenItHoldsADeviceList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     MenuScene s;
     s.show();
     struct Case {
@@ -551,6 +569,8 @@ TEST(MainScreenMenuUi, ImportTakesTheClipboardOnlyWhenItHoldsADeviceList)
 
 TEST(MainScreenMenuUi, PicturesInEnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& language : QStringList{QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         SCOPED_TRACE(language.toStdString());
         qbtest::ChildTestOptions options;

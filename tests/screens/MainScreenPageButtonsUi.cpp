@@ -104,6 +104,8 @@ struct PagesScene : MenuScene {
 
 TEST(MainScreenPageButtonsUi, TheMonitoringPointListChoosesSavesAndReloads)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PagesScene s;
     followCity(1, QStringLiteral("北京"));
     followPurifier();
@@ -168,6 +170,8 @@ TEST(MainScreenPageButtonsUi, TheMonitoringPointListChoosesSavesAndReloads)
 
 TEST(MainScreenPageButtonsUi, ACityWhosePointsHaveNotArrivedShowsNoList)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PagesScene s;
     followCity(1, QStringLiteral("北京"));
     s.show();
@@ -182,6 +186,8 @@ TEST(MainScreenPageButtonsUi, ACityWhosePointsHaveNotArrivedShowsNoList)
 
 TEST(MainScreenPageButtonsUi, ButtonsWithoutTheirModelDoNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PagesScene s;
     followCity(1, QStringLiteral("北京"));
     followDetector(kDetectorA, QStringLiteral("随身检测器"));
@@ -219,6 +225,8 @@ TEST(MainScreenPageButtonsUi, ButtonsWithoutTheirModelDoNothing)
 
 TEST(MainScreenPageButtonsUi, HistoryComparisonAndStoreOfADevicePage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PagesScene s;
     followPurifier();
     followUnit();
@@ -282,6 +290,8 @@ TEST(MainScreenPageButtonsUi, HistoryComparisonAndStoreOfADevicePage)
 
 TEST(MainScreenPageButtonsUi, CameraDustViewsOpenAndCloseBehindTheCurtain)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PagesScene s;
     followCity(1, QStringLiteral("北京"));
     followUnit();
@@ -342,6 +352,8 @@ TEST(MainScreenPageButtonsUi, CameraDustViewsOpenAndCloseBehindTheCurtain)
 
 TEST(MainScreenPageButtonsUi, TheDetectorButtonTogglesAndTriesToConnectTwoSecondsLater)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PagesScene s;
     followDetector(kDetectorA, QStringLiteral("随身检测器"));
     followDetector(kDetectorB, QStringLiteral("卧室检测器"));
@@ -403,6 +415,8 @@ TEST(MainScreenPageButtonsUi, TheDetectorButtonTogglesAndTriesToConnectTwoSecond
 
 TEST(MainScreenPageButtonsUi, PicturesInEnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& language : QStringList{QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         SCOPED_TRACE(language.toStdString());
         qbtest::ChildTestOptions options;

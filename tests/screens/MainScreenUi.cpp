@@ -55,6 +55,8 @@ void storeUnreadNotice()
 
 TEST(MainScreenUi, NothingFollowedShowsTheEmptyState)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.show();
     EXPECT_TRUE(s.screen->isViewInitialised());
@@ -86,6 +88,8 @@ TEST(MainScreenUi, NothingFollowedShowsTheEmptyState)
 
 TEST(MainScreenUi, ASwipeBindsThePageModelSlidesThePadAndRunsThePoll)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followCity(1, QStringLiteral("北京"));
     followPurifier();
     Scene s;
@@ -136,6 +140,8 @@ TEST(MainScreenUi, ASwipeBindsThePageModelSlidesThePadAndRunsThePoll)
 
 TEST(MainScreenUi, PadsSlideOutInFourTenthsAndInInTwoTenthsOfASecond)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followCity(1, QStringLiteral("北京"));
     followPurifier();
     Scene s;
@@ -173,6 +179,8 @@ TEST(MainScreenUi, PadsSlideOutInFourTenthsAndInInTwoTenthsOfASecond)
 
 TEST(MainScreenUi, ASettledSwipeResetsThePickedDay)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followCity(1, QStringLiteral("北京"));
     followCity(2, QStringLiteral("上海"));
     Scene s;
@@ -187,6 +195,8 @@ TEST(MainScreenUi, ASettledSwipeResetsThePickedDay)
 
 TEST(MainScreenUi, FromAVentilationPageToADetectorPageThePollStops)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followUnit();
     auto info = std::make_shared<SaveDetectorInfo>();
     info->setDetectorSN(QStringLiteral("D0:39:72:A4:11:0C"));
@@ -213,6 +223,8 @@ TEST(MainScreenUi, FromAVentilationPageToADetectorPageThePollStops)
 
 TEST(MainScreenUi, ModelSettersPagesChosenFromOutsideAndANullModel)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followCity(1, QStringLiteral("北京"));
     followPurifier();
     Scene s;
@@ -241,6 +253,8 @@ TEST(MainScreenUi, ModelSettersPagesChosenFromOutsideAndANullModel)
 
 TEST(MainScreenUi, TheScreenRefreshesEveryFifteenSeconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followPurifier();
     Scene s;
     s.show();
@@ -260,6 +274,8 @@ TEST(MainScreenUi, TheScreenRefreshesEveryFifteenSeconds)
 
 TEST(MainScreenUi, TheNoticeListIsAskedForEverySixtySeconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.show();
     const auto notices = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
@@ -273,6 +289,8 @@ TEST(MainScreenUi, TheNoticeListIsAskedForEverySixtySeconds)
 
 TEST(MainScreenUi, TheFirmwareCycleStartsSixSecondsAfterTheScreenAppearsUnlessItWentAway)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.show();
     EXPECT_TRUE(s.screen->isVersionCycleStartPending());
@@ -425,6 +443,8 @@ TEST(MainScreenUi, DISABLED_Screenshots)
 
 TEST(MainScreenUi, ScreenshotsInChineseAndEnglish)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& language : {QStringLiteral("zh-Hans"), QStringLiteral("en")}) {
         SCOPED_TRACE(language.toStdString());
         qbtest::ChildTestOptions options;
@@ -447,6 +467,8 @@ TEST(MainScreenUi, ScreenshotsInChineseAndEnglish)
 
 TEST(MainScreenUi, TheMenuButtonOpensTheDrawerAroundTheScreen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followCity();
     Scene s;
     AppCoreData::sharedAppCoreData();

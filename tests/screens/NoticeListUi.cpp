@@ -2,6 +2,7 @@
 // tap that shows and marks a notice and offers the jump to its device or city, swipe delete,
 // the edit mode and its bar, and the pull-to-refresh header's end.
 #include "tests/screens/NoticeListTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "platform/services/ApplicationBadge.h"
 
@@ -22,6 +23,8 @@ uint64_t unread()
 
 TEST(NoticeListUi, AnEmptyStoreLeavesNothingToEdit)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.open();
     EXPECT_EQ(s.table()->numberOfRowsInSection(0), 0);
@@ -35,6 +38,8 @@ TEST(NoticeListUi, AnEmptyStoreLeavesNothingToEdit)
 
 TEST(NoticeListUi, RowsAreNewestFirstWithTheirIconsAndUnreadDots)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     store(notice(1, 1, kPurifier, kNow.addSecs(-3 * 3600), false, QStringLiteral("<b>室内空气</b> & 警告")));
     store(notice(2, 3, kCityNoticeID, kNow.addSecs(-5 * 60), true));
@@ -63,6 +68,8 @@ TEST(NoticeListUi, RowsAreNewestFirstWithTheirIconsAndUnreadDots)
 
 TEST(NoticeListUi, TappingAnUnreadNoticeShowsItMarksItReadAndOffersTheJump)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followPurifierAndCity();
     store(notice(1, 1, kPurifier.toUpper(), kNow.addSecs(-60)));
@@ -123,6 +130,8 @@ TEST(NoticeListUi, TappingAnUnreadNoticeShowsItMarksItReadAndOffersTheJump)
 
 TEST(NoticeListUi, SwipeDeletesOneNoticeButNotInEditMode)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     store(notice(1, 1, kPurifier, kNow.addSecs(-60)));
     store(notice(2, 5, QString(), kNow.addSecs(-120), true));
@@ -153,6 +162,8 @@ TEST(NoticeListUi, SwipeDeletesOneNoticeButNotInEditMode)
 
 TEST(NoticeListUi, TheEditModeMarksAndDeletesSelectedNotices)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     store(notice(1, 1, kPurifier, kNow.addSecs(-60)));
     store(notice(2, 3, kCityNoticeID, kNow.addSecs(-120), true));
@@ -216,6 +227,8 @@ TEST(NoticeListUi, TheEditModeMarksAndDeletesSelectedNotices)
 
 TEST(NoticeListUi, MarkAllAndDeleteAllEndTheEditMode)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     store(notice(1, 1, kPurifier, kNow.addSecs(-60)));
     store(notice(2, 5, QString(), kNow.addSecs(-120)));
@@ -248,6 +261,8 @@ TEST(NoticeListUi, MarkAllAndDeleteAllEndTheEditMode)
 
 TEST(NoticeListUi, ThePullToRefreshHeaderStopsAfterThreeAndAHalfSeconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     const double start = Clock::monotonicSeconds();
     s.open(); // the opening animation takes its time on the clock

@@ -24,6 +24,25 @@ struct RecordingDelegate : PDAccountDelegate {
     }
 };
 
+// The process-wide account as a fresh process has it: logged out, every list empty (what an
+// earlier test added stays with the account otherwise).
+PDAccount* freshAccount()
+{
+    PDAccount* account = PDAccount::getPDAccountObj();
+    account->logoOut();
+    const auto removeEach = [](const auto& entries, const auto& remove) {
+        for (const auto& entry : QList(entries))
+            remove(entry);
+    };
+    removeEach(account->Phones(), [&](const auto& e) { account->removePhoneNumber(e); });
+    removeEach(account->Emails(), [&](const auto& e) { account->removeEmail(e); });
+    removeEach(account->ThirdPartyAccounts(), [&](const auto& e) { account->removeThirdPartyAccount(e); });
+    removeEach(account->UserClients(), [&](const auto& e) { account->removeUserClient(e); });
+    removeEach(account->AccountTags(), [&](const auto& e) { account->removeUserTag(e); });
+    removeEach(account->UserDevices(), [&](const auto& e) { account->removeUserDevice(e); });
+    return account;
+}
+
 } // namespace
 
 TEST(PDAccountTest, ValidatorsAnswerWithTheirCodes)
@@ -78,9 +97,8 @@ TEST(PDAccountTest, ValidatorsAnswerWithTheirCodes)
 
 TEST(PDAccountTest, LoginAndLogoutFollowTheProcessWideFlag)
 {
-    PDAccount* account = PDAccount::getPDAccountObj();
+    PDAccount* account = freshAccount();
     ASSERT_EQ(account, PDAccount::getPDAccountObj());
-    account->logoOut(); // the flag belongs to the process, whatever ran before
     auto delegate = std::make_shared<RecordingDelegate>();
     account->setDelegate(delegate);
     EXPECT_FALSE(account->isLogoIned());
@@ -131,8 +149,7 @@ TEST(PDAccountTest, LoginAndLogoutFollowTheProcessWideFlag)
 
 TEST(PDAccountTest, ListOperationsWhileLoggedOut)
 {
-    PDAccount* account = PDAccount::getPDAccountObj();
-    account->logoOut();
+    PDAccount* account = freshAccount();
     EXPECT_EQ(account->addPhoneNumber(QStringLiteral("13800138000")), 0);
     EXPECT_EQ(account->addPhoneNumber(PDAccountPhone{QStringLiteral("010-1234"), 1}), 9);
     EXPECT_EQ(account->addEmail(PDAccountEmail{QStringLiteral("Li@Mero.com"), true, false}), 0);
@@ -163,8 +180,7 @@ TEST(PDAccountTest, ListOperationsWhileLoggedOut)
 
 TEST(PDAccountTest, RegistrationChecksItsInputsBeforeTheRegistrationStep)
 {
-    PDAccount* account = PDAccount::getPDAccountObj();
-    account->logoOut();
+    PDAccount* account = freshAccount();
     const QVariant none;
     EXPECT_EQ(account->signInWithUserName(QStringLiteral("9user"), {}, {}, none, QStringLiteral("abc123")), 2);
     EXPECT_EQ(account->signInWithUserName(QStringLiteral("user"), {}, {}, none, QStringLiteral("密码")), 5);

@@ -3,6 +3,7 @@
 // against reports and end with a redraw and a query, the touch flags, the fire effect, the
 // air volume, and the filter alerts with their links.
 #include "tests/screens/MainScreenTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "core/AppParameter.h"
 #include "core/VextoraSystem.h"
@@ -100,6 +101,8 @@ struct VentilationPad : Scene {
 
 TEST(PadsUi, ThePurifierPadFollowsTheReportedFanLevel)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         const char* name;
         int8_t mode;
@@ -133,6 +136,8 @@ TEST(PadsUi, ThePurifierPadFollowsTheReportedFanLevel)
 
 TEST(PadsUi, HighSpeedLightsTheFireUnderTheRingAThirdOfASecondLater)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(3, 45);
     reportRunning(s.device, 2, 120);
     s.refresh();
@@ -157,6 +162,8 @@ TEST(PadsUi, HighSpeedLightsTheFireUnderTheRingAThirdOfASecondLater)
 
 TEST(PadsUi, PowerOnHoldsTheSwitchForThreeSecondsThenRedrawsAndQueries)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s;
     s.device->setPowerState(0);
     s.device->setDeviceState(0);
@@ -186,6 +193,8 @@ TEST(PadsUi, PowerOnHoldsTheSwitchForThreeSecondsThenRedrawsAndQueries)
 
 TEST(PadsUi, PowerOffShowsOffAtOnceAndHoldsModeFanAndLock)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(1, 40);
     UiDriver::tap(s.screen->DevicePowerButton());
     s.settle();
@@ -199,6 +208,8 @@ TEST(PadsUi, PowerOffShowsOffAtOnceAndHoldsModeFanAndLock)
 
 TEST(PadsUi, ARingDragShowsManualAtOnceAndSendsOnlyOnRelease)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(0, 30);
     EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
     UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2, true);
@@ -222,6 +233,8 @@ TEST(PadsUi, ARingDragShowsManualAtOnceAndSendsOnlyOnRelease)
 
 TEST(PadsUi, AReleaseOnTheModelsOwnLevelSendsNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(3, 66);
     EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
     UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
@@ -232,6 +245,8 @@ TEST(PadsUi, AReleaseOnTheModelsOwnLevelSendsNothing)
 
 TEST(PadsUi, AReleaseWhileThePurifierIsOffEndsTheDrag)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(3, 45);
     EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
     s.screen->WindPowerSlideTouchDown(ring);
@@ -255,6 +270,8 @@ TEST(PadsUi, AReleaseWhileThePurifierIsOffEndsTheDrag)
 
 TEST(PadsUi, ModeTapsSendOnceAndHoldTheFanDisplayOnlyForManualAndHighSpeed)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(0, 30);
     UiDriver::tap(s.screen->ControlPadModeButton(0));
     s.settle();
@@ -287,6 +304,8 @@ TEST(PadsUi, ModeTapsSendOnceAndHoldTheFanDisplayOnlyForManualAndHighSpeed)
 
 TEST(PadsUi, AutoSleepFadesInWithTheAutoButtonAndOutWithTheNextMode)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s(101, 20);
     EXPECT_FALSE(s.screen->AutoSleepModeImage()->isHidden());
     EXPECT_TRUE(highlighted(s.screen->ControlPadModeButton(0)));
@@ -299,6 +318,8 @@ TEST(PadsUi, AutoSleepFadesInWithTheAutoButtonAndOutWithTheNextMode)
 
 TEST(PadsUi, TheChildLockShowsUnlockedWhileThePurifierIsOff)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s;
     s.device->setLockState(1);
     s.refresh();
@@ -321,6 +342,8 @@ TEST(PadsUi, TheChildLockShowsUnlockedWhileThePurifierIsOff)
 
 TEST(PadsUi, AnOfflinePurifierShowsTheOffPadAndIgnoresTaps)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s;
     s.device->setDeviceState(-1);
     s.refresh();
@@ -339,6 +362,8 @@ TEST(PadsUi, AnOfflinePurifierShowsTheOffPadAndIgnoresTaps)
 
 TEST(PadsUi, TheSettingsButtonAsksTheDelegate)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s;
     UiDriver::tap(s.screen->SettingButton());
     EXPECT_EQ(s.recorder->told, (QStringList{"settings purifier " + kPurifier}));
@@ -346,6 +371,8 @@ TEST(PadsUi, TheSettingsButtonAsksTheDelegate)
 
 TEST(PadsUi, FilterLightsBlinkAndTheirAlertsFollowOneAnother)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.transport->on(QStringLiteral("GET"), QStringLiteral("quellbreeze/filterDisplay"),
                     qbtest::FakeUrlReply::json(QJsonObject{{"code", 200}, {"data", 1}}));
@@ -405,6 +432,8 @@ TEST(PadsUi, FilterLightsBlinkAndTheirAlertsFollowOneAnother)
 
 TEST(PadsUi, WithADialerTheAlertOffersTheServiceLine)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PurifierPad s;
     s.links->hasDialer = true;
     s.screen->showFilterErrorAlert(2, 3, nullptr);
@@ -431,6 +460,8 @@ TEST(PadsUi, WithADialerTheAlertOffersTheServiceLine)
 
 TEST(PadsUi, TheVentilationPadShowsLevelAndAirVolume)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         const char* name;
         int8_t mode;
@@ -505,6 +536,8 @@ TEST(PadsUi, EachPadShowsItsOwnDevicesHighSpeedEffect)
 
 TEST(PadsUi, TheVentilationCaptionShowsTheAirVolumeOnlyOnceItsLimitsAreKnown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VentilationPad s;
     // The product table gives the unit's type its limits; a unit of a type it does not know
     // waits for the unit's own factory configuration.
@@ -528,6 +561,8 @@ TEST(PadsUi, TheVentilationCaptionShowsTheAirVolumeOnlyOnceItsLimitsAreKnown)
 
 TEST(PadsUi, SwitchingTheUnitOffHoldsEveryControlForEightSeconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VentilationPad s(1, 40);
     s.device->setCirculationMod(1);
     s.device->setHeaterState(1);
@@ -567,6 +602,8 @@ TEST(PadsUi, SwitchingTheUnitOffHoldsEveryControlForEightSeconds)
 
 TEST(PadsUi, SwitchingTheUnitOnEndsTheOtherLocksAtOnce)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VentilationPad s(0, 30);
     UiDriver::tap(s.screen->VentilationControlPadModeButton(3));
     s.settle();
@@ -589,6 +626,8 @@ TEST(PadsUi, SwitchingTheUnitOnEndsTheOtherLocksAtOnce)
 
 TEST(PadsUi, CirculationAndHeaterTapsSendOnceAndNeedTheUnitRunning)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VentilationPad s(0, 30);
     s.device->setCirculationMod(0);
     s.refresh();
@@ -622,6 +661,8 @@ TEST(PadsUi, CirculationAndHeaterTapsSendOnceAndNeedTheUnitRunning)
 
 TEST(PadsUi, AVentilationFilterThatNeedsCleaningOffersOnlyTheOKButton)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VentilationPad s;
     s.screen->showVentFilterErrorAlert(1, 1, nullptr);
     s.finish(0.5);

@@ -1,6 +1,7 @@
 // The order of the main screen's pages: flat page indices to (block, index) and back over the
 // user's lists, the models behind the pages, and lists that are empty or change.
 #include "tests/screens/MainScreenTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "screens/AppViewsPlacingOrderMgr.h"
 
@@ -24,6 +25,8 @@ struct Offline {
 
 TEST(PageOrdering, TwoCitiesAndThreePurifiersAreFivePagesInBlockOrder)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     followCity(1, QStringLiteral("北京"));
     followCity(2, QStringLiteral("上海"));
@@ -74,6 +77,8 @@ TEST(PageOrdering, TwoCitiesAndThreePurifiersAreFivePagesInBlockOrder)
 
 TEST(PageOrdering, PagesHandOutTheRegistrysLiveModelsInEveryBlock)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     followCity(1, QStringLiteral("北京"));
     followUnit();
@@ -109,6 +114,8 @@ TEST(PageOrdering, PagesHandOutTheRegistrysLiveModelsInEveryBlock)
 
 TEST(PageOrdering, NothingFollowedMeansNoPages)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     const auto o = order();
     EXPECT_EQ(o->TotalInfoDatasNumber(), 0);
@@ -122,6 +129,8 @@ TEST(PageOrdering, NothingFollowedMeansNoPages)
 
 TEST(PageOrdering, TheAnswersFollowTheListsAsTheyChange)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     followPurifier();
     const auto o = order();

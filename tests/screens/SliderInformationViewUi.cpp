@@ -4,6 +4,7 @@
 // colour set at once and later ones faded, the outdoor caption of a device's location city,
 // and the question alerts of the mask.
 #include "tests/screens/MainScreenTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "screens/SliderInformationView.h"
 
@@ -102,6 +103,8 @@ VXDustDetectorPtr detectorWith(int32_t workState, uint16_t aqi)
 
 TEST(SliderInformationViewUi, SourceAndAQIDecideTextPictureColourAndMask)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     enum Kind { City, Purifier, Unit, Detector };
     const struct {
         const char* name;
@@ -170,6 +173,8 @@ TEST(SliderInformationViewUi, SourceAndAQIDecideTextPictureColourAndMask)
 
 TEST(SliderInformationViewUi, MasksSayWhatIsMissingAndTheirQuestionButtonsExplain)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     {
         SCOPED_TRACE("offline purifier");
         PageScene s;
@@ -211,6 +216,8 @@ TEST(SliderInformationViewUi, MasksSayWhatIsMissingAndTheirQuestionButtonsExplai
 
 TEST(SliderInformationViewUi, TheCityRankingPanelReadsTheRank)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         const char* name;
         float aqi;
@@ -249,6 +256,8 @@ TEST(SliderInformationViewUi, TheCityRankingPanelReadsTheRank)
 
 TEST(SliderInformationViewUi, TheSmellAndDustPanelNeedsTheSensor)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         const char* name;
         bool ventilation;
@@ -289,6 +298,8 @@ TEST(SliderInformationViewUi, TheSmellAndDustPanelNeedsTheSensor)
 
 TEST(SliderInformationViewUi, TheVentilationAreaShowsCO2PicturesAndPM25Colours)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         float co2;
         const char* picture;
@@ -346,6 +357,8 @@ TEST(SliderInformationViewUi, TheVentilationAreaShowsCO2PicturesAndPM25Colours)
 
 TEST(SliderInformationViewUi, TheFirstBandColourIsSetAtOnceAndLaterOnesFade)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     PageScene s;
     // A corner of the air-quality area with nothing drawn over it.
     const auto shown = [&] { return UiDriver::pixel(UiDriver::grab(s.page->view()), QPointF(4, 330)); };
@@ -377,6 +390,8 @@ TEST(SliderInformationViewUi, TheFirstBandColourIsSetAtOnceAndLaterOnesFade)
 
 TEST(SliderInformationViewUi, CaptionsNameThePointTheDateAndADevicesOutdoorAQI)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     {
         SCOPED_TRACE("city average");
         PageScene s;
@@ -444,6 +459,8 @@ TEST(SliderInformationViewUi, CaptionsNameThePointTheDateAndADevicesOutdoorAQI)
 
 TEST(SliderInformationViewUi, NoSourceChangesNothingAndButtonsGoToTheDelegate)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Delegate : SliderInformationViewDlegate {
         QStringList told;
         void OnAQIDetailButtonClicked(UIControl*, SliderInformationView*) override { told << QStringLiteral("detail"); }

@@ -72,6 +72,8 @@ struct StoreScene {
 
 TEST(StoreWebViewIntegration, TheHistoryButtonsFollowThePages)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
     ApiStubFixture stub;
@@ -135,6 +137,8 @@ TEST(StoreWebViewChildIntegration, DISABLED_ScreenshotInTheCurrentLanguage)
 
 TEST(StoreWebViewIntegration, AStoreThatCannotBeReachedOrTrustedShowsTheFailureAlert)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
     ApiStubFixture stub;
@@ -173,6 +177,8 @@ TEST(StoreWebViewIntegration, AStoreThatCannotBeReachedOrTrustedShowsTheFailureA
 
 TEST(StoreWebViewIntegration, AHungLoadHidesTheSpinnerAtTenSeconds)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
     ApiStubFixture stub;

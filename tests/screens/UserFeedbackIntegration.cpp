@@ -3,6 +3,7 @@
 // conversation on the feedback screen clears it when the screen closes, and a wrong secret is
 // refused by the service while the count stays.
 #include "tests/support/ApiStubFixture.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
@@ -34,6 +35,8 @@ void settleNetwork()
 
 TEST(UserFeedbackIntegration, RepliesAreCountedUntilTheConversationIsRead)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());

@@ -4,6 +4,7 @@
 // information, sending a message, a failed send that keeps the text, and the fetch when the
 // screen closes.
 #include "tests/support/FakeFeedbackService.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
@@ -68,6 +69,8 @@ void storeUnreadNotice()
 
 TEST(UserFeedbackUi, TheUnreadCountIsFetchedAtOnceEveryFiveMinutesAndKeptOnFailure)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     FeedbackScene s;
     storeUnreadNotice();
     s.service->unreadCount = 2;
@@ -101,6 +104,8 @@ TEST(UserFeedbackUi, TheUnreadCountIsFetchedAtOnceEveryFiveMinutesAndKeptOnFailu
 
 TEST(UserFeedbackUi, TheKeyAndSecretComeFromTheSettings)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     FeedbackScene s;
     Settings::write(QStringLiteral("feedback/appKey"), QStringLiteral("11112222"));
     Settings::write(QStringLiteral("feedback/appSecret"), QStringLiteral("00112233445566778899aabbccddeeff"));
@@ -111,6 +116,8 @@ TEST(UserFeedbackUi, TheKeyAndSecretComeFromTheSettings)
 
 TEST(UserFeedbackUi, TheScreenShowsTheConversationSendsAndFetchesTheCountWhenClosed)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     FeedbackScene s;
     const QDateTime sent(QDate(2026, 5, 31), QTime(9, 30), Qt::LocalTime);
     s.service->messages = {
@@ -184,6 +191,8 @@ TEST(UserFeedbackUi, TheScreenShowsTheConversationSendsAndFetchesTheCountWhenClo
 
 TEST(UserFeedbackUi, AFailureToLoadTheConversationShowsNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     FeedbackScene s;
     s.service->listError = FeedbackError{500, QStringLiteral("server error")};
     const auto manager = UserFeedbackMgr::sharedUserFeedbackMgr();

@@ -40,6 +40,8 @@ public:
 
 TEST(UserPagesScreenshotUi, EveryPageInEnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& language : QStringList{QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         SCOPED_TRACE(language.toStdString());
         qbtest::ChildTestOptions options;

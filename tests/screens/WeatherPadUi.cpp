@@ -2,6 +2,7 @@
 // tomorrow, dates), table 0 with the current weather, a picked day or nothing, the forecast
 // tables, the age of the report, and picking a day on the screen.
 #include "tests/screens/MainScreenTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "core/VextoraSystem.h"
 #include "weather/YahooWeatherData.h"
@@ -92,6 +93,8 @@ struct WeatherScene : Scene {
 
 TEST(WeatherPadTexts, WindDirectionsByAngle)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         int angle;
         const char* key;
@@ -114,6 +117,8 @@ TEST(WeatherPadTexts, WindDirectionsByAngle)
 
 TEST(WeatherPadTexts, WindLevelsBySpeed)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const struct {
         int speed;
         int level;
@@ -129,6 +134,8 @@ TEST(WeatherPadTexts, WindLevelsBySpeed)
 
 TEST(WeatherPadTexts, DaysAndDates)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
     EXPECT_EQ(RootInformationView::getWeekWithDate(QDateTime(QDate(2026, 6, 1), QTime(9, 0))),
               tr("MainPage_WeatherForecastDay_Mondy"));
@@ -160,6 +167,8 @@ TEST(WeatherPadTexts, DaysAndDates)
 
 TEST(WeatherPadUi, TableZeroShowsTheCurrentWeather)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     auto w = currentWeather();
     s.screen->setTable0Weather(w);
@@ -191,6 +200,8 @@ TEST(WeatherPadUi, TableZeroShowsTheCurrentWeather)
 
 TEST(WeatherPadUi, TheReportTimeTurnsRedAfterTwelveHours)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     const struct {
         int64_t age;
@@ -212,6 +223,8 @@ TEST(WeatherPadUi, TheReportTimeTurnsRedAfterTwelveHours)
 
 TEST(WeatherPadUi, TableZeroWithAPickedDayOrNothing)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     auto w = currentWeather();
     s.screen->setTable0Weather(w);
@@ -243,6 +256,8 @@ TEST(WeatherPadUi, TableZeroWithAPickedDayOrNothing)
 
 TEST(WeatherPadUi, ForecastTablesNameTodayAndTomorrowOnlyInTheFirstTwo)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     s.screen->setTable1WeatherForecast(day(0, 21.9f, 11, 28));
     s.screen->setTable2WeatherForecast(day(1, 22, 12, 28));
@@ -264,6 +279,8 @@ TEST(WeatherPadUi, ForecastTablesNameTodayAndTomorrowOnlyInTheFirstTwo)
 
 TEST(WeatherPadUi, ACityWithFewerDaysLeavesTheOtherTablesEmpty)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     s.withForecast(5);
     EXPECT_EQ(s.screen->TableHighTemperture(5)->text(), QStringLiteral("↑24°"));
@@ -279,6 +296,8 @@ TEST(WeatherPadUi, ACityWithFewerDaysLeavesTheOtherTablesEmpty)
 
 TEST(WeatherPadUi, TappingADayShowsItInTheLargeTable)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     s.withForecast(4);
     EXPECT_EQ(s.screen->TodayTemperatureLabel()->text(), QStringLiteral("-3℃"));
@@ -305,6 +324,8 @@ TEST(WeatherPadUi, TappingADayShowsItInTheLargeTable)
 
 TEST(WeatherPadUi, APressedDayIsHighlightedUntilTheFingerLeavesOrLifts)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WeatherScene s;
     s.withForecast(5);
     UIButton* third = s.screen->WeatherTableClickBtn(3);

@@ -5,6 +5,7 @@
 // the Modify message; an answer that comes after the 5 s time-out (the simulator stopped for
 // a while) still shows its alert and stores the new password.
 #include "tests/setup/SettingsTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/BleSimProcess.h"
 #include "tests/support/FakePositionSource.h"
 
@@ -111,6 +112,8 @@ struct Rig {
 
 TEST(BluetoothPasswordSheetIntegration, SetModifyAndALateAnswerAgainstTheSimulator)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Rig rig;
     ASSERT_TRUE(rig.sim.isRunning()) << rig.sim.log().toStdString();
 

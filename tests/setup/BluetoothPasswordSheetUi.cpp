@@ -4,6 +4,7 @@
 // time-out and a late answer, a refusal with no command pending, the Return key, the older
 // password channel, and the sheet closing after a success.
 #include "tests/setup/SettingsScreenScene.h"
+#include "tests/support/ChildTest.h"
 
 #include "setup/VXBluetoothSettingView.h"
 
@@ -53,6 +54,8 @@ struct SheetScene : Scene {
 
 TEST(BluetoothPasswordSheetUi, ADeviceWithoutPasswordOffersSetAndAFactoryPasswordIsWarnedAbout)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     SheetScene s;
     ASSERT_TRUE(s.sheet);
     EXPECT_TRUE(s.screen->pauseQueryNetworkState());
@@ -100,6 +103,8 @@ TEST(BluetoothPasswordSheetUi, ADeviceWithoutPasswordOffersSetAndAFactoryPasswor
 
 TEST(BluetoothPasswordSheetUi, SettingARealPasswordStoresItAndLaterAWrongOldPasswordIsRefused)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     SheetScene s;
     UiDriver::tap(s.sheet->BLEPWDMenu_SetPwdButton());
     UiDriver::finishAnimations();
@@ -150,6 +155,8 @@ TEST(BluetoothPasswordSheetUi, SettingARealPasswordStoresItAndLaterAWrongOldPass
 
 TEST(BluetoothPasswordSheetUi, AnAnswerAfterTheTimeOutStillStoresThePassword)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     SheetScene s(QStringLiteral("482915"));
     ASSERT_TRUE(s.sheet);
     EXPECT_TRUE(s.sheet->BLEPWDMenu_CleanButton()->isEnabled());
@@ -178,6 +185,8 @@ TEST(BluetoothPasswordSheetUi, AnAnswerAfterTheTimeOutStillStoresThePassword)
 
 TEST(BluetoothPasswordSheetUi, ARefusalWithNoCommandPendingShowsNothingAndClearingStoresTheDefault)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     SheetScene s(QStringLiteral("482915"));
     // The link's own check after a reconnect is refused while the sheet is open: there is
     // nothing the user could correct, so nothing is shown.
@@ -207,6 +216,8 @@ TEST(BluetoothPasswordSheetUi, ARefusalWithNoCommandPendingShowsNothingAndCleari
 
 TEST(BluetoothPasswordSheetUi, TheOlderChannelAndTheFieldRules)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     SheetScene s;
     struct Case {
         int32_t result;

@@ -3,6 +3,7 @@
 // lock and signal images.
 
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "setup/CollapseClickForWifi.h"
 
@@ -87,6 +88,8 @@ using Layout = QList<QPair<double, double>>;
 
 TEST(CollapseClickForWifiUi, NoRowsGiveAnEmptyAccordion)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.load({});
     EXPECT_TRUE(s.list->dataArray().isEmpty());
@@ -101,6 +104,8 @@ TEST(CollapseClickForWifiUi, NoRowsGiveAnEmptyAccordion)
 
 TEST(CollapseClickForWifiUi, RowsStackAndOpenRowsPushTheOthersDown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.load({"Quellbreeze-Home", "Neighbour", "Cafe Guest"}, {100, 136, 100});
     EXPECT_EQ(s.layout(), (Layout{{0, 50}, {51, 50}, {102, 50}}));
@@ -134,6 +139,8 @@ TEST(CollapseClickForWifiUi, RowsStackAndOpenRowsPushTheOthersDown)
 
 TEST(CollapseClickForWifiUi, HeaderTapsKeepOneRowOpen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.load({"Quellbreeze-Home", "Neighbour", "Cafe Guest"}, {100, 136, 100});
     s.tapHeader(0);
@@ -162,6 +169,8 @@ TEST(CollapseClickForWifiUi, HeaderTapsKeepOneRowOpen)
 
 TEST(CollapseClickForWifiUi, TitlesFontsAndImages)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     const QString t20(20, QLatin1Char('a')), t21(21, QLatin1Char('b')), t25(25, QLatin1Char('c')), t26(26, QLatin1Char('d'));
     s.load({t20, t21, t25, t26});

@@ -73,6 +73,8 @@ TEST(DeviceListTransferIntegration, DISABLED_ExportFromTheFirstHome)
 
 TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnother)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // ---- the first home exports ----
     QTemporaryDir firstHome;
     qbtest::ChildTestOptions options;

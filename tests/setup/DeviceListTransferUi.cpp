@@ -3,6 +3,7 @@
 // hostile clipboard, the "already added" mark, the name merge, and an import while the
 // client is not logged in reporting 0 imported.
 #include "tests/setup/SettingsTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakeUrlTransport.h"
 
 #include "setup/ExportDeviceListView.h"
@@ -61,6 +62,8 @@ struct Offline {
 
 TEST(DeviceListTransferUi, ExportWritesTheSelectedDevicesWithTheSecretHint)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     const auto user = AppUser::sharedAppUser();
     auto purifier = identity(kPurifierID, kPurifierSN, QStringLiteral("卧室"));
@@ -123,6 +126,8 @@ TEST(DeviceListTransferUi, ExportWritesTheSelectedDevicesWithTheSecretHint)
 
 TEST(DeviceListTransferUi, ExportWithNothingFollowedLeavesAtOnce)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     Window window;
     auto screen = std::make_shared<ExportDeviceListView>();
@@ -133,6 +138,8 @@ TEST(DeviceListTransferUi, ExportWithNothingFollowedLeavesAtOnce)
 
 TEST(DeviceListTransferUi, OnlyCheckedElementsOfTheClipboardBecomeDevices)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QString good = kPurifierID;
     const QString longName = QString(200, QChar(u'名'));
     struct Case {
@@ -184,6 +191,8 @@ TEST(DeviceListTransferUi, OnlyCheckedElementsOfTheClipboardBecomeDevices)
 
 TEST(DeviceListTransferUi, NamesMergeWithoutGrowingOnEveryImport)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* followed;
         const char* imported;
@@ -206,6 +215,8 @@ TEST(DeviceListTransferUi, NamesMergeWithoutGrowingOnEveryImport)
 
 TEST(DeviceListTransferUi, TheImportListsAllSelectedMarksKnownDevicesAndReportsZeroWhileOffline)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Offline offline;
     AppUser::sharedAppUser()->addAttentionCleanerID(identity(kPurifierID, kPurifierSN, QStringLiteral("客厅")));
     const QString text = json({device(kPurifierSN, kPurifierID.toUpper(), QStringLiteral("卧室"), QStringLiteral("482915")),

@@ -14,6 +14,7 @@
 #include "platform/ui/UIPasteboard.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/ChildTest.h"
 
 using namespace platform;
 using namespace settingstest;
@@ -21,6 +22,8 @@ using qbtest::UiDriver;
 
 TEST(DeviceSettingViewUi, FourQuickTapsRevealTheDeviceIdThenTheAccountThenTheSerial)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     EXPECT_EQ(s.screen->DeviceSNLabel()->text(), kPurifierSN);
@@ -68,6 +71,8 @@ TEST(DeviceSettingViewUi, FourQuickTapsRevealTheDeviceIdThenTheAccountThenTheSer
 
 TEST(DeviceSettingViewUi, TheFirstTicksTakeTheLinkBeforeAskingForTheWifiState)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     // The new central has not reported yet: the tick at opening finds Bluetooth off and
     // looks for no link; the refresh queued before it writes the lines.
@@ -104,6 +109,8 @@ TEST(DeviceSettingViewUi, TheFirstTicksTakeTheLinkBeforeAskingForTheWifiState)
 
 TEST(DeviceSettingViewUi, TheWifiLineFollowsTheReportsAndWaitsAfterProvisioning)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     ASSERT_TRUE(s.link(kHere) && s.link(kStranger));
@@ -153,6 +160,8 @@ TEST(DeviceSettingViewUi, TheWifiLineFollowsTheReportsAndWaitsAfterProvisioning)
 
 TEST(DeviceSettingViewUi, PasswordAnswersSetTheLinesTheStoredPasswordAndThePasswordMode)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     struct Case {
@@ -237,6 +246,8 @@ TEST(DeviceSettingViewUi, PasswordAnswersSetTheLinesTheStoredPasswordAndThePassw
 
 TEST(DeviceSettingViewUi, ATypedPasswordIsConfirmedOverTheLinkAndTheAskingButtonRunsAgain)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     s.poll();
@@ -274,6 +285,8 @@ TEST(DeviceSettingViewUi, ATypedPasswordIsConfirmedOverTheLinkAndTheAskingButton
 
 TEST(DeviceSettingViewUi, AWrongTypedPasswordShowsTheFailureThenThePromptAndSilenceTimesOut)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.device.password = QStringLiteral("482915");
     s.settle();
@@ -314,6 +327,8 @@ TEST(DeviceSettingViewUi, AWrongTypedPasswordShowsTheFailureThenThePromptAndSile
 
 TEST(DeviceSettingViewUi, TheSettingButtonsTellWhyTheyCannotOpen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         const char* name;
         QString saved;   // the purifier's stored peripheral
@@ -351,6 +366,8 @@ TEST(DeviceSettingViewUi, TheSettingButtonsTellWhyTheyCannotOpen)
 
 TEST(DeviceSettingViewUi, NameRulesRenameAndTheWayBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     UITextField* name = s.screen->DeviceNameLabel();
@@ -393,6 +410,8 @@ TEST(DeviceSettingViewUi, NameRulesRenameAndTheWayBack)
 
 TEST(DeviceSettingViewUi, UnbindWhileLoggedOutKeepsTheRosterRemovalForTheNextLogin)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     UiDriver::tap(s.screen->UnbindingButton());
@@ -413,6 +432,8 @@ TEST(DeviceSettingViewUi, UnbindWhileLoggedOutKeepsTheRosterRemovalForTheNextLog
 
 TEST(DeviceSettingViewUi, TheVentilationScreenReportsThroughItsOwnDelegateAndRefreshesAtOnce)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     auto http = qbtest::FakeUrlTransport::install();
     auto hub = FakeBleRadioHub::install();
@@ -508,6 +529,8 @@ TEST(DeviceSettingViewUi, ReopeningWifiProvisioningShowsTheListTheDeviceAlreadyH
 
 TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     s.settle();
     const int starts = s.positions->starts;
@@ -519,6 +542,8 @@ TEST(DeviceSettingViewUi, NearbyDevicesAreLocated2SecondsAfterOpening)
 
 TEST(DeviceSettingViewUi, TheWifiButtonOpensProvisioningAndTheScreenTakesTheLinkBack)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     const auto link = linkAfterTheFirstPoll(s);
     ASSERT_TRUE(link);

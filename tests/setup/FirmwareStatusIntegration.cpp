@@ -4,6 +4,7 @@
 // complete and newest, one tried more than 300 s ago; the device going off line switches the
 // header to the server record.
 #include "tests/setup/SettingsTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/ApiStubFixture.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/ProsodyFixture.h"
@@ -39,6 +40,8 @@ QString at(qint64 msecs)
 
 TEST(FirmwareStatusIntegration, VersionsFromTheRobotAndRecordsFromTheApiServer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     qbtest::ApiStubFixture api;
     ASSERT_TRUE(api.start());
     // One CA for both servers: the settings trust one CA file.

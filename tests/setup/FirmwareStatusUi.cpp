@@ -4,6 +4,7 @@
 // header with the server-record suffix, the record turning into a tried upgrade after 300 s,
 // the activity sign's flash, and the way back.
 #include "tests/setup/SettingsTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakeUrlTransport.h"
 
 #include "setup/DeviceVersionUpdateInfoView.h"
@@ -77,6 +78,8 @@ struct Scene {
 
 TEST(FirmwareStatusUi, ModuleTextsOnceTheRobotAndTheServerHaveAnswered)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     EXPECT_EQ(s.screen->DeviceNameLabel()->text(), QStringLiteral("设备名称：Bedroom"));
     EXPECT_EQ(s.header(), QStringLiteral("等待获取设备信息..."));
@@ -142,6 +145,8 @@ TEST(FirmwareStatusUi, ModuleTextsOnceTheRobotAndTheServerHaveAnswered)
 
 TEST(FirmwareStatusUi, TheSignFlashesEveryFourthTickAndTheRefreshStopsWithTheScreen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     UIActivityIndicatorView* sign = s.screen->activityIndicator();
     ASSERT_TRUE(sign);
@@ -168,6 +173,8 @@ TEST(FirmwareStatusUi, TheSignFlashesEveryFourthTickAndTheRefreshStopsWithTheScr
 
 TEST(FirmwareStatusUi, ADeviceOfNeitherKindLeavesTheScreenEmpty)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     auto http = FakeUrlTransport::install();
     Window window;

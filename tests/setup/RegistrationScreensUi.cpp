@@ -6,6 +6,7 @@
 // count. Also the QR scan shell's sweep.
 
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "setup/RegisteDeviceBLEView.h"
 #include "setup/RegisteDeviceManualView.h"
@@ -92,6 +93,8 @@ std::shared_ptr<VXCPurifyAndControllerAnd9331Info> purifierRecord(const QString&
 
 TEST(RegistrationScreensUi, TheBindScreenAlertsOffLineAndLeavesNoOverlayAfterARefusal)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     BindScene s(purifierDescription(), QStringLiteral("AIR@") + kPurifierSerial);
     ASSERT_EQ(s.link->remoteVirtualDev()->DeviceID()->devID(), kPurifierID);
     s.stage.present(s.screen);
@@ -129,6 +132,8 @@ TEST(RegistrationScreensUi, TheBindScreenAlertsOffLineAndLeavesNoOverlayAfterARe
 
 TEST(RegistrationScreensUi, AfterRegistrationTheDevicesWifiDecidesWhatFollows)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // Off Wi-Fi: the alert, once; "Set up Wi-Fi" hands the link back for provisioning.
     {
         BindScene s(purifierDescription(), QStringLiteral("AIR@") + kPurifierSerial);
@@ -177,6 +182,8 @@ TEST(RegistrationScreensUi, AfterRegistrationTheDevicesWifiDecidesWhatFollows)
 
 TEST(RegistrationScreensUi, TheManualScreenWaitsForTheRobotsAnswerAboutItsSerial)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     const auto offline = useOfflineServices();
     Stage stage;
@@ -251,6 +258,8 @@ TEST(RegistrationScreensUi, TheManualScreenWaitsForTheRobotsAnswerAboutItsSerial
 
 TEST(RegistrationScreensUi, TheScanLineSweepsWhileTheScreenIsShown)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     Stage stage;
     struct Delegate : ScanQRCodeDelegate {

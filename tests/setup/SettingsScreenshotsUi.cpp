@@ -127,6 +127,8 @@ TEST(SettingsScreenshotsUi, DISABLED_Gallery)
 
 TEST(SettingsScreenshotsUi, TheScreensInEnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& lang : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         SCOPED_TRACE(lang.toStdString());
         qbtest::ChildTestOptions options;

@@ -100,6 +100,8 @@ TEST(SettingsUnbindIntegration, DISABLED_LogInAgain)
 
 TEST(SettingsUnbindIntegration, UnbindWhileLoggedOutLeavesTheRosterAfterTheNextLogin)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     qbtest::ProsodyFixture prosody;
     QString error;
     ASSERT_TRUE(prosody.start(&error)) << error.toStdString();

@@ -170,6 +170,8 @@ TEST(SetupScreenshotsUi, DISABLED_Gallery)
 
 TEST(SetupScreenshotsUi, TheScreensInEnglishAndChinese)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     for (const QString& lang : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         SCOPED_TRACE(lang.toStdString());
         qbtest::ChildTestOptions options;

@@ -4,6 +4,7 @@
 // record, byte for byte.
 
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "setup/CollapseClickForWifiCell.h"
 #include "setup/RegisteDeviceBLEView.h"
@@ -72,6 +73,8 @@ std::shared_ptr<VXSSIDNode> entry(const QByteArray& name, uint16_t channel, uint
 
 TEST(SetupTables, TheListKeepsTheNodesOfItsKind)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QList<VXDeviceListNode> scan{node("AIR@1001A7C30B12"), node("FAS@1201D4E5F6A7"), node("AIR@100216050002"),
                                       node("AIR@"), node("AIR"), node(""), node("AIR@180112345678"),
                                       node("FAS@12011605000112AB")};
@@ -95,6 +98,8 @@ TEST(SetupTables, TheListKeepsTheNodesOfItsKind)
 
 TEST(SetupTables, AFollowedDeviceIsKnownByTheSerialInItsName)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto offline = useOfflineServices();
     auto purifier = std::make_shared<VXDevID>();
     purifier->setDevID(kPurifierID);
@@ -128,6 +133,8 @@ TEST(SetupTables, AFollowedDeviceIsKnownByTheSerialInItsName)
 
 TEST(SetupTables, ThePasswordFieldTakesSixDigits)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto list = std::make_shared<VXDeviceBleListViewController>();
     struct Case {
         QStringList typed;
@@ -154,6 +161,8 @@ TEST(SetupTables, ThePasswordFieldTakesSixDigits)
 
 TEST(SetupTables, TheBindScreenFieldsKeepTheirCharacters)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto bind = std::make_shared<RegisteDeviceBLEView>();
     const QString twenty(20, QLatin1Char('a'));
     struct Case {
@@ -180,6 +189,8 @@ TEST(SetupTables, TheBindScreenFieldsKeepTheirCharacters)
 
 TEST(SetupTables, TheManualScreenFieldsKeepTheirCharacters)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     auto manual = std::make_shared<RegisteDeviceManualView>();
     const QString twenty(20, QLatin1Char('n'));
     struct Case {
@@ -202,6 +213,8 @@ TEST(SetupTables, TheManualScreenFieldsKeepTheirCharacters)
 
 TEST(SetupTables, TheSerialChecksOfTheRegistrationScreens)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QString snPlaceholder = TZLocalizedString(QStringLiteral("RegistView_DeviceSNPlacehold"));
     const QString namePlaceholder = TZLocalizedString(QStringLiteral("RegistView_DeviceNamePlacehold"));
     const QString nameTitle = TZLocalizedString(QStringLiteral("RegistView_DeviceNameTitle"));
@@ -231,6 +244,8 @@ TEST(SetupTables, TheSerialChecksOfTheRegistrationScreens)
 
 TEST(SetupTables, SignalQualityPicksTheImage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QList<QPair<int32_t, const char*>> cases{{0, "single_0.png"},  {24, "single_0.png"}, {25, "single_1.png"},
                                                    {49, "single_1.png"}, {50, "single_2.png"}, {74, "single_2.png"},
                                                    {75, "single_3.png"}, {99, "single_3.png"}, {-24, "single_0.png"},
@@ -243,6 +258,8 @@ TEST(SetupTables, SignalQualityPicksTheImage)
 
 TEST(SetupTables, ListProgressIsAWholePercentage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     struct Case {
         int32_t index, total;
         std::optional<int32_t> percent;
@@ -258,6 +275,8 @@ TEST(SetupTables, ListProgressIsAWholePercentage)
 
 TEST(SetupTables, AScanResultNamesASerial)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QList<QPair<QString, int32_t>> cases{{"SN:1", 0},          {"sn:1001A7C30B12", 0}, {"Sn:x", 0},
                                                {"sn:", 1},           {"SN", 1},              {"", 1},
                                                {QString(), 1},       {"xsn:1", 1},           {"sn;1", 1},
@@ -272,6 +291,8 @@ TEST(SetupTables, AScanResultNamesASerial)
 // device sent them, channel and security high byte first, the password's UTF-8 bytes.
 TEST(SetupTables, TheCredentialsRecordIsGoldenBytes)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const QString cjk64 = QString(64, QChar(0x5BC6)); // 密, three bytes each in UTF-8
     const QString ascii120(120, QLatin1Char('p'));
     struct Case {

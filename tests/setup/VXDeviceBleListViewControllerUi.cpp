@@ -5,6 +5,7 @@
 // after the time-out alert, and the sequence ended by a touch outside the panel.
 
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/support/ChildTest.h"
 
 #include "setup/VXDeviceBleListViewController.h"
 
@@ -109,6 +110,8 @@ struct ListScene {
 
 TEST(VXDeviceBleListViewControllerUi, RowsFollowTheKindAndMarkFollowedDevices)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ListScene s;
     auto followed = std::make_shared<VXDevID>();
     followed->setDevID(kUnitID);
@@ -152,6 +155,8 @@ TEST(VXDeviceBleListViewControllerUi, RowsFollowTheKindAndMarkFollowedDevices)
 
 TEST(VXDeviceBleListViewControllerUi, ARefusedPasswordIsAskedForAndTheLinkHandedOver)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ListScene s(QStringLiteral("246810"));
     s.open(VXDeviceBleListViewController::kKindPurifier);
     ASSERT_EQ(s.rows(), QStringList{QStringLiteral("AIR@") + kPurifierSerial});
@@ -207,6 +212,8 @@ TEST(VXDeviceBleListViewControllerUi, ARefusedPasswordIsAskedForAndTheLinkHanded
 
 TEST(VXDeviceBleListViewControllerUi, ProductInformationGetsOneRetryPerOpeningAndALateAnswerStillCounts)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ListScene s;
     s.purifier.mute(kQueryProductInfo);
     s.open(VXDeviceBleListViewController::kKindPurifier);
@@ -254,6 +261,8 @@ TEST(VXDeviceBleListViewControllerUi, ProductInformationGetsOneRetryPerOpeningAn
 
 TEST(VXDeviceBleListViewControllerUi, ATouchOutsideThePanelEndsTheSequence)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ListScene s(QStringLiteral("246810"));
     s.open(VXDeviceBleListViewController::kKindPurifier);
     s.tapRow(0);
@@ -283,6 +292,8 @@ TEST(VXDeviceBleListViewControllerUi, ATouchOutsideThePanelEndsTheSequence)
 
 TEST(VXDeviceBleListViewControllerUi, AnInvalidDeviceIdEndsWithTheAlertAndNoOverlay)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     ListScene s;
     s.purifier.hold(kQueryProductInfo);
     s.open(VXDeviceBleListViewController::kKindPurifier);

@@ -5,6 +5,7 @@
 // password kept out of the log.
 
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/LogCapture.h"
 
 #include "setup/VXWifiSettingViewController.h"
@@ -102,6 +103,8 @@ QByteArray expectedRecord(const QByteArray& name, uint16_t channel, uint16_t sec
 
 TEST(VXWifiSettingViewControllerUi, ProvisionsTheChosenNetworkAndClosesOnceJoined)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     qbtest::LogCapture log; // everything the process logs
     WifiScene s;
     s.device.mute(kQueryWifiList);
@@ -178,6 +181,8 @@ TEST(VXWifiSettingViewControllerUi, ProvisionsTheChosenNetworkAndClosesOnceJoine
 
 TEST(VXWifiSettingViewControllerUi, ARefusedJoinNamesTheAwaitedNetworkAndTheScreenStays)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WifiScene s;
     s.open(true);
     s.advance(5.0); // the list, and the first poll
@@ -224,6 +229,8 @@ TEST(VXWifiSettingViewControllerUi, ARefusedJoinNamesTheAwaitedNetworkAndTheScre
 
 TEST(VXWifiSettingViewControllerUi, WithoutAnAnswerTheListAndTheResultTimeOut)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WifiScene s;
     s.device.mute(kQueryWifiList);
     s.device.mute(kSetSSID);
@@ -265,6 +272,8 @@ TEST(VXWifiSettingViewControllerUi, WithoutAnAnswerTheListAndTheResultTimeOut)
 
 TEST(VXWifiSettingViewControllerUi, ReturnInAnEmptyFieldSendsAndTheScreenClosesAfterSending)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WifiScene s;
     s.open(false);
     s.advance(5.0);
@@ -287,6 +296,8 @@ TEST(VXWifiSettingViewControllerUi, ReturnInAnEmptyFieldSendsAndTheScreenClosesA
 
 TEST(VXWifiSettingViewControllerUi, TheFifthDisconnectedPollCloses)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     WifiScene s;
     s.open(false);
     s.advance(1.0);

@@ -50,6 +50,8 @@ protected:
 
 TEST_F(WatchGlanceUi, WithNothingFollowedTheItemIsClearedAndTheGlanceAsksForACity)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto hub = extenCoreData::sharedextenCoreData();
     hub->saveGlanceViewCacheData(beijing());
     hub->saveGlanceViewCacheAQIValue(55);
@@ -70,6 +72,8 @@ TEST_F(WatchGlanceUi, WithNothingFollowedTheItemIsClearedAndTheGlanceAsksForACit
 
 TEST_F(WatchGlanceUi, ThePurifierPageShownLastWinsOverTheCities)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     phoneFollows({beijing(), shanghai()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅"))});
     startApp();
     ASSERT_EQ(host->pageIdentifiers().size(), 3);
@@ -114,6 +118,8 @@ TEST_F(WatchGlanceUi, ThePurifierPageShownLastWinsOverTheCities)
 
 TEST_F(WatchGlanceUi, WithoutAnItemTheFirstCityIsShownAndACityAt25IsExcellent)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     phoneFollows({shanghai(), beijing()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅"))});
     const auto glance = showGlance();
     ASSERT_TRUE(glance && glance->mCity());
@@ -168,6 +174,8 @@ TEST_F(WatchGlanceUi, WithoutAnItemTheFirstCityIsShownAndACityAt25IsExcellent)
 
 TEST_F(WatchGlanceUi, TheRecordedItemIsShownEvenAfterThePhoneDroppedIt)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     phoneFollows({beijing()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅"))});
     extenCoreData::sharedextenCoreData()->saveGlanceViewCacheData(shanghai());
     const auto glance = showGlance();
@@ -184,6 +192,8 @@ TEST_F(WatchGlanceUi, TheRecordedItemIsShownEvenAfterThePhoneDroppedIt)
 
 TEST_F(WatchGlanceUi, NotificationsShowTheirOwnScreen)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     makeHost();
     ASSERT_TRUE(watch::WatchStoryboard::showNotification(*host, QVariantMap{{"alertBody", "Filter"}}, false));
     clock.runUntilIdle();

@@ -16,6 +16,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/xmpp/XmppLog.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XmppPeer.h"
 #include "tests/support/DeviceSimFixture.h"
@@ -99,6 +100,8 @@ QList<QPair<double, QString>> rosterAdds()
 
 TEST(WatchHubIntegration, FirstStartFollowsCommandsAndRefusesWithoutTheServer)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock;
     auto api = FakeUrlTransport::install();
     api->setUnmatchedReply(FakeUrlReply::json(QJsonObject{{"result", 0}}));

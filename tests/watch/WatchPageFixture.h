@@ -15,6 +15,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/watchkit/WKPageHost.h"
 
+#include "tests/support/ChildTest.h"
 #include "tests/support/FakeUrlTransport.h"
 #include "tests/support/ProsodyFixture.h"
 #include "tests/support/TestSupport.h"

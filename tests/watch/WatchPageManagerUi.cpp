@@ -55,6 +55,8 @@ protected:
 
 TEST_F(WatchPageManagerUi, WithNothingFollowedTheStartPageMakesWayForTheMessagePage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     makeHost();
     host->registerController(QStringLiteral("ShowMessageView"), [] { return std::make_shared<RecordingMessageView>(); });
     ASSERT_TRUE(watch::WatchStoryboard::showApplication(*host));
@@ -89,6 +91,8 @@ TEST_F(WatchPageManagerUi, WithNothingFollowedTheStartPageMakesWayForTheMessageP
 
 TEST_F(WatchPageManagerUi, TwoCitiesAndAPurifierGiveThreePagesInThePhonesOrder)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     phoneFollows({shanghai(), beijing()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅"))});
     startApp();
     ASSERT_EQ(host->pageIdentifiers(), cityIdentifiers(2, 1));
@@ -115,6 +119,8 @@ TEST_F(WatchPageManagerUi, TwoCitiesAndAPurifierGiveThreePagesInThePhonesOrder)
 
 TEST_F(WatchPageManagerUi, UnchangedListsLayOutAgainOnlyAfterTheStartPage)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     phoneFollows({beijing()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅"))});
     startApp();
     ASSERT_EQ(host->pageIdentifiers(), cityIdentifiers(1, 1));
@@ -147,6 +153,8 @@ TEST_F(WatchPageManagerUi, UnchangedListsLayOutAgainOnlyAfterTheStartPage)
 
 TEST_F(WatchPageManagerUi, CaseOnlyAndNameChangesKeepThePagesWhileReorderingLaysThemOutAgain)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     // A city known by a WOEID with letters in it.
     auto cityA = watchTestCity(110000, QStringLiteral("北京"), QStringLiteral("CHXX0008"), QStringLiteral("100000"));
     auto cityB = shanghai();

@@ -50,6 +50,9 @@ struct Fixture {
         city = CityInfo::initByID(record);
         city->setDelegate(delegate);
     }
+    // The delegate holds the last city it heard of: let go of it, or the city and its query
+    // cycle outlive the test and ask the next tests' transports.
+    ~Fixture() { delegate->last.reset(); }
 
     // One reply as the connection would deliver it, in two pieces.
     void deliver(int64_t tag, const QByteArray& body, int status = 200) { qbtest::deliverCityReply(*city, tag, body, status); }

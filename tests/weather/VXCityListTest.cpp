@@ -332,6 +332,8 @@ TEST(VXCityList, SmallDatabasesWithAndWithoutNoticeServiceIds)
 // the main queue, never inside the call; a synchronous caller meanwhile gets the same cache.
 TEST(VXCityList, LoadsInTheBackgroundAndHandsTheCacheToTheMainQueue)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     EXPECT_FALSE(VXCityList::loadedCityWoeIDList()) << "nothing has loaded the cache in this process yet";
     std::shared_ptr<const CityWoeIDGroups> delivered;
     int calls = 0;

@@ -1,7 +1,11 @@
 // Shared main of every test program: an offscreen QApplication and, unless the test run
 // names its own, a private application home, app-group folder and settings file per process;
-// unit tests are kept off the network. A program built with QB_TEST_ON_XVFB runs on a virtual
-// X display of its own instead, for what draws with OpenGL.
+// unit tests are kept off the network. Each test after the first starts from the stored state
+// of a fresh process (StoredStateReset.h), so that a program passes run whole as well as one
+// test per process. A program built with QB_TEST_ON_XVFB runs on a virtual X display of its
+// own instead, for what draws with OpenGL.
+#include "tests/support/ChildTest.h"
+#include "tests/support/StoredStateReset.h"
 #include "tests/support/UnitNetworkGuard.h"
 
 #ifdef QB_TEST_ON_XVFB
@@ -21,6 +25,8 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(qbtest::makeUnitNetworkGuard().release());
+    ::testing::UnitTest::GetInstance()->listeners().Append(qbtest::makeFreshProcessCounter().release());
+    ::testing::UnitTest::GetInstance()->listeners().Append(qbtest::makeStoredStateReset().release());
 #ifdef QB_TEST_ON_XVFB
     qbtest::XvfbDisplay display;
     if (!GTEST_FLAG_GET(list_tests)) {
@@ -35,14 +41,18 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qbtest-XXXXXX"));
-    if (!qEnvironmentVariableIsSet("QUELLBREEZE_HOME"))
-        qputenv("QUELLBREEZE_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
-    if (!qEnvironmentVariableIsSet("QUELLBREEZE_WATCH_HOME"))
-        qputenv("QUELLBREEZE_WATCH_HOME", (home.path() + QStringLiteral("/watch")).toUtf8());
-    if (!qEnvironmentVariableIsSet("QUELLBREEZE_GROUP_DIR"))
-        qputenv("QUELLBREEZE_GROUP_DIR", (home.path() + QStringLiteral("/group.com.mero.Quellbreeze")).toUtf8());
-    if (!qEnvironmentVariableIsSet("QUELLBREEZE_CONFIG"))
-        qputenv("QUELLBREEZE_CONFIG", (home.path() + QStringLiteral("/quellbreeze.conf")).toUtf8());
+    QStringList privateVariables;
+    const auto setPrivate = [&](const char* name, const QString& value) {
+        if (qEnvironmentVariableIsSet(name))
+            return;
+        qputenv(name, value.toUtf8());
+        privateVariables << QString::fromLatin1(name);
+    };
+    setPrivate("QUELLBREEZE_HOME", home.path() + QStringLiteral("/home"));
+    setPrivate("QUELLBREEZE_WATCH_HOME", home.path() + QStringLiteral("/watch"));
+    setPrivate("QUELLBREEZE_GROUP_DIR", home.path() + QStringLiteral("/group.com.mero.Quellbreeze"));
+    setPrivate("QUELLBREEZE_CONFIG", home.path() + QStringLiteral("/quellbreeze.conf"));
+    qbtest::setPrivateEnvironmentVariables(privateVariables);
     if (!qEnvironmentVariableIsSet("QUELLBREEZE_BUNDLE"))
         qputenv("QUELLBREEZE_BUNDLE", QByteArray(QB_BUILD_DIR "/resources"));
     if (!qEnvironmentVariableIsSet("QUELLBREEZE_LANG"))
