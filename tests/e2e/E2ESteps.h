@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace e2e {
@@ -55,6 +56,16 @@ inline bool isDrawerDark(QRgb p)
 inline bool drawerIsOpen(const RealWindowApp& app, const QImage& image)
 {
     return qbtest::pixelShare(image, app.area({10, 460, 250, 180}), isDrawerDark) > 0.9;
+}
+
+// The keyboard is up: its grey stand-in shows between its keys at the bottom of the window, so
+// a text field is editing and typed keys reach it.
+inline bool keyboardIsUp(const RealWindowApp& app, const QImage& image)
+{
+    const auto keyboardGrey = [](QRgb p) {
+        return std::abs(qRed(p) - 209) < 8 && std::abs(qGreen(p) - 212) < 8 && std::abs(qBlue(p) - 217) < 8;
+    };
+    return qbtest::pixelShare(image, app.area(kKeyboardArea), keyboardGrey) > 0.25;
 }
 
 // The "+" menu is open: it hangs below the button at the window's right edge, a dark box whose

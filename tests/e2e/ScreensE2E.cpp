@@ -49,9 +49,13 @@ protected:
     void typeIntoField(const QPointF& field, const QString& text, int step)
     {
         app.tap(field.x(), field.y());
+        // A person types once the keyboard is up: on a loaded machine the program may take a
+        // while to make the field edit, and keys struck before then reach no field.
+        const bool editing = app.waitForScreen([&](const QImage& image) { return keyboardIsUp(app, image); }, 10000).has_value();
         const QImage tapped = app.waitUntilStill();
         const QString tappedShot = shot(tapped, QString::number(step) + QStringLiteral("-field-tapped"));
         ASSERT_FALSE(alertBox(app, tapped)) << "the tap on the text field did more than start editing; " << why(app, tappedShot);
+        ASSERT_TRUE(editing) << "no keyboard after a tap on the text field; " << why(app, tappedShot);
         app.selectAll();
         app.typeText(text);
         const QImage typed = app.waitUntilStill();
@@ -145,6 +149,8 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
     const auto panel = app.waitForScreen([&](const QImage& image) { return isLight(image.pixel(passwordField)); }, 10000);
     ASSERT_TRUE(panel) << why(app, shot(app.grab(), QStringLiteral("7-no-password-panel")));
     app.tap(187, 246);
+    const bool editing = app.waitForScreen([&](const QImage& image) { return keyboardIsUp(app, image); }, 10000).has_value();
+    ASSERT_TRUE(editing) << "no keyboard after a tap on the password field; " << why(app, shot(app.grab(), QStringLiteral("7-no-keyboard")));
     app.typeText(QStringLiteral("breeze2024"));
     const QImage keyboard = app.waitUntilStill();
     const QString keyboardShot = shot(keyboard, QStringLiteral("7-password-typed"));
