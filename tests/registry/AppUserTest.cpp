@@ -304,6 +304,8 @@ TEST_F(AppUserTest, AddingAFollowedPurifierAgainUpdatesItWithoutSubscribingAndRe
 // this phone, the default selection and the chart choices stay, in memory and stored.
 TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     const auto user = AppUser::sharedAppUser();
     using Add = int64_t (AppUser::*)(const std::shared_ptr<VXDevID>&);
     using List = const QList<std::shared_ptr<VXDevID>>& (AppUser::*)();

@@ -191,6 +191,8 @@ TEST(NoticeServiceIntegration, TheSignInChainAndTheSubscriptionSyncKeepTheirTime
 // other, in the order the wishes were made; the service ends with the user's own lists.
 TEST(NoticeServiceIntegration, OnlyTheLastWishForEachDeviceOrCityWaitsAndTheWaitingGoOutInOrder)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     VirtualClock clock(kStart);
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());

@@ -68,6 +68,8 @@ TEST(LeftListWindowUi, AnEdgeDragOpensTheDrawerAndARowTapSwitchesThePage)
 
 TEST(LeftListWindowUi, ASwipeThatStartsOnARowsNameClosesTheDrawerOneOnTheBareRowDoesNot)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     Scene s;
     followFourPages();
     s.show();

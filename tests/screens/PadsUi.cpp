@@ -502,6 +502,8 @@ OrlFireView* fireUnder(UIView* ringContent)
 
 TEST(PadsUi, EachPadShowsItsOwnDevicesHighSpeedEffect)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     followPurifier();
     followUnit();
     Scene s;

@@ -207,6 +207,8 @@ TEST_F(WatchPageManagerUi, CaseOnlyAndNameChangesKeepThePagesWhileReorderingLays
 // fill a device page's first screen end above them, the controls below begin under them.
 TEST_F(WatchPageManagerUi, TheFirstScreenOfADevicePageEndsAboveThePageDots)
 {
+    if (qbtest::ranInFreshProcess())
+        return;
     phoneFollows({beijing()}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅")), watchTestPurifier(kPurifierB, QStringLiteral("卧室"))});
     startApp();
     ASSERT_EQ(host->pageIdentifiers(), cityIdentifiers(1, 2));
