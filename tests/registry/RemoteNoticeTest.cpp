@@ -160,6 +160,14 @@ TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
          QStringLiteral("45"), 0, QString()},
         {"no notice id", {{"aps", aps}, {"type", 0}, {"data", QVariantMap{{"deviceID", kPurifierA}}}}, QString(), 0, QString()},
         {"a notice id that is text", {{"aps", aps}, {"noticeID", QStringLiteral("46")}}, QString(), 0, QString()},
+        // Numbers past the 64-bit range are no ids and no types.
+        {"a notice id beyond the integers", {{"aps", aps}, {"noticeID", 1e300}}, QString(), 0, QString()},
+        {"a device id beyond the integers",
+         {{"aps", aps}, {"noticeID", 47}, {"type", 0}, {"data", QVariantMap{{"deviceID", -1e300}}}},
+         QStringLiteral("47"), 1, QString()},
+        {"a type beyond the integers",
+         {{"aps", aps}, {"noticeID", 48}, {"type", 1e300}, {"data", QVariantMap{{"deviceID", kPurifierA}}}},
+         QStringLiteral("48"), 0, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +192,52 @@ TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
         }
     }
     EXPECT_FALSE(client->decodeAPNServerNotification(std::nullopt));
-    EXPECT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().size(), 4);
+    EXPECT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().size(), 6);
+}
+
+TEST(RemotePushNoticeCommunicatMgr, ReplyNumbersBeyondTheIntegerRangeAreRefused)
+{
+    VirtualClock clock;
+    const auto http = useOfflineServices();
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    using qbtest::FakeUrlReply;
+
+    // A code that no integer holds is no code of the table.
+    http->once(QString(), QStringLiteral("user/sign_in"),
+               FakeUrlReply::bytes(R"({"code": 1e300, "data": {"token": "t"}})"));
+    client->loginPushAccountToServerWithAppID(QStringLiteral("account"));
+    clock.runUntilIdle();
+    EXPECT_FALSE(client->isConnected());
+    http->once(QString(), QStringLiteral("user/sign_in"), FakeUrlReply::bytes(R"({"code": 200, "data": {"token": "t"}})"));
+    client->loginPushAccountToServerWithAppID(QStringLiteral("account"));
+    clock.runUntilIdle();
+    ASSERT_TRUE(client->isConnected());
+
+    http->on(QString(), QStringLiteral("user/get_subscribed_device"),
+             FakeUrlReply::bytes(R"({"code": 200, "data": [1e300, -1e300, 1.5e19, "A1", 17, -9223372036854775808]})"));
+    client->downloadSubscribedDeviceList();
+    clock.runUntilIdle();
+    ASSERT_TRUE(client->serverSavedDeviceList());
+    EXPECT_EQ(*client->serverSavedDeviceList(), (QStringList{"A1", "17", "-9223372036854775808"}));
+
+    http->on(QString(), QStringLiteral("user/get_notice"), FakeUrlReply::bytes(R"({"code": 200, "data": [
+        {"id": 1e300, "title": "too large"},
+        {"id": 18, "title": "kept", "mark": 1e300, "type": 1e300, "forwardID": 1e300},
+        {"id": 19, "title": "kept too", "mark": 0, "type": 4294967299, "forwardID": "101010100"}]})"));
+    client->downloadNoticeList();
+    clock.runUntilIdle();
+    const auto notices = RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages();
+    EXPECT_EQ(ids(notices), (QStringList{"18", "19"}));
+    if (const RemoteMessagePtr kept = notices.value(QStringLiteral("18"))) {
+        EXPECT_TRUE(kept->hasBeenRead()) << "a mark is read as any number other than 0";
+        EXPECT_EQ(kept->MsgType(), 0);
+        EXPECT_TRUE(kept->ContentData().isNull());
+    }
+    if (const RemoteMessagePtr kept = notices.value(QStringLiteral("19"))) {
+        EXPECT_FALSE(kept->hasBeenRead());
+        EXPECT_EQ(kept->MsgType(), 0) << "a type the record cannot hold";
+        EXPECT_EQ(kept->ContentData(), QStringLiteral("101010100"));
+    }
 }
 
 TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)
