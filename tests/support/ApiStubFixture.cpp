@@ -1,5 +1,6 @@
 #include "tests/support/ApiStubFixture.h"
 
+#include "tests/support/ChildLifetime.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/Settings.h"
@@ -75,6 +76,7 @@ bool ApiStubFixture::start(const QString& certificateSet)
     writeNotices();
 
     m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     QStringList arguments{

@@ -1,5 +1,6 @@
 #include "tests/support/BleSimProcess.h"
 
+#include "tests/support/ChildLifetime.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/Settings.h"
@@ -33,6 +34,7 @@ BleSimProcess::BleSimProcess(const QJsonObject& description, bool verbose)
     platform::Settings::write(QStringLiteral("ble/simSocket"), m_socketPath);
 
     m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
     QStringList args{QStringLiteral("--devices"), devices, QStringLiteral("--socket"), m_socketPath};
     if (verbose)
         args << QStringLiteral("--verbose");

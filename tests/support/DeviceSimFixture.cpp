@@ -1,5 +1,6 @@
 #include "tests/support/DeviceSimFixture.h"
 
+#include "tests/support/ChildLifetime.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/Paths.h"
@@ -58,6 +59,7 @@ bool DeviceSimFixture::start(const QString& devicesFile, QString* error)
     QFile::remove(ready);
     m_output.clear();
     m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { m_output += m_process->readAll(); });
     QStringList arguments{QStringLiteral("--devices"), devicesFile.isEmpty() ? defaultDevicesFile() : devicesFile,

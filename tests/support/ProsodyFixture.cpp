@@ -1,5 +1,6 @@
 #include "tests/support/ProsodyFixture.h"
 
+#include "tests/support/ChildLifetime.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/Settings.h"
@@ -98,6 +99,7 @@ bool ProsodyFixture::launch(QString* error)
 {
     m_output.clear();
     m_process = std::make_unique<QProcess>();
+    endWithThisProcess(*m_process);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { m_output += m_process->readAll(); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
