@@ -199,34 +199,33 @@ TEST(RemotePushNoticeCommunicatMgr, ReplyNumbersBeyondTheIntegerRangeAreRefused)
 {
     VirtualClock clock;
     const auto http = useOfflineServices();
-    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
-    using qbtest::FakeUrlReply;
+    // A client of its own, answered directly: the shared one stays as the other tests of the
+    // process expect it.
+    const auto client = std::make_shared<RemotePushNoticeCommunicatMgr>();
+    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
+    store->setLocalSavedMessageDic(QHash<QString, RemoteMessagePtr>());
+    const auto reply = [&client](int64_t tag, const QByteArray& body) {
+        const auto connection = platform::URLConnection::connectionWithRequest(
+            platform::URLRequest(QUrl(QStringLiteral("https://127.0.0.1:9/user"))), nullptr, false);
+        connection->setTag(tag);
+        connection->receiveData() = body;
+        client->connectionDidFinishLoading(*connection);
+    };
 
     // A code that no integer holds is no code of the table.
-    http->once(QString(), QStringLiteral("user/sign_in"),
-               FakeUrlReply::bytes(R"({"code": 1e300, "data": {"token": "t"}})"));
-    client->loginPushAccountToServerWithAppID(QStringLiteral("account"));
-    clock.runUntilIdle();
-    EXPECT_FALSE(client->isConnected());
-    http->once(QString(), QStringLiteral("user/sign_in"), FakeUrlReply::bytes(R"({"code": 200, "data": {"token": "t"}})"));
-    client->loginPushAccountToServerWithAppID(QStringLiteral("account"));
-    clock.runUntilIdle();
-    ASSERT_TRUE(client->isConnected());
+    reply(RemotePushNoticeCommunicatMgr::TagSignUp, R"({"code": 1e300})");
+    EXPECT_FALSE(client->isSignedUp());
 
-    http->on(QString(), QStringLiteral("user/get_subscribed_device"),
-             FakeUrlReply::bytes(R"({"code": 200, "data": [1e300, -1e300, 1.5e19, "A1", 17, -9223372036854775808]})"));
-    client->downloadSubscribedDeviceList();
-    clock.runUntilIdle();
+    reply(RemotePushNoticeCommunicatMgr::TagSubscribedDevices,
+          R"({"code": 200, "data": [1e300, -1e300, 1.5e19, "A1", 17, -9223372036854775808]})");
     ASSERT_TRUE(client->serverSavedDeviceList());
     EXPECT_EQ(*client->serverSavedDeviceList(), (QStringList{"A1", "17", "-9223372036854775808"}));
 
-    http->on(QString(), QStringLiteral("user/get_notice"), FakeUrlReply::bytes(R"({"code": 200, "data": [
+    reply(RemotePushNoticeCommunicatMgr::TagNotices, R"({"code": 200, "data": [
         {"id": 1e300, "title": "too large"},
         {"id": 18, "title": "kept", "mark": 1e300, "type": 1e300, "forwardID": 1e300},
-        {"id": 19, "title": "kept too", "mark": 0, "type": 4294967299, "forwardID": "101010100"}]})"));
-    client->downloadNoticeList();
-    clock.runUntilIdle();
-    const auto notices = RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages();
+        {"id": 19, "title": "kept too", "mark": 0, "type": 4294967299, "forwardID": "101010100"}]})");
+    const auto notices = store->savedMessages();
     EXPECT_EQ(ids(notices), (QStringList{"18", "19"}));
     if (const RemoteMessagePtr kept = notices.value(QStringLiteral("18"))) {
         EXPECT_TRUE(kept->hasBeenRead()) << "a mark is read as any number other than 0";
@@ -238,6 +237,9 @@ TEST(RemotePushNoticeCommunicatMgr, ReplyNumbersBeyondTheIntegerRangeAreRefused)
         EXPECT_EQ(kept->MsgType(), 0) << "a type the record cannot hold";
         EXPECT_EQ(kept->ContentData(), QStringLiteral("101010100"));
     }
+    // The subscription sync that the list started ends here, its requests kept for a sign-in.
+    clock.advanceUntilIdle(60);
+    store->setLocalSavedMessageDic(QHash<QString, RemoteMessagePtr>());
 }
 
 TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)
