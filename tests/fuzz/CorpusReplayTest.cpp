@@ -9,6 +9,7 @@
 #include "registry/RemoteMessageMgr.h"
 #include "registry/RemotePushNoticeCommunicatMgr.h"
 
+#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListFile.h"
 
@@ -166,6 +167,15 @@ TEST(FuzzCorpusReplay, PropertyLists)
 
 TEST(FuzzCorpusReplay, KeyedArchives)
 {
+    // The seeds are archives of the stored records that decode, but for those named as refused.
+    for (const Input& seed : corpus(QStringLiteral("archive"))) {
+        SCOPED_TRACE(seed.name.toStdString());
+        const QByteArray archive = seed.bytes.mid(1);
+        const QStringList& allowed = qbfuzz::allowedArchiveClasses(uint8_t(seed.bytes.at(0)));
+        const bool decodes = platform::KeyedUnarchiver::unarchiveObject(archive, allowed) != nullptr
+            || !platform::KeyedUnarchiver::unarchiveObjects(archive, allowed).isEmpty();
+        EXPECT_EQ(decodes, !seed.name.startsWith(QLatin1String("refused")));
+    }
     replay(QStringLiteral("archive"), qbfuzz::fuzzKeyedArchive, [](QByteArray b) { return b; }, 1500);
 }
 

@@ -3,6 +3,8 @@
 // test (normal build). Each takes arbitrary bytes, must never crash, and aborts when one of
 // its invariants breaks so that both runners report it.
 
+#include <QStringList>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,8 @@ void fuzzPropertyList(const uint8_t* data, size_t size);
 
 // Keyed archives as each stored record class reads them. The first byte picks the class.
 void fuzzKeyedArchive(const uint8_t* data, size_t size);
+// The classes a call site that stores records allows, by that first byte.
+const QStringList& allowedArchiveClasses(uint8_t selector);
 
 // Notice-service replies and push payloads. The first byte picks the request the reply
 // answers (0: a push payload).

@@ -25,12 +25,14 @@
 #include "platform/foundation/URLConnection.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -101,7 +103,9 @@ void prepareOfflineServices()
 // 3 s apart, and an input holds at most a few thousand ids.
 constexpr double kSettleSeconds = 6.0 * 3600;
 
-const QStringList& storedClasses(uint8_t selector)
+} // namespace
+
+const QStringList& allowedArchiveClasses(uint8_t selector)
 {
     static const QList<QStringList> table{
         {VXDevID::kClassName},
@@ -114,6 +118,23 @@ const QStringList& storedClasses(uint8_t selector)
         CityWoeID::archiveClasses() + QStringList{VXDevID::kClassName},
     };
     return table[selector % table.size()];
+}
+
+namespace {
+
+// Making a link starts the thread of its send queue: two links live for the process, each
+// brought back to an empty receive buffer for every input.
+bleRemoteDetectorDevice& emptiedLink(int which)
+{
+    static const auto* links = new std::array<std::shared_ptr<bleRemoteDetectorDevice>, 2>{
+        bleRemoteDetectorDevice::create(), bleRemoteDetectorDevice::create()};
+    bleRemoteDetectorDevice& link = *links->at(size_t(which));
+    // More than the buffer holds drops what it held; a whole empty frame ends one begun.
+    link.receiveData(QByteArray(bleRemoteDetectorDevice::kReceiveBufferSize + 1, '\0'));
+    link.receiveData(QByteArray("\x99\x88\0\0\x0c\0\0\0\0\0\0\0", 12));
+    if (link.receiveBufferLength() != 0)
+        broken("a link does not empty its receive buffer");
+    return link;
 }
 
 } // namespace
@@ -145,7 +166,7 @@ void fuzzKeyedArchive(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return;
-    const QStringList& allowed = storedClasses(data[0]);
+    const QStringList& allowed = allowedArchiveClasses(data[0]);
     const QByteArray bytes = bytesOf(data + 1, size - 1);
     QString error;
     if (const platform::CodablePtr object = platform::KeyedUnarchiver::unarchiveObject(bytes, allowed, &error)) {
@@ -227,7 +248,7 @@ void fuzzDeviceListImport(const uint8_t* data, size_t size)
 
 void fuzzDetectorFrames(const uint8_t* data, size_t size)
 {
-    const auto link = bleRemoteDetectorDevice::create();
+    bleRemoteDetectorDevice* link = &emptiedLink(0);
     // Notification values: each a length byte (at most 40) and that many bytes.
     size_t at = 0;
     while (at < size) {
@@ -259,7 +280,7 @@ void fuzzDetectorFrames(const uint8_t* data, size_t size)
         return;
     if (link->OnCommandByte(frame, total) != 0)
         broken("a built frame fails its checksum");
-    const auto fresh = bleRemoteDetectorDevice::create();
+    bleRemoteDetectorDevice* fresh = &emptiedLink(1);
     for (uint32_t offset = 0; offset < total; offset += kDetectorFrameChunkSize)
         fresh->receiveData(QByteArray(reinterpret_cast<const char*>(frame) + offset, kDetectorFrameChunkSize));
     if (fresh->receiveBufferLength() != 0)

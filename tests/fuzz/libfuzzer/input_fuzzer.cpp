@@ -4,6 +4,7 @@
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {(*argv)[0], nullptr};
     static QApplication application(qtArgc, qtArgv);
+    // A warning for each refused input would be most of the work.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     (void)argc;
     return 0;
 }

@@ -22,7 +22,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${QB_SOURCE_DIR}/tests/fuzz/libfuzze
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring the fuzz build failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${QB_FUZZ_BINARY_DIR} RESULT_VARIABLE rc)
+# At most three compilers at once: the machine is shared with the rest of the suite.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+if(cores GREATER 3)
+  set(cores 3)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${QB_FUZZ_BINARY_DIR} --parallel ${cores} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building the fuzzers failed")
 endif()
