@@ -216,8 +216,10 @@ void fuzzNoticeService(const uint8_t* data, size_t size)
         connection->receiveData() = body;
         client->connectionDidFinishLoading(*connection);
         for (const auto& list : {client->serverSavedDeviceList(), client->serverSavedCityList()}) {
-            if (list && list->contains(QString()))
-                broken("a null id in a subscription list");
+            for (const QString& id : list.value_or(QStringList())) {
+                if (id.isNull())
+                    broken("a null id in a subscription list");
+            }
         }
     }
     for (const RemoteMessagePtr& notice : store->savedMessages()) {
