@@ -8,9 +8,12 @@
 
 extern "C" {
 
+// Chromium inside Qt WebEngine (the store page) frees objects with a size other than the one
+// they were made with; AddressSanitizer cannot suppress a report by library, so the check is
+// off for the whole program.
 const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:new_delete_type_mismatch=0";
 }
 
 const char* __lsan_default_options()
