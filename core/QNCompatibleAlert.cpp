@@ -1,5 +1,7 @@
 #include "core/QNCompatibleAlert.h"
 
+#include "platform/foundation/DispatchQueue.h"
+
 using namespace platform;
 
 QNCompatibleAlert::QNCompatibleAlert(const QString& title, const QString& message, int64_t style)
@@ -141,8 +143,20 @@ void QNCompatibleAlert::showOnViewController(const std::shared_ptr<UIViewControl
     controller->presentViewController(alertcontroller(), animated, std::move(completion));
     m_isAlertViewShowing = true;
     // Kept alive only while the controller is really on screen.
-    if (alertcontroller()->presentingViewController())
-        m_selfWhileShowing = weak_from_this().lock();
+    if (!alertcontroller()->presentingViewController())
+        return;
+    m_selfWhileShowing = weak_from_this().lock();
+    // A window or screen can go while the alert is up, with no button ever tapped: the alert
+    // goes with the view that shows it. It is let go from the main queue, since dropping the
+    // controller inside the view's destruction would reach into the view.
+    std::weak_ptr<QNCompatibleAlert> weak = weak_from_this();
+    QObject::connect(alertcontroller()->view(), &QObject::destroyed, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->m_selfWhileShowing)
+            return;
+        self->m_isAlertViewShowing = false;
+        DispatchQueue::main()->async([keep = std::move(self->m_selfWhileShowing)] {});
+    });
 }
 
 void QNCompatibleAlert::closeAlertViewAnimated(bool animated, Completion completion)

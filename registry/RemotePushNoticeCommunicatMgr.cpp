@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/URLReply.h"
+#include "platform/foundation/ValueConversion.h"
 #include "platform/services/PushService.h"
 
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <cstdint>
 
 Q_LOGGING_CATEGORY(lcNoticeService, "qb.registry.noticeservice")
 
@@ -38,23 +40,31 @@ const QString kSubscribedCities = QStringLiteral("get_subscribed_city");
 const QString kNotices = QStringLiteral("get_notice");
 const QString kMarkRead = QStringLiteral("mark_notice_read");
 
-// A JSON value read as an integer, the way the service's numbers and number texts read.
-std::optional<int64_t> integerValue(const QJsonValue& value)
+bool isNumber(const QVariant& value);
+
+// A value read as an integer, the way the service's numbers and number texts read: numbers
+// truncated and held at the 64-bit limits (a reply may carry any JSON number), whole-number
+// texts, true and false; none for anything else.
+std::optional<int64_t> integerValue(const QVariant& value)
 {
-    if (value.isDouble())
-        return static_cast<int64_t>(value.toDouble());
-    if (value.isString()) {
+    if (isNumber(value) || value.typeId() == QMetaType::Bool)
+        return platform::integerValue(value);
+    if (value.typeId() == QMetaType::QString) {
         bool ok = false;
         const qlonglong number = value.toString().trimmed().toLongLong(&ok);
         if (ok)
             return number;
     }
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
     return std::nullopt;
 }
 
-// A number's decimal text, or a text as it is; null for anything else.
+std::optional<int64_t> integerValue(const QJsonValue& value)
+{
+    return integerValue(value.toVariant());
+}
+
+// A number's decimal text, or a text as it is; null for anything else, and for a whole number
+// beyond the 64-bit range, which no id of the service is.
 QString idText(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -63,16 +73,22 @@ QString idText(const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number))
-            return QString::number(static_cast<qlonglong>(number));
-        return QString::number(number);
+        if (!std::isfinite(number))
+            return {};
+        if (number != std::floor(number))
+            return QString::number(number);
+        // 2^63 is the first whole double past the range; -2^63 itself is in it.
+        if (number >= 9223372036854775808.0 || number < -9223372036854775808.0)
+            return {};
+        return QString::number(static_cast<qlonglong>(number));
     }
-    case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Long:
     case QMetaType::ULong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
         return QString::number(value.toLongLong());
     default:
         return {};
@@ -383,12 +399,11 @@ RemoteMessagePtr RemotePushNoticeCommunicatMgr::decodeAPNServerNotification(cons
     if (payload->contains(QStringLiteral("type")) && payload->contains(QStringLiteral("data"))) {
         const QVariant typeValue = payload->value(QStringLiteral("type"));
         const QVariantMap data = payload->value(QStringLiteral("data")).toMap();
-        bool ok = false;
-        const qlonglong type = typeValue.toLongLong(&ok);
-        if (ok && type == 0) {
+        const std::optional<int64_t> type = integerValue(typeValue);
+        if (type == 0) {
             notice->setMsgType(1);
             notice->setContentData(idText(data.value(QStringLiteral("deviceID"))));
-        } else if (ok && type == 1) {
+        } else if (type == 1) {
             notice->setMsgType(3);
             notice->setContentData(idText(data.value(QStringLiteral("cityID"))));
         }
@@ -585,7 +600,9 @@ void RemotePushNoticeCommunicatMgr::storeNotices(const QJsonObject& reply)
         const QJsonValue created = element.value(QStringLiteral("creationDate"));
         if (created.isString())
             notice->setPublishDate(QNDateHelper::dateFromString(created.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (const auto type = integerValue(element.value(QStringLiteral("type"))))
+        // A type the record cannot hold is no type.
+        if (const auto type = integerValue(element.value(QStringLiteral("type")));
+            type && *type >= INT32_MIN && *type <= INT32_MAX)
             notice->setMsgType(static_cast<int32_t>(*type));
         notice->setContentData(idText(element.value(QStringLiteral("forwardID")).toVariant()));
         store->saveOneRemoteMessageToLocal(notice);

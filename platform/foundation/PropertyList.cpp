@@ -40,6 +40,7 @@ bool validSize(uint8_t size)
 struct Container {
     uint64_t refsOffset = 0;
     uint64_t refCount = 0; // keys and values together for a dictionary
+    bool dictionary = false;
 };
 
 // Walks the container table of a binary property list without building anything.
@@ -93,30 +94,42 @@ private:
         return true;
     }
 
+    // The element count of the object at `offset` (a string's characters, a container's
+    // entries) and where its contents start.
+    bool countOf(uint64_t offset, uint64_t* count, uint64_t* contents, QString* error)
+    {
+        *count = m_data[offset] & 0x0F;
+        uint64_t pos = offset + 1;
+        if (*count == 0x0F) {
+            if (pos >= m_tableOffset)
+                return fail(error, QStringLiteral("property list object is truncated"));
+            const uint8_t intMarker = m_data[pos];
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
+                return fail(error, QStringLiteral("property list object size is damaged"));
+            const int size = 1 << (intMarker & 0x0F);
+            ++pos;
+            if (pos + size > m_tableOffset)
+                return fail(error, QStringLiteral("property list object is truncated"));
+            *count = readBigEndian(m_data + pos, size);
+            pos += size;
+        }
+        *contents = pos;
+        return true;
+    }
+
     // Reads the container header at `offset`; false for a malformed one. Non-containers
     // leave `isContainer` false.
     bool container(uint64_t offset, bool* isContainer, Container* out, QString* error)
     {
-        const uint8_t marker = m_data[offset];
-        const uint8_t type = marker >> 4;
+        const uint8_t type = m_data[offset] >> 4;
         *isContainer = type == 0xA || type == 0xB || type == 0xC || type == 0xD;
         if (!*isContainer)
             return true;
-        uint64_t count = marker & 0x0F;
-        uint64_t pos = offset + 1;
-        if (count == 0x0F) {
-            if (pos >= m_tableOffset)
-                return fail(error, QStringLiteral("property list container is truncated"));
-            const uint8_t intMarker = m_data[pos];
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
-                return fail(error, QStringLiteral("property list container size is damaged"));
-            const int size = 1 << (intMarker & 0x0F);
-            ++pos;
-            if (pos + size > m_tableOffset)
-                return fail(error, QStringLiteral("property list container is truncated"));
-            count = readBigEndian(m_data + pos, size);
-            pos += size;
-        }
+        uint64_t count = 0;
+        uint64_t pos = 0;
+        if (!countOf(offset, &count, &pos, error))
+            return false;
+        out->dictionary = type == 0xD;
         if (type == 0xD) {
             if (count > m_size)
                 return fail(error, QStringLiteral("property list container size is damaged"));
@@ -126,6 +139,30 @@ private:
             return fail(error, QStringLiteral("property list container is truncated"));
         out->refsOffset = pos;
         out->refCount = count;
+        return true;
+    }
+
+    // A dictionary key must be a string without U+0000: libplist hands keys out as C strings
+    // and aborts the process on one that a NUL would cut short.
+    bool checkKey(uint64_t index, QString* error)
+    {
+        uint64_t offset = 0;
+        if (!offsetOf(index, &offset, error))
+            return false;
+        const uint8_t type = m_data[offset] >> 4;
+        if (type != 0x5 && type != 0x6)
+            return fail(error, QStringLiteral("property list dictionary key is not a string"));
+        uint64_t count = 0;
+        uint64_t pos = 0;
+        if (!countOf(offset, &count, &pos, error))
+            return false;
+        const uint64_t unit = type == 0x6 ? 2 : 1;
+        if (count > m_size || (m_tableOffset - pos) / unit < count)
+            return fail(error, QStringLiteral("property list key is truncated"));
+        for (uint64_t i = 0; i < count; ++i) {
+            if (readBigEndian(m_data + pos + i * unit, int(unit)) == 0)
+                return fail(error, QStringLiteral("property list dictionary key holds U+0000"));
+        }
         return true;
     }
 
@@ -185,9 +222,12 @@ private:
                 continue;
             }
             const uint64_t ref = readBigEndian(m_data + f.c.refsOffset + f.next * m_refSize, m_refSize);
+            const bool isKey = f.c.dictionary && f.next < f.c.refCount / 2;
             ++f.next;
             if (ref >= m_objectCount)
                 return fail(error, QStringLiteral("property list reference is out of range"));
+            if (isKey && !checkKey(ref, error))
+                return false;
             if (state[ref] == Open)
                 return fail(error, QStringLiteral("property list refers to itself"));
             if (state[ref] == Done) {

@@ -74,6 +74,14 @@ UISearchBar::UISearchBar(const QRectF& frame) : UIView(frame.isEmpty() ? QRectF(
     m_cancel = cancel;
 }
 
+UISearchBar::~UISearchBar()
+{
+    // The field outlives this object's delegate part (it goes with the child widgets) and,
+    // when it is being edited, tells its delegate that editing ended as it goes.
+    if (m_field)
+        m_field->setDelegate(nullptr);
+}
+
 UISearchBarDelegate* UISearchBar::delegate() const
 {
     if (m_delegateIsObject && !m_delegateGuard)

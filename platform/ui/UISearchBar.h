@@ -28,6 +28,7 @@ class UISearchBar : public UIView, private UITextFieldDelegate {
 
 public:
     explicit UISearchBar(const QRectF& frame = QRectF());
+    ~UISearchBar() override;
 
     QString text() const;
     void setText(const QString& text);

@@ -158,3 +158,28 @@ TEST(CompatibleAlertUi, DisabledButtonsAndAnAlertNobodyKeeps)
     EXPECT_EQ(ran, (QStringList{"remove"}));
     EXPECT_FALSE(s.screen->presentedViewController());
 }
+
+TEST(CompatibleAlertUi, AnAlertStillUpWhenItsWindowGoesIsLetGo)
+{
+    VirtualClock clock;
+    std::weak_ptr<QNCompatibleAlert> alertLeft;
+    std::weak_ptr<UIAlertController> controllerLeft;
+    std::weak_ptr<UIAlertAction> actionLeft;
+    {
+        UIWindow window;
+        auto screen = std::make_shared<UIViewController>();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        auto alert = std::make_shared<QNCompatibleAlert>(QStringLiteral("T"), QStringLiteral("M"), 1);
+        alert->addCancelButtonTitle(QStringLiteral("Cancel"), {});
+        alert->showOnViewController(screen, false);
+        ASSERT_TRUE(alert->isAlertViewShowing());
+        alertLeft = alert;
+        controllerLeft = alert->alertcontroller();
+        actionLeft = alert->cancelAction;
+    }
+    clock.runPending();
+    EXPECT_TRUE(alertLeft.expired());
+    EXPECT_TRUE(controllerLeft.expired());
+    EXPECT_TRUE(actionLeft.expired());
+}

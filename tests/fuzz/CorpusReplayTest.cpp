@@ -1,11 +1,17 @@
-// Replays the committed corpus and a fixed set of generated mutations of it through both
-// fuzz targets under the normal build. A target aborts on a broken invariant, so a failure
+// Replays the committed corpus and a fixed set of generated mutations of it through every
+// fuzz target under the normal build. A target aborts on a broken invariant, so a failure
 // here is a crash of the test program (ctest reports it with the input's name printed just
 // before).
 
 #include "tests/fuzz/FuzzTargets.h"
 
 #include "ble/ControllerFrame.h"
+#include "registry/RemoteMessageMgr.h"
+#include "registry/RemotePushNoticeCommunicatMgr.h"
+
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListFile.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -41,7 +47,8 @@ const QByteArray kDictionary[] = {
     ":", ":{", "{", "}", "[", "]", "\"", "\\", "\\u0000", "\\ud800", ",", "null", "true", "1e999", "-0",
     "9223372036854775808", "65535", "\"ver\":", "\"details\":", "\"command\":", "\"result\":1", "\"body\":",
     "vextora-command", "cleanerState", "productInfoRes", "factoryConfigRes", "debugInfoRes", "productSN",
-    "\xff", "\xc3", "\xe7\xbd\x91", QByteArray("\0", 1), QByteArray::fromHex("FFFFFFFF"),
+    "\xff", "\xc3", "\xe7\xbd\x91", QByteArray("\0", 1), "1e300", "-1e300", "\"data\":", "\"id\":",
+    "<item>", "</channel>", "<!ENTITY", "bplist00", "$objects", "$class", QByteArray::fromHex("FFFFFFFF"),
     QByteArray::fromHex("00A0"), QByteArray::fromHex("20A0"), QByteArray::fromHex("000003EC"),
 };
 
@@ -150,4 +157,69 @@ TEST(FuzzCorpusReplay, ControllerFrames)
         qbfuzz::fuzzControllerFrame(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()));
     }
     qbfuzz::fuzzControllerFrame(nullptr, 0);
+}
+
+// The decoders of the other outside input. The counts keep the whole replay within seconds.
+TEST(FuzzCorpusReplay, PropertyLists)
+{
+    replay(QStringLiteral("plist"), qbfuzz::fuzzPropertyList, [](QByteArray b) { return b; }, 3000);
+}
+
+TEST(FuzzCorpusReplay, KeyedArchives)
+{
+    // The seeds are archives of the stored records that decode, but for those named as refused.
+    for (const Input& seed : corpus(QStringLiteral("archive"))) {
+        SCOPED_TRACE(seed.name.toStdString());
+        const QByteArray archive = seed.bytes.mid(1);
+        const QStringList& allowed = qbfuzz::allowedArchiveClasses(uint8_t(seed.bytes.at(0)));
+        const bool decodes = platform::KeyedUnarchiver::unarchiveObject(archive, allowed) != nullptr
+            || !platform::KeyedUnarchiver::unarchiveObjects(archive, allowed).isEmpty();
+        EXPECT_EQ(decodes, !seed.name.startsWith(QLatin1String("refused")));
+    }
+    replay(QStringLiteral("archive"), qbfuzz::fuzzKeyedArchive, [](QByteArray b) { return b; }, 1500);
+}
+
+TEST(FuzzCorpusReplay, NoticeServiceRepliesAndPushPayloads)
+{
+    replay(QStringLiteral("notice"), qbfuzz::fuzzNoticeService, [](QByteArray b) { return b; }, 200);
+}
+
+TEST(FuzzCorpusReplay, DeviceListImport)
+{
+    replay(QStringLiteral("import"), qbfuzz::fuzzDeviceListImport, [](QByteArray b) { return b; }, 1000);
+}
+
+TEST(FuzzCorpusReplay, DetectorFramesAndTheirReassembly)
+{
+    replay(QStringLiteral("detector"), qbfuzz::fuzzDetectorFrames, [](QByteArray b) { return b; }, 4000);
+}
+
+TEST(FuzzCorpusReplay, WeatherFeeds)
+{
+    replay(QStringLiteral("weather"), qbfuzz::fuzzWeatherFeed, [](QByteArray b) { return b; }, 1000);
+}
+
+// Inputs that crashed the application once, refused now.
+TEST(FuzzCorpusReplay, ReproducersAreRefused)
+{
+    for (const char* name : {"key_with_nul.bplist", "utf16_key_with_nul.bplist"}) {
+        SCOPED_TRACE(name);
+        QFile file(qbtest::sourceDir() + QStringLiteral("/tests/fuzz/corpus/plist/") + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(platform::PropertyList::checkBinary(bytes));
+        EXPECT_FALSE(platform::PropertyListFile::fromData(bytes).isValid());
+    }
+
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    const QVariantMap huge{{QStringLiteral("noticeID"), 1e300}};
+    EXPECT_FALSE(client->decodeAPNServerNotification(huge)) << "no notice id";
+    for (const char* name : {"push_huge_numbers.json", "push_huge_type.json", "sign_in_huge_code.json",
+                             "devices_huge.json", "notices_huge.json"}) {
+        SCOPED_TRACE(name);
+        QFile file(qbtest::sourceDir() + QStringLiteral("/tests/fuzz/corpus/notice/") + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        qbfuzz::fuzzNoticeService(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    }
 }

@@ -113,6 +113,26 @@ void expectEveryType(const UserDefaults& defaults)
     EXPECT_EQ(defaults.dictionaryForKey(QStringLiteral("map")), sampleMap());
 }
 
+// A binary property list of one dictionary whose only key is the given string object (marker
+// and bytes) and whose value is the string "x".
+QByteArray dictionaryWithKey(const QByteArray& keyObject)
+{
+    QByteArray out("bplist00");
+    out.append("\xD1\x01\x02", 3); // a dictionary: key object 1, value object 2
+    const int keyOffset = int(out.size());
+    out.append(keyObject);
+    const int valueOffset = int(out.size());
+    out.append("\x51x", 2);
+    const int tableOffset = int(out.size());
+    out.append(char(8)).append(char(keyOffset)).append(char(valueOffset));
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 3; // objects
+    trailer[31] = char(tableOffset);
+    return out + trailer;
+}
+
 } // namespace
 
 TEST(UserDefaultsRestart, ValuesOfEveryTypeSurviveARestart)
@@ -186,7 +206,15 @@ TEST(UserDefaultsRestart, UnreadableFileLoadsEmptyAndIsKeptAside)
         {"empty", QByteArray()},
         {"garbage", QByteArray("this is not a property list at all, not even close")},
         {"array root", arrayRoot},
+        // libplist hands keys out as C strings and aborts on one that U+0000 cuts short.
+        {"a key holding U+0000", dictionaryWithKey(QByteArray("\x53" "a\0b", 4))},
+        {"a UTF-16 key holding U+0000", dictionaryWithKey(QByteArray("\x62\0a\0\0", 5))},
     };
+
+    // The same file with a key of plain letters reads.
+    const PropertyList::Node plainKey = PropertyList::parseBinary(dictionaryWithKey(QByteArray("\x52" "ab", 3)));
+    ASSERT_TRUE(plainKey);
+    EXPECT_EQ(PropertyList::toVariant(plainKey.get()), (QVariantMap{{QStringLiteral("ab"), QStringLiteral("x")}}));
 
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));

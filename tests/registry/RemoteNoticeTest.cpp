@@ -166,6 +166,14 @@ TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
          QStringLiteral("45"), 0, QString()},
         {"no notice id", {{"aps", aps}, {"type", 0}, {"data", QVariantMap{{"deviceID", kPurifierA}}}}, QString(), 0, QString()},
         {"a notice id that is text", {{"aps", aps}, {"noticeID", QStringLiteral("46")}}, QString(), 0, QString()},
+        // Numbers past the 64-bit range are no ids and no types.
+        {"a notice id beyond the integers", {{"aps", aps}, {"noticeID", 1e300}}, QString(), 0, QString()},
+        {"a device id beyond the integers",
+         {{"aps", aps}, {"noticeID", 47}, {"type", 0}, {"data", QVariantMap{{"deviceID", -1e300}}}},
+         QStringLiteral("47"), 1, QString()},
+        {"a type beyond the integers",
+         {{"aps", aps}, {"noticeID", 48}, {"type", 1e300}, {"data", QVariantMap{{"deviceID", kPurifierA}}}},
+         QStringLiteral("48"), 0, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +198,54 @@ TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
         }
     }
     EXPECT_FALSE(client->decodeAPNServerNotification(std::nullopt));
-    EXPECT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().size(), 4);
+    EXPECT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().size(), 6);
+}
+
+TEST(RemotePushNoticeCommunicatMgr, ReplyNumbersBeyondTheIntegerRangeAreRefused)
+{
+    VirtualClock clock;
+    const auto http = useOfflineServices();
+    // A client of its own, answered directly: the shared one stays as the other tests of the
+    // process expect it.
+    const auto client = std::make_shared<RemotePushNoticeCommunicatMgr>();
+    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
+    store->setLocalSavedMessageDic(QHash<QString, RemoteMessagePtr>());
+    const auto reply = [&client](int64_t tag, const QByteArray& body) {
+        const auto connection = platform::URLConnection::connectionWithRequest(
+            platform::URLRequest(QUrl(QStringLiteral("https://127.0.0.1:9/user"))), nullptr, false);
+        connection->setTag(tag);
+        connection->receiveData() = body;
+        client->connectionDidFinishLoading(*connection);
+    };
+
+    // A code that no integer holds is no code of the table.
+    reply(RemotePushNoticeCommunicatMgr::TagSignUp, R"({"code": 1e300})");
+    EXPECT_FALSE(client->isSignedUp());
+
+    reply(RemotePushNoticeCommunicatMgr::TagSubscribedDevices,
+          R"({"code": 200, "data": [1e300, -1e300, 1.5e19, "A1", 17, -9223372036854775808]})");
+    ASSERT_TRUE(client->serverSavedDeviceList());
+    EXPECT_EQ(*client->serverSavedDeviceList(), (QStringList{"A1", "17", "-9223372036854775808"}));
+
+    reply(RemotePushNoticeCommunicatMgr::TagNotices, R"({"code": 200, "data": [
+        {"id": 1e300, "title": "too large"},
+        {"id": 18, "title": "kept", "mark": 1e300, "type": 1e300, "forwardID": 1e300},
+        {"id": 19, "title": "kept too", "mark": 0, "type": 4294967299, "forwardID": "101010100"}]})");
+    const auto notices = store->savedMessages();
+    EXPECT_EQ(ids(notices), (QStringList{"18", "19"}));
+    if (const RemoteMessagePtr kept = notices.value(QStringLiteral("18"))) {
+        EXPECT_TRUE(kept->hasBeenRead()) << "a mark is read as any number other than 0";
+        EXPECT_EQ(kept->MsgType(), 0);
+        EXPECT_TRUE(kept->ContentData().isNull());
+    }
+    if (const RemoteMessagePtr kept = notices.value(QStringLiteral("19"))) {
+        EXPECT_FALSE(kept->hasBeenRead());
+        EXPECT_EQ(kept->MsgType(), 0) << "a type the record cannot hold";
+        EXPECT_EQ(kept->ContentData(), QStringLiteral("101010100"));
+    }
+    // The subscription sync that the list started ends here, its requests kept for a sign-in.
+    clock.advanceUntilIdle(60);
+    store->setLocalSavedMessageDic(QHash<QString, RemoteMessagePtr>());
 }
 
 TEST(RemotePushNoticeCommunicatMgr, RequestsThatNeedASessionWaitForTheSignIn)

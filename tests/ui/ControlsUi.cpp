@@ -336,6 +336,28 @@ TEST(ControlsUi, SearchBarReportsTextAndButtons)
     EXPECT_FALSE(bar->isEditing());
 }
 
+TEST(ControlsUi, ASearchBarClosedWhileItsFieldIsEditedAsksNoDelegate)
+{
+    Scene s;
+    struct Listener : UISearchBarDelegate {
+        int ends = 0;
+        void searchBarTextDidEndEditing(UISearchBar*) override { ++ends; }
+    } listener;
+    auto* bar = new UISearchBar(QRectF(0, 64, 375, 44));
+    bar->setDelegate(&listener);
+    s.window.addSubview(bar);
+    bar->layoutIfNeeded();
+    UiDriver::tap(bar->searchTextField());
+    QTest::keyClicks(bar->searchTextField()->editor(), QStringLiteral("B"));
+    ASSERT_TRUE(bar->isEditing());
+    // The field goes with the bar's children, after the bar's own part: it must not reach
+    // back into what is already gone.
+    delete bar;
+    s.clock.runPending();
+    EXPECT_EQ(listener.ends, 0);
+    EXPECT_FALSE(UIKeyboard::isVisible()) << "the text input still ends";
+}
+
 TEST(ControlsUi, LabelWrapsTruncatesAndMeasures)
 {
     UILabel label(QRectF(0, 0, 100, 40));

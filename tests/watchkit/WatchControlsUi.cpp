@@ -136,6 +136,10 @@ TEST_F(WatchControlsUi, ASliderBarTapLandsOnAStepOrAnywhereWhenContinuous)
         {"continuous", 0, 100, 100, true, 0.579, 57.9f},
         {"the bar's end", 0, 100, 10, false, 0.99, 100},
     };
+    // The action outlives the loop (the last tap below still runs it): what it writes to
+    // must too.
+    float reported = -1;
+    slider->setAction([&](float v) { reported = v; });
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         slider->setMinimum(k.min);
@@ -143,8 +147,7 @@ TEST_F(WatchControlsUi, ASliderBarTapLandsOnAStepOrAnywhereWhenContinuous)
         slider->setNumberOfSteps(k.steps);
         slider->setContinuous(k.continuous);
         slider->setValue(k.min);
-        float reported = -1;
-        slider->setAction([&](float v) { reported = v; });
+        reported = -1;
         const QRectF bar = slider->barRect();
         WatchDriver::tap(slider, QPointF(bar.left() + bar.width() * k.fraction, bar.center().y()));
         EXPECT_NEAR(slider->value(), k.expected, (k.max - k.min) / bar.width());
@@ -156,6 +159,7 @@ TEST_F(WatchControlsUi, ASliderBarTapLandsOnAStepOrAnywhereWhenContinuous)
     slider->setValue(0);
     WatchDriver::tap(slider, slider->incrementRect().center());
     EXPECT_FLOAT_EQ(slider->value(), 0.25f);
+    EXPECT_FLOAT_EQ(reported, 0.25f);
     EXPECT_FLOAT_EQ(slider->stepSize(), 0.25f);
 }
 

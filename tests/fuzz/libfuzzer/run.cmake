@@ -17,19 +17,25 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${QB_SOURCE_DIR}/tests/fuzz/libfuzzer -B ${QB_FUZZ_BINARY_DIR}
     -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DCMAKE_C_COMPILER=${QB_CLANG} -DCMAKE_CXX_COMPILER=${QB_CLANGXX}
-    -DQB_SOURCE_DIR=${QB_SOURCE_DIR} "-DQB_LIBS=${QB_LIBS}"
+    -DQB_SOURCE_DIR=${QB_SOURCE_DIR} "-DQB_LIBS=${QB_LIBS}" -DQB_BUNDLE_DIR=${QB_BUNDLE_DIR}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring the fuzz build failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${QB_FUZZ_BINARY_DIR} RESULT_VARIABLE rc)
+# At most three compilers at once: the machine is shared with the rest of the suite.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+if(cores GREATER 3)
+  set(cores 3)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${QB_FUZZ_BINARY_DIR} --parallel ${cores} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building the fuzzers failed")
 endif()
 
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:abort_on_error=0")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1")
-foreach(pair "message_fuzzer;message" "frame_fuzzer;frame")
+foreach(pair "message_fuzzer;message" "frame_fuzzer;frame" "plist_fuzzer;plist" "archive_fuzzer;archive"
+             "notice_fuzzer;notice" "import_fuzzer;import" "detector_fuzzer;detector" "weather_fuzzer;weather")
   list(GET pair 0 fuzzer)
   list(GET pair 1 corpus)
   set(scratch ${QB_FUZZ_BINARY_DIR}/scratch-${corpus})
