@@ -240,16 +240,23 @@ private:
                 m_shadowJob->state = ShadowJob::State::TakenOver;
         }
         auto job = std::make_shared<ShadowJob>();
+        // The worker draws from a path of its own: a shared QPainterPath caches its bounds in
+        // its shared data when asked for them (comparing two paths asks too), so the main
+        // thread's copies and the worker's must not share that data while it runs.
+        ShadowKey workerKey = key;
+        workerKey.path = QPainterPath();
+        workerKey.path.setFillRule(key.path.fillRule());
+        workerKey.path.addPath(key.path);
         job->key = std::move(key);
         m_shadowJob = job;
-        DispatchQueue::global()->async([job] {
+        DispatchQueue::global()->async([job, workerKey = std::move(workerKey)] {
             {
                 std::lock_guard lock(job->mutex);
                 if (job->state != ShadowJob::State::Queued)
                     return;
                 job->state = ShadowJob::State::Running;
             }
-            QImage image = renderPathShadow(job->key);
+            QImage image = renderPathShadow(workerKey);
             std::lock_guard lock(job->mutex);
             job->image = std::move(image);
             job->state = ShadowJob::State::Done;
