@@ -40,6 +40,12 @@ inline bool isLight(QRgb p)
 {
     return qbtest::luminance(p) > 235;
 }
+// Pure white: text fields and the set-up screens' serial field (the lists' background is a
+// light grey that isLight() also takes).
+inline bool isWhite(QRgb p)
+{
+    return qRed(p) >= 252 && qGreen(p) >= 252 && qBlue(p) >= 252;
+}
 // The blue of the set-up screens' buttons and bars.
 inline bool isButtonBlue(QRgb p)
 {
@@ -52,6 +58,12 @@ inline bool isDrawerDark(QRgb p)
 }
 
 // ---- what the screen shows --------------------------------------------------------------------------
+// The pixel of `image` (the window's picture) at a point of the window.
+inline QRgb pixelAt(const RealWindowApp& app, const QImage& image, double x, double y)
+{
+    return image.pixel(app.at(x, y) - app.windowFrame().topLeft());
+}
+
 // The drawer is open: its dark background fills its part of the window.
 inline bool drawerIsOpen(const RealWindowApp& app, const QImage& image)
 {

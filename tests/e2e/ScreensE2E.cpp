@@ -111,12 +111,17 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
     // A person taps once the list has slid in.
     shot(app.waitUntilStill(), QStringLiteral("1-nearby"));
 
-    // The bind screen: the serial in a white field on its dark background, the name field below.
+    // The bind screen: its blue bar, the serial in a white field on its dark background and
+    // the blue "绑定" button, each in full colour (the list is dismissed first, and the drawer
+    // shows for a moment before the bind screen fades in over it).
     app.tap(180, 95);
-    const QPoint serialField = app.at(187, 134) - app.windowFrame().topLeft();
-    const QPoint background = app.at(187, 400) - app.windowFrame().topLeft();
     const auto bind = app.waitForScreen(
-        [&](const QImage& image) { return isLight(image.pixel(serialField)) && isDark(image.pixel(background)); }, 15000);
+        [&](const QImage& image) {
+            const auto at = [&](double x, double y) { return pixelAt(app, image, x, y); };
+            return isButtonBlue(at(187, 30)) && isWhite(at(30, 134)) && isWhite(at(340, 134)) && isDark(at(187, 400))
+                   && isButtonBlue(at(60, 302)) && isButtonBlue(at(320, 302));
+        },
+        15000);
     ASSERT_TRUE(bind) << why(app, shot(app.grab(), QStringLiteral("2-no-bind-screen")));
     shot(app.waitUntilStill(), QStringLiteral("2-bind"));
 
@@ -137,18 +142,25 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
     const QRect signal = app.area({312, 150, 30, 22});
     const auto networks = app.waitForScreen(
         [&](const QImage& image) {
-            return !alertBox(app, image) && isButtonBlue(image.pixel(app.at(187, 30) - app.windowFrame().topLeft()))
+            return !alertBox(app, image) && isButtonBlue(pixelAt(app, image, 187, 30))
                    && qbtest::pixelShare(image, signal, isButtonBlue) > 0.08;
         },
         20000);
     ASSERT_TRUE(networks) << why(app, shot(app.grab(), QStringLiteral("6-no-wifi-setup")));
     shot(app.waitUntilStill(), QStringLiteral("6-wifi-setup"));
     app.tap(100, 165);
-    // Its password panel: a white field under the network's row.
-    const QPoint passwordField = app.at(187, 246) - app.windowFrame().topLeft();
-    const auto panel = app.waitForScreen([&](const QImage& image) { return isLight(image.pixel(passwordField)); }, 10000);
+    // Its password panel: a white field under the network's row (the list's background there
+    // is a lighter grey), with the grey "取消" and "连接" buttons below it.
+    const auto panel = app.waitForScreen(
+        [&](const QImage& image) {
+            const auto buttonGrey = [](QRgb p) { return std::abs(qbtest::luminance(p) - 232) < 6; };
+            return isWhite(pixelAt(app, image, 340, 236)) && isWhite(pixelAt(app, image, 350, 245))
+                   && buttonGrey(pixelAt(app, image, 60, 284)) && buttonGrey(pixelAt(app, image, 300, 284));
+        },
+        10000);
     ASSERT_TRUE(panel) << why(app, shot(app.grab(), QStringLiteral("7-no-password-panel")));
-    app.tap(187, 246);
+    app.waitUntilStill();
+    app.tap(187, 236);
     const bool editing = app.waitForScreen([&](const QImage& image) { return keyboardIsUp(app, image); }, 10000).has_value();
     ASSERT_TRUE(editing) << "no keyboard after a tap on the password field; " << why(app, shot(app.grab(), QStringLiteral("7-no-keyboard")));
     app.typeText(QStringLiteral("breeze2024"));
@@ -176,11 +188,12 @@ TEST_F(ScreensE2E, ThePurifierIsRenamedFromItsSettingsScreen)
     const auto drawer = openDrawer(app);
     ASSERT_TRUE(drawer) << why(app, shot(app.grab(), QStringLiteral("0-no-drawer")));
     app.tap(kDrawerPurifierSettings.x(), kDrawerPurifierSettings.y());
-    // The settings screen: its blue bar and white rows.
-    const QPoint nameRow = app.at(300, 204) - app.windowFrame().topLeft();
+    // The settings screen: its blue bar and white rows, across the window (it slides in).
     const auto settings = app.waitForScreen(
         [&](const QImage& image) {
-            return isButtonBlue(image.pixel(app.at(187, 30) - app.windowFrame().topLeft())) && isLight(image.pixel(nameRow));
+            return isButtonBlue(pixelAt(app, image, 187, 30)) && isButtonBlue(pixelAt(app, image, 100, 30))
+                   && isWhite(pixelAt(app, image, 8, 190)) && isWhite(pixelAt(app, image, 360, 190))
+                   && isButtonBlue(pixelAt(app, image, 60, 380));
         },
         15000);
     ASSERT_TRUE(settings) << why(app, shot(app.grab(), QStringLiteral("1-no-settings")));
