@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -120,6 +121,37 @@ TEST(DevkitCloudIntegration, CommandStatusIsPassedOn)
                 {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 7")});
     ASSERT_TRUE(cloud.waitForFinished(120000));
     EXPECT_EQ(cloud.exitCode(), 7);
+}
+
+// A service that does not stop on SIGTERM (prosody can miss it for good when a session ends as
+// the signal arrives; a stopped process stands in for it here) is killed: the cloud still ends,
+// with its command's status, and leaves nothing running.
+TEST(DevkitCloudIntegration, AServiceThatIgnoresSigtermIsKilledAndTheCloudEnds)
+{
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUELLBREEZE_CONFIG"));
+    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
+    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
+    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
+    QProcess cloud;
+    cloud.setProcessEnvironment(env);
+    cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
+                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("kill -STOP \"$(cat \"$QB_DEVKIT_RUN/prosody/prosody.pid\")\" && exit 5")});
+    const bool ended = cloud.waitForFinished(120000);
+    QFile pidFile(run.filePath(QStringLiteral("prosody/prosody.pid")));
+    const pid_t prosody = pidFile.open(QIODevice::ReadOnly) ? static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong()) : 0;
+    const bool prosodyLeft = prosody > 0 && qbtest::waitUntil([&] { return ::kill(prosody, 0) != 0; }, 5000) == false;
+    if (prosodyLeft)
+        ::kill(prosody, SIGKILL);
+    const std::string errors = cloud.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "the cloud hangs on a service that does not stop; " << errors;
+    EXPECT_EQ(cloud.exitCode(), 5) << errors;
+    ASSERT_GT(prosody, 0);
+    EXPECT_FALSE(prosodyLeft) << "prosody still runs";
+    EXPECT_NE(errors.find("prosody did not stop on SIGTERM"), std::string::npos) << errors;
 }
 
 } // namespace

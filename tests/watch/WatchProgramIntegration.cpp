@@ -321,8 +321,9 @@ TEST(WatchProgramIntegration, TheDevkitCloudStartsTheWatchBesideTheCommand)
         "&& exit 0; sleep 0.1; done; exit 1");
     cloud.start(sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
                 {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), waitForWatch});
-    ASSERT_TRUE(cloud.waitForFinished(120000));
+    const bool ended = cloud.waitForFinished(120000);
     const QString errors = QString::fromUtf8(cloud.readAllStandardError());
+    ASSERT_TRUE(ended) << errors.toStdString();
     QFile log(run.filePath(QStringLiteral("watch.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << errors.toStdString();
     const QString watchLog = QString::fromUtf8(log.readAll());
