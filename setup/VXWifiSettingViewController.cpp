@@ -157,9 +157,6 @@ void VXWifiSettingViewController::viewDidLoad()
     m_backButton->addTarget([this](UIControl* s) { OnGobackButtonClicked(s); }, UIControlEventTouchUpInside, this);
     m_refreshButton->addTarget([this](UIControl* s) { OnRefreshWifilistBtnClick(s); }, UIControlEventTouchUpInside, this);
     m_cleanButton->addTarget([this](UIControl* s) { OnCleanbuttonclicked(s); }, UIControlEventTouchUpInside, this);
-
-    if (auto pending = std::exchange(m_pendingWifiList, std::nullopt))
-        onGetWifiInfoList(*pending);
 }
 
 void VXWifiSettingViewController::LocalizedLabelText()
@@ -429,11 +426,10 @@ void VXWifiSettingViewController::onGetWifiInfoList(const QList<std::shared_ptr<
         if (auto device = s->mBleDevice->remoteVirtualDev(); device && device->wifilist() != list)
             device->setWifilist(list);
         // An opener that presents from a queued block hands over a link that already holds a
-        // list before the view loads: the list waits for the view.
-        if (!s->isViewLoaded()) {
-            s->m_pendingWifiList = list;
+        // list before the view loads: the device keeps it, and the screen shows it once it
+        // has come up (viewDidAppear).
+        if (!s->isViewLoaded())
             return;
-        }
         s->removeActivityView();
         s->m_whoHaveTheConnectedText = kNoConnectedRow;
         if (!list.isEmpty()) {

@@ -192,8 +192,6 @@ private:
     QPointer<platform::UITextField> mCurrentTextField;
     QRectF mListViewRectWhenKeyBoard;
     QPointF mTableContentOffsetPoint;
-    // A list that came before the view loaded; shown when it loads.
-    std::optional<QList<std::shared_ptr<VXSSIDNode>>> m_pendingWifiList;
     SetupActivityOverlay m_activity{this};
 
     QPointer<platform::UILabel> m_currentAPLabel;
