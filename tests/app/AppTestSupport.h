@@ -16,6 +16,7 @@
 #include "tests/support/ChildTest.h"
 #include "tests/support/DeviceSimFixture.h"
 #include "tests/support/ProsodyFixture.h"
+#include "tests/support/StandInCloud.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/Settings.h"
@@ -96,26 +97,7 @@ inline void followCity(int64_t integerID, const QString& vxcid, const QString& n
     AppUser::sharedAppUser()->addAttentionCityID(city(integerID, vxcid, name));
 }
 
-// The stand-in cloud of one test: the API stand-in, prosody with the same devkit CA, and the
-// device simulator with the given devices; the settings point at them.
-struct StandInCloud {
-    qbtest::ApiStubFixture stub;
-    qbtest::ProsodyFixture prosody;
-    qbtest::DeviceSimFixture sim;
-
-    bool start(const QByteArray& devices, QString* error, const QString& xmppPassword = QStringLiteral("47110815"))
-    {
-        prosody.setCertificateDir(qbtest::ApiStubFixture::certificates(QStringLiteral("certs")));
-        if (!prosody.start(error))
-            return false;
-        if (!stub.start()) {
-            *error = QStringLiteral("the API stand-in did not start");
-            return false;
-        }
-        platform::Settings::write(QStringLiteral("xmpp/accountPassword"), xmppPassword);
-        return sim.startWithDevices(devices, error);
-    }
-};
+using qbtest::StandInCloud;
 
 // The application of this test process.
 struct App {

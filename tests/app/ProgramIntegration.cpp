@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/support/ChildTest.h"
+#include "tests/support/ProgramProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,37 +45,6 @@ const QByteArray kDevices = R"({"devices": [
 ]})";
 
 const QString kReportLine = QStringLiteral("KEPT ");
-
-// The program of one run, its output kept.
-class Program {
-public:
-    bool start(const QProcessEnvironment& environment, const QStringList& arguments)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
-        m_process.start(qbtest::buildDir() + QStringLiteral("/Quellbreeze"), arguments);
-        return m_process.waitForStarted(10000);
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    // Stopped as a desktop session stops it; whether it ended by itself, normally, with 0.
-    bool stop()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(20000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-            return false;
-        }
-        m_output += m_process.readAll();
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    QString output() const { return QString::fromUtf8(m_output); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 // What the home keeps, as the application's own stores read it.
 struct Kept {
@@ -182,12 +152,6 @@ TEST(QuellbreezeProgramIntegration, WhatARunKeepsIsThereWhenTheProgramStartsAgai
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString pushSocket = dir.filePath(QStringLiteral("push.sock"));
     Settings::write(QStringLiteral("push/socket"), pushSocket);
-    const QString deviceFile = dir.filePath(QStringLiteral("devices.json"));
-    {
-        QFile file(deviceFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kDevices);
-    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUELLBREEZE_HOME"), home);
     environment.insert(QStringLiteral("QUELLBREEZE_GROUP_DIR"), dir.filePath(QStringLiteral("group")));
@@ -204,8 +168,8 @@ TEST(QuellbreezeProgramIntegration, WhatARunKeepsIsThereWhenTheProgramStartsAgai
     QString account;
     {
         QProcessEnvironment first = environment;
-        first.insert(QStringLiteral("QUELLBREEZE_DEVKIT_DEVICES"), deviceFile);
-        Program program;
+        first.insert(QStringLiteral("QUELLBREEZE_DEVKIT_DEVICES"), cloud.sim.devicesFile());
+        qbtest::ProgramProcess program;
         ASSERT_TRUE(program.start(first, {}));
         ASSERT_TRUE(waitUntil([&] { return program.output().contains(QStringLiteral("launch step 17")); }, 20000))
             << program.output().toStdString();
@@ -219,7 +183,7 @@ TEST(QuellbreezeProgramIntegration, WhatARunKeepsIsThereWhenTheProgramStartsAgai
         ASSERT_TRUE(waitUntil([&] { return push(81); }, 10000)) << "the push socket did not take the notice";
         ASSERT_TRUE(waitUntil([&] { return noticesOnDisk(home).contains(QStringLiteral("81")); }, 10000))
             << program.output().toStdString();
-        EXPECT_TRUE(program.stop()) << program.output().toStdString();
+        EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
     }
     Kept kept = readKept(home);
     EXPECT_EQ(kept.account, account) << kept.output.toStdString();
@@ -233,7 +197,7 @@ TEST(QuellbreezeProgramIntegration, WhatARunKeepsIsThereWhenTheProgramStartsAgai
     const int seqBefore = lastSeq(cloud.stub);
     const int signInsBefore = int(cloud.stub.requests(QStringLiteral("user/sign_in")).size());
     {
-        Program program;
+        qbtest::ProgramProcess program;
         ASSERT_TRUE(program.start(environment, {QStringLiteral("--remote-notification"), devicePayload(82, QStringLiteral("滤网提醒"))}));
         ASSERT_TRUE(waitUntil([&] { return program.output().contains(QStringLiteral("launch step 17")); }, 20000))
             << program.output().toStdString();
@@ -251,7 +215,7 @@ TEST(QuellbreezeProgramIntegration, WhatARunKeepsIsThereWhenTheProgramStartsAgai
         EXPECT_TRUE(waitUntil([&] { return program.output().contains(query); }, 30000)) << program.output().toStdString();
         EXPECT_TRUE(waitUntil([&] { return weatherRequests(cloud.stub, beijing->woeid(), seqBefore) > 0; }, 20000));
         EXPECT_TRUE(waitUntil([&] { return noticesOnDisk(home).contains(QStringLiteral("82")); }, 10000));
-        EXPECT_TRUE(program.stop()) << program.output().toStdString();
+        EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
     }
     kept = readKept(home);
     EXPECT_EQ(kept.account, account) << kept.output.toStdString();

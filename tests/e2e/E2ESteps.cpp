@@ -24,7 +24,7 @@ QStringList followedPurifiers(const QString& home)
 {
     qbtest::ChildTestOptions options;
     options.environment.insert(QStringLiteral("QUELLBREEZE_HOME"), home);
-    // The program's display is gone by now; the child draws nothing.
+    // The child draws nothing: it reads the home and prints, off any display.
     options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     options.mergeErrors = true;
     const qbtest::ChildTestResult child = qbtest::runChildTest(QStringLiteral("FlowStepsE2E.DISABLED_ReportTheFollowedPurifiers"), options);

@@ -61,7 +61,7 @@ inline bool isDrawerDark(QRgb p)
 // The pixel of `image` (the window's picture) at a point of the window.
 inline QRgb pixelAt(const RealWindowApp& app, const QImage& image, double x, double y)
 {
-    return image.pixel(app.at(x, y) - app.windowFrame().topLeft());
+    return image.pixel(app.pixel(x, y));
 }
 
 // The drawer is open: its dark background fills its part of the window.
@@ -78,6 +78,23 @@ inline bool keyboardIsUp(const RealWindowApp& app, const QImage& image)
         return std::abs(qRed(p) - 209) < 8 && std::abs(qGreen(p) - 212) < 8 && std::abs(qBlue(p) - 217) < 8;
     };
     return qbtest::pixelShare(image, app.area(kKeyboardArea), keyboardGrey) > 0.25;
+}
+
+// The settings screen of a device is in, wholly: its blue bar and white rows across the window
+// (it slides in) and its blue button below them.
+inline bool settingsScreenShows(const RealWindowApp& app, const QImage& image)
+{
+    return isButtonBlue(pixelAt(app, image, 187, 30)) && isButtonBlue(pixelAt(app, image, 100, 30))
+           && isWhite(pixelAt(app, image, 8, 190)) && isWhite(pixelAt(app, image, 360, 190))
+           && isButtonBlue(pixelAt(app, image, 60, 380));
+}
+
+// A purifier's page of the main screen, the drawer closed: the pad's light background below
+// the pager.
+inline bool purifierPadShows(const RealWindowApp& app, const QImage& image)
+{
+    const QRgb p = pixelAt(app, image, 100, 450);
+    return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 245;
 }
 
 // The "+" menu is open: it hangs below the button at the window's right edge, a dark box whose

@@ -44,17 +44,14 @@ bool near(QRgb p, QRgb q)
     return std::abs(qRed(p) - qRed(q)) <= 10 && std::abs(qGreen(p) - qGreen(q)) <= 10 && std::abs(qBlue(p) - qBlue(q)) <= 10;
 }
 
-// The purifier's page, the drawer closed: the pad's light background at its left, and the
-// high-speed mode button selected.
+// The purifier's page, the drawer closed, with the high-speed mode button selected.
 bool showPurifierPage(RealWindowApp& app)
 {
     if (!openDrawer(app))
         return false;
     app.tap(kDrawerPurifierRow.x(), kDrawerPurifierRow.y());
-    const QPoint pad = app.at(100, 450) - app.windowFrame().topLeft();
-    const QPoint highSpeed = app.at(300, 515) - app.windowFrame().topLeft();
     const auto page = app.waitForScreen(
-        [&](const QImage& image) { return near(image.pixel(pad), qRgb(247, 249, 252)) && near(image.pixel(highSpeed), qRgb(206, 232, 252)); },
+        [&](const QImage& image) { return purifierPadShows(app, image) && near(pixelAt(app, image, 300, 515), qRgb(206, 232, 252)); },
         20000);
     return page && highSpeedEffectShows(app);
 }
@@ -83,8 +80,7 @@ TEST(ExitE2E, SigtermEndsTheProgramWithStatusZeroWhateverTheScreenShows)
              if (!showPurifierPage(app) || !openDrawer(app))
                  return false;
              app.tap(kDrawerPurifierSettings.x(), kDrawerPurifierSettings.y());
-             const QPoint bar = app.at(187, 30) - app.windowFrame().topLeft();
-             return app.waitForScreen([&](const QImage& image) { return isButtonBlue(image.pixel(bar)); }, 15000).has_value();
+             return app.waitForScreen([&](const QImage& image) { return settingsScreenShows(app, image); }, 15000).has_value();
          }},
     };
     for (const Case& c : cases) {

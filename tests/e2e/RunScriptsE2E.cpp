@@ -5,12 +5,14 @@
 // logs go to the run folder, and the watch's window opens beside the phone's.
 
 #include "tests/support/ChildTest.h"
+#include "tests/support/DeviceSimFixture.h"
+#include "tests/support/ProcessGuard.h"
 #include "tests/support/ProsodyFixture.h"
+#include "tests/support/RealWindowApp.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XScreenDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,7 +28,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using qbtest::waitUntil;
@@ -46,13 +47,7 @@ void onInterrupt(int)
 // what they started on SIGTERM, which a SIGKILL would not let them do.
 void startAsTerminalJob(QProcess& process, const QString& program, const QStringList& arguments)
 {
-    const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] {
-        setsid();
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-    });
+    qbtest::endWithTestProgram(process, SIGTERM, true);
     process.start(program, arguments);
 }
 
@@ -158,7 +153,7 @@ TEST(RunScriptsE2E, TheCloudOfTheRunScriptKeepsTheTerminalQuietAndPutsTheWatchBe
     environment.insert(QStringLiteral("QUELLBREEZE_HOME"), home.filePath(QStringLiteral("phone")));
     environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), home.filePath(QStringLiteral("watch")));
     environment.insert(QStringLiteral("QUELLBREEZE_GROUP_DIR"), home.filePath(QStringLiteral("group")));
-    environment.insert(QStringLiteral("QUELLBREEZE_DEVKIT_DEVICES"), qbtest::sourceDir() + QStringLiteral("/devkit/devicesim/devices.json"));
+    environment.insert(QStringLiteral("QUELLBREEZE_DEVKIT_DEVICES"), qbtest::DeviceSimFixture::defaultDevicesFile());
     // What scripts/run sets.
     const QString appLog = run.filePath(QStringLiteral("app.log"));
     environment.insert(QStringLiteral("QB_CLOUD_QUIET"), QStringLiteral("1"));
@@ -194,16 +189,14 @@ TEST(RunScriptsE2E, TheCloudOfTheRunScriptKeepsTheTerminalQuietAndPutsTheWatchBe
             }
             if (watch.isEmpty() || phone.isEmpty())
                 return false;
-            const QRgb bar = screen.grabScreen().pixel(phone.center().x(), phone.top() + 8);
-            return std::max({qRed(bar), qGreen(bar), qBlue(bar)}) - std::min({qRed(bar), qGreen(bar), qBlue(bar)}) > 60;
+            return qbtest::isColourful(screen.grabScreen().pixel(phone.center().x(), phone.top() + 8));
         },
         60000);
     ASSERT_TRUE(shown) << "watch window " << watch.x() << "," << watch.y() << ", phone window " << phone.x() << "," << phone.y()
                        << "\n" << readFile(appLog).right(3000).toStdString();
     EXPECT_FALSE(watch.intersects(phone)) << "the watch's window at " << watch.x() << "," << watch.y() << " is under the phone's at "
                                           << phone.x() << "," << phone.y();
-    QDir().mkpath(qbtest::screenshotDir() + QStringLiteral("/e2e"));
-    screen.grabScreen().copy(0, 0, 600, 700).save(qbtest::screenshotDir() + QStringLiteral("/e2e/RunScriptsE2E-phone-and-watch.png"));
+    qbtest::RealWindowApp::saveScreenshot(screen.grabScreen().copy(0, 0, 600, 700), QStringLiteral("RunScriptsE2E-phone-and-watch"));
 
     // Stopped as scripts/run stops it (SIGTERM to the job): everything ends, in order.
     ::kill(pid_t(cloud.processId()), SIGTERM);

@@ -104,8 +104,7 @@ TEST_F(ScreensE2E, ANearbyPurifierIsBoundUnderTheTypedNameAndItsWiFiPasswordIsTy
 
     // The nearby list: the simulator's purifier is its first row (Bluetooth's blue mark).
     app.tap(kDrawerAddPurifier.x(), kDrawerAddPurifier.y());
-    const QPoint mark = app.at(22, 94) - app.windowFrame().topLeft();
-    const auto nearby = app.waitForScreen([&](const QImage& image) { return isButtonBlue(image.pixel(mark)) && !drawerIsOpen(app, image); },
+    const auto nearby = app.waitForScreen([&](const QImage& image) { return isButtonBlue(pixelAt(app, image, 22, 94)) && !drawerIsOpen(app, image); },
                                           20000);
     ASSERT_TRUE(nearby) << why(app, shot(app.grab(), QStringLiteral("1-no-nearby-device")));
     // A person taps once the list has slid in.
@@ -188,14 +187,7 @@ TEST_F(ScreensE2E, ThePurifierIsRenamedFromItsSettingsScreen)
     const auto drawer = openDrawer(app);
     ASSERT_TRUE(drawer) << why(app, shot(app.grab(), QStringLiteral("0-no-drawer")));
     app.tap(kDrawerPurifierSettings.x(), kDrawerPurifierSettings.y());
-    // The settings screen: its blue bar and white rows, across the window (it slides in).
-    const auto settings = app.waitForScreen(
-        [&](const QImage& image) {
-            return isButtonBlue(pixelAt(app, image, 187, 30)) && isButtonBlue(pixelAt(app, image, 100, 30))
-                   && isWhite(pixelAt(app, image, 8, 190)) && isWhite(pixelAt(app, image, 360, 190))
-                   && isButtonBlue(pixelAt(app, image, 60, 380));
-        },
-        15000);
+    const auto settings = app.waitForScreen([&](const QImage& image) { return settingsScreenShows(app, image); }, 15000);
     ASSERT_TRUE(settings) << why(app, shot(app.grab(), QStringLiteral("1-no-settings")));
     shot(app.waitUntilStill(), QStringLiteral("1-settings"));
 
@@ -209,12 +201,8 @@ TEST_F(ScreensE2E, ThePurifierIsRenamedFromItsSettingsScreen)
     // as "Den" in the title's font ("Devkit purifier" is four times as wide). The program's
     // font matching on the display may differ slightly from this test program's.
     const QRect title = app.area({56, 22, 263, 40});
-    const QPoint pad = app.at(100, 450) - app.windowFrame().topLeft();
     const auto main = app.waitForScreen(
-        [&](const QImage& image) {
-            const QRgb p = image.pixel(pad);
-            return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 245 && !qbtest::boundingBoxOf(image, title, isLight).isEmpty();
-        },
+        [&](const QImage& image) { return purifierPadShows(app, image) && !qbtest::boundingBoxOf(image, title, isLight).isEmpty(); },
         15000);
     const QImage renamed = app.waitUntilStill();
     const QString renamedShot = shot(renamed, QStringLiteral("4-renamed"));

@@ -51,6 +51,7 @@ std::unique_ptr<QProcess> startChildTest(const QString& test, const QProcessEnvi
 ChildTestResult runChildTest(const QString& test, const ChildTestOptions& options)
 {
     QProcess child;
+    endWithTestProgram(child);
     child.setProcessEnvironment(childEnvironment(options.environment));
     if (options.mergeErrors)
         child.setProcessChannelMode(QProcess::MergedChannels);

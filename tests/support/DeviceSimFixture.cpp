@@ -62,7 +62,8 @@ bool DeviceSimFixture::start(const QString& devicesFile, QString* error)
     endWithTestProgram(*m_process);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { m_output += m_process->readAll(); });
-    QStringList arguments{QStringLiteral("--devices"), devicesFile.isEmpty() ? defaultDevicesFile() : devicesFile,
+    m_devicesFile = devicesFile.isEmpty() ? defaultDevicesFile() : devicesFile;
+    QStringList arguments{QStringLiteral("--devices"), m_devicesFile,
                           QStringLiteral("--config"), platform::Paths::configFile(), QStringLiteral("--ready-file"), ready};
     if (m_quiet)
         arguments << QStringLiteral("--quiet");

@@ -35,10 +35,13 @@ public:
 
     static QString program();
     static QString defaultDevicesFile();
+    // The device file of the last start.
+    QString devicesFile() const { return m_devicesFile; }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    QString m_devicesFile;
     QByteArray m_output;
     bool m_quiet = false;
 };

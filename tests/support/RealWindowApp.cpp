@@ -1,9 +1,6 @@
 #include "tests/support/RealWindowApp.h"
 
-#include "tests/support/ProcessGuard.h"
 #include "tests/support/TestSupport.h"
-
-#include "platform/foundation/Settings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,32 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 
 namespace qbtest {
-
-namespace {
-
-// The XMPP password of the accounts the application registers (as the other start-up tests).
-const QString kAccountPassword = QStringLiteral("47110815");
-
-bool isColourful(QRgb p)
-{
-    const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
-    const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
-    return hi - lo > 60;
-}
-
-} // namespace
 
 RealWindowApp::RealWindowApp() : m_dir(QDir::tempPath() + QStringLiteral("/qbe2e-XXXXXX")) {}
 
 RealWindowApp::~RealWindowApp()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->kill();
-        m_program->waitForFinished(5000);
-    }
+    m_program.reset();
     m_screen.close();
 }
 
@@ -58,18 +37,11 @@ bool RealWindowApp::start(const Options& options, QString* error)
     if (!m_screen.open(m_display.display(), &reason))
         return fail(reason);
 
-    m_prosody.setCertificateDir(ApiStubFixture::certificates(QStringLiteral("certs")));
-    if (!m_prosody.start(&reason))
-        return fail(QStringLiteral("prosody: ") + reason);
-    if (!m_stub.start())
-        return fail(QStringLiteral("the API stand-in did not start"));
+    if (!m_cloud.start(options.devices, &reason))
+        return fail(reason);
     // The stand-in offers every build an update, whose prompt would come up in the middle of a
-    // flow at a moment of its own; a test that wants it asks for it.
-    m_stub.setReply(QStringLiteral("update/check"), {}, 200, QJsonObject{{QStringLiteral("hasUpdate"), false}});
-    platform::Settings::write(QStringLiteral("xmpp/accountPassword"), kAccountPassword);
-    const bool simStarted = options.devices.isEmpty() ? m_sim.start({}, &reason) : m_sim.startWithDevices(options.devices, &reason);
-    if (!simStarted)
-        return fail(QStringLiteral("device simulator: ") + reason);
+    // flow at a moment of its own.
+    m_cloud.stub.setReply(QStringLiteral("update/check"), {}, 200, QJsonObject{{QStringLiteral("hasUpdate"), false}});
 
     QFile bleDevices(sourceDir() + QStringLiteral("/devkit/blesim/devices.json"));
     if (!bleDevices.open(QIODevice::ReadOnly))
@@ -87,38 +59,19 @@ bool RealWindowApp::startProgram(const Options& options, QString* error)
             *error = reason;
         return false;
     };
-    const QString devices = m_dir.filePath(QStringLiteral("devices.json"));
-    {
-        QFile file(devices);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("cannot write ") + devices);
-        if (!options.devices.isEmpty()) {
-            file.write(options.devices);
-        } else {
-            QFile devkit(DeviceSimFixture::defaultDevicesFile());
-            if (!devkit.open(QIODevice::ReadOnly))
-                return fail(QStringLiteral("cannot read ") + devkit.fileName());
-            file.write(devkit.readAll());
-        }
-    }
-    // The display's variables were set by the display; the settings file is this test's, which
-    // the fixtures above wrote.
+    // The display set its variables (DISPLAY, the xcb platform) in this process; the settings
+    // file is this test's, which the fixtures above wrote.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUELLBREEZE_HOME"), home());
     environment.insert(QStringLiteral("QUELLBREEZE_GROUP_DIR"), m_dir.filePath(QStringLiteral("group")));
-    environment.insert(QStringLiteral("QUELLBREEZE_DEVKIT_DEVICES"), devices);
+    // A first run follows the simulator's first purifier on line, as under scripts/run.
+    environment.insert(QStringLiteral("QUELLBREEZE_DEVKIT_DEVICES"), m_cloud.sim.devicesFile());
     environment.insert(QStringLiteral("QUELLBREEZE_LANG"), options.language);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), m_display.display());
 
-    m_program = std::make_unique<QProcess>();
-    endWithTestProgram(*m_program);
-    m_program->setProcessEnvironment(environment);
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(m_program.get(), &QProcess::readyRead, m_program.get(), [this] { m_output += m_program->readAll(); });
-    m_program->start(buildDir() + QStringLiteral("/Quellbreeze"), {});
-    if (!m_program->waitForStarted(10000))
-        return fail(QStringLiteral("Quellbreeze did not start: ") + m_program->errorString());
+    m_program = std::make_unique<ProgramProcess>();
+    QString reason;
+    if (!m_program->start(environment, {}, &reason))
+        return fail(reason);
 
     // Without a window manager the window is where the program puts it; the test finds it by
     // the process that owns it.
@@ -134,7 +87,7 @@ bool RealWindowApp::startProgram(const Options& options, QString* error)
     if (!shown || m_frame.isEmpty())
         return fail(QStringLiteral("no window of Quellbreeze on the display\n") + output());
     // The main screen's top bar takes the colour of the air's quality once it has drawn.
-    const auto drawn = waitForScreen([this](const QImage& image) { return isColourful(image.pixel(at(187, 8) - m_frame.topLeft())); },
+    const auto drawn = waitForScreen([this](const QImage& image) { return isColourful(image.pixel(pixel(187, 8))); },
                                      30000);
     if (!drawn)
         return fail(QStringLiteral("the main screen was not drawn\n") + output());
@@ -143,41 +96,33 @@ bool RealWindowApp::startProgram(const Options& options, QString* error)
 
 std::optional<int> RealWindowApp::terminate()
 {
-    if (!m_program || m_program->state() == QProcess::NotRunning)
-        return std::nullopt;
-    ::kill(pid_t(m_program->processId()), SIGTERM);
-    if (!m_program->waitForFinished(20000)) {
-        m_program->kill();
-        m_program->waitForFinished(5000);
-        return std::nullopt;
-    }
-    m_output += m_program->readAll();
-    if (m_program->exitStatus() == QProcess::CrashExit)
-        return -m_program->exitCode();
-    return m_program->exitCode();
+    return m_program ? m_program->terminate() : std::nullopt;
 }
 
 bool RealWindowApp::isRunning() const
 {
-    return m_program && m_program->state() == QProcess::Running;
+    return m_program && m_program->isRunning();
 }
 
 qint64 RealWindowApp::pid() const
 {
-    return m_program ? m_program->processId() : 0;
+    return m_program ? m_program->pid() : 0;
 }
 
 QString RealWindowApp::output()
 {
-    if (m_program && m_program->state() == QProcess::Running)
-        m_output += m_program->readAll();
-    return QString::fromUtf8(m_output);
+    return m_program ? m_program->output() : QString();
 }
 
 QPoint RealWindowApp::at(double x, double y) const
 {
+    return m_frame.topLeft() + pixel(x, y);
+}
+
+QPoint RealWindowApp::pixel(double x, double y) const
+{
     const double scale = m_frame.width() / logicalSize().width();
-    return m_frame.topLeft() + QPoint(int(std::lround(x * scale)), int(std::lround(y * scale)));
+    return QPoint(int(std::lround(x * scale)), int(std::lround(y * scale)));
 }
 
 QRect RealWindowApp::area(const QRectF& points) const
@@ -189,16 +134,6 @@ QRect RealWindowApp::area(const QRectF& points) const
 void RealWindowApp::tap(double x, double y, int holdMs)
 {
     m_screen.tap(at(x, y), holdMs);
-}
-
-void RealWindowApp::press(double x, double y)
-{
-    m_screen.press(at(x, y));
-}
-
-void RealWindowApp::release(double x, double y)
-{
-    m_screen.release(at(x, y));
 }
 
 void RealWindowApp::typeText(const QString& text)
@@ -252,6 +187,13 @@ QString RealWindowApp::saveScreenshot(const QImage& image, const QString& name)
 }
 
 // ---- judging pixels ---------------------------------------------------------------------------
+
+bool isColourful(QRgb p)
+{
+    const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+    const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+    return hi - lo > 60;
+}
 
 int luminance(QRgb pixel)
 {

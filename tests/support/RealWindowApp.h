@@ -9,10 +9,9 @@
 // Everything it starts ends with the fixture, and with the test program if that dies first.
 // Real time with bounded waits: the program runs on its own clock.
 
-#include "tests/support/ApiStubFixture.h"
 #include "tests/support/BleSimProcess.h"
-#include "tests/support/DeviceSimFixture.h"
-#include "tests/support/ProsodyFixture.h"
+#include "tests/support/ProgramProcess.h"
+#include "tests/support/StandInCloud.h"
 #include "tests/support/XScreenDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -56,20 +55,19 @@ public:
     qint64 pid() const;
     QString output();
     QString home() const { return m_dir.filePath(QStringLiteral("home")); }
-    ApiStubFixture& stub() { return m_stub; }
 
     // ---- the window ------------------------------------------------------------------------------
     // The phone's logical size in points and the window's frame on the screen in pixels.
     static QSizeF logicalSize() { return {375, 667}; }
     QRect windowFrame() const { return m_frame; }
-    // A point or rectangle of the window (logical points) on the screen (pixels).
+    // A point of the window (logical points) on the screen (pixels).
     QPoint at(double x, double y) const;
+    // A point or rectangle of the window (logical points) in window pixels, as grab() has them.
+    QPoint pixel(double x, double y) const;
     QRect area(const QRectF& points) const;
 
     // ---- a person's input, at points of the window ---------------------------------------------
     void tap(double x, double y, int holdMs = 120);
-    void press(double x, double y);
-    void release(double x, double y);
     void typeText(const QString& text);
     // Selects the whole text of the focused field (Control+A), as a desktop keyboard does.
     void selectAll();
@@ -93,12 +91,9 @@ private:
     QTemporaryDir m_dir;
     XvfbDisplay m_display;
     XScreenDriver m_screen;
-    ProsodyFixture m_prosody;
-    ApiStubFixture m_stub;
-    DeviceSimFixture m_sim;
+    StandInCloud m_cloud;
     std::unique_ptr<BleSimProcess> m_ble;
-    std::unique_ptr<QProcess> m_program;
-    QByteArray m_output;
+    std::unique_ptr<ProgramProcess> m_program;
     QRect m_frame;
 };
 
@@ -117,5 +112,7 @@ QRect boundingBoxOf(const QImage& image, const QRect& rect, const std::function<
 std::optional<std::pair<int, int>> firstRunDown(const QImage& image, int x, int fromY, int toY,
                                                 const std::function<bool(QRgb)>& test);
 int luminance(QRgb pixel);
+// Strongly coloured (not white, grey or black): the main screen's top bar once it has drawn.
+bool isColourful(QRgb pixel);
 
 } // namespace qbtest
