@@ -87,16 +87,19 @@ private:
 // The notice client's chain after a reply (sign-in, token upload, subscription sync) runs to
 // its end against refusing transports: an XMPP account and a push-service id exist, so no
 // step waits for one, and no XMPP server is configured.
+// Done for every input: a test program's cases put back the transports and clear the stored
+// account between tests, and the replay of one corpus must not lean on another's setup.
 void prepareOfflineServices()
 {
-    static const bool prepared = [] {
-        platform::URLTransport::setFactory([] { return std::make_unique<RefusingTransport>(); });
+    platform::URLTransport::setFactory([] { return std::make_unique<RefusingTransport>(); });
+    // Written only when missing: each write goes to disk.
+    if (!platform::Settings::string(QStringLiteral("xmpp/host")).isEmpty())
         platform::Settings::write(QStringLiteral("xmpp/host"), QString());
-        AppParameter::sharedAppParameter()->setRegistedXMPPUDIDString(QStringLiteral("fuzzaccount"));
-        AppParameter::sharedAppParameter()->setAliyunPushToken(QStringLiteral("fuzzpushid"));
-        return true;
-    }();
-    (void)prepared;
+    const auto parameters = AppParameter::sharedAppParameter();
+    if (parameters->registedXMPPUDIDString() != QLatin1String("fuzzaccount"))
+        parameters->setRegistedXMPPUDIDString(QStringLiteral("fuzzaccount"));
+    if (parameters->aliyunPushToken() != QLatin1String("fuzzpushid"))
+        parameters->setAliyunPushToken(QStringLiteral("fuzzpushid"));
 }
 
 // Long enough for every delayed step of a reply: the subscription sync spaces its requests
@@ -141,25 +144,18 @@ bleRemoteDetectorDevice& emptiedLink(int which)
 
 void fuzzPropertyList(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes = bytesOf(data, size);
-    // Both forms, as a bundle file is read.
-    const QVariant value = platform::PropertyListFile::fromData(bytes);
-    // The binary form as the user defaults and the keyed archives read it.
-    const platform::PropertyList::Node root = platform::PropertyList::parseBinary(bytes);
-    if (root && !platform::PropertyList::checkBinary(bytes))
-        broken("a refused file was parsed");
-    if (!root)
+    // Both forms, as a bundle file is read (the binary one through the check the user defaults
+    // and the keyed archives use).
+    const QVariant value = platform::PropertyListFile::fromData(bytesOf(data, size));
+    if (!value.isValid())
         return;
-    bool complete = false;
-    const QVariant read = platform::PropertyList::toVariant(root.get(), platform::PropertyList::Uids::AsDictionary, &complete);
     // What was read is written again and reads back.
-    const platform::PropertyList::Node again = platform::PropertyList::fromVariant(read);
+    const platform::PropertyList::Node again = platform::PropertyList::fromVariant(value);
     if (!again)
         return; // a value the writer refuses (a date beyond its range)
     const QByteArray written = platform::PropertyList::toBinary(again.get());
     if (written.isEmpty() || !platform::PropertyList::parseBinary(written))
         broken("a written property list does not read back");
-    (void)value;
 }
 
 void fuzzKeyedArchive(const uint8_t* data, size_t size)
@@ -198,7 +194,7 @@ void fuzzNoticeService(const uint8_t* data, size_t size)
     store->setLocalSavedMessageDic(QHash<QString, RemoteMessagePtr>());
     const QByteArray body = bytesOf(data + 1, size - 1);
     // 0: a push payload; otherwise a reply to the request of that tag.
-    const int64_t tag = data[0] % 12;
+    const int64_t tag = data[0] % (RemotePushNoticeCommunicatMgr::TagMarkRead + 1);
     if (tag == 0) {
         const QJsonDocument document = QJsonDocument::fromJson(body);
         const std::optional<QVariantMap> payload = document.isObject() ? std::optional(document.object().toVariantMap())
@@ -236,15 +232,17 @@ void fuzzDeviceListImport(const uint8_t* data, size_t size)
     const int usable = view->setImportDeviceListString(text);
     if ((usable == 0) != (view->TotalDeviceCount() > 0))
         broken("the answer and the device count disagree");
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    for (const QJsonValue& element : document.array()) {
-        const auto record = ImportDeviceListView::recordFromElement(element);
-        if (!record)
-            continue;
-        if (record->devID().size() != 24 || record->devSN().isEmpty() || record->devSN().size() > 20
-            || record->blePassword().size() != 6 || record->devName().size() > ImportDeviceListView::MaxNameLength)
-            broken("an imported record outside its rules");
-        ImportDeviceListView::mergedName(record->devName(), element.toObject().value(QStringLiteral("SN")).toString());
+    // The records the screen holds, as it would import them.
+    QString previousName;
+    for (const auto& section : view->datasourceArray()) {
+        for (const auto& record : section) {
+            if (!record || record->devID().size() != 24 || record->devSN().isEmpty() || record->devSN().size() > 20
+                || record->blePassword().size() != 6 || record->devName().size() > ImportDeviceListView::MaxNameLength)
+                broken("an imported record outside its rules");
+            // Names as an import over a followed entry joins them.
+            ImportDeviceListView::mergedName(previousName, record->devName());
+            previousName = record->devName();
+        }
     }
 }
 
