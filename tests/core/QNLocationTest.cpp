@@ -89,14 +89,6 @@ protected:
         ASSERT_EQ(listener->take(), QStringList{QStringLiteral("t=0 auth 4")});
     }
 
-    // The geocoding retries already scheduled outlive the service: spend them, so that they do
-    // not fire on the next test's clock.
-    void TearDown() override
-    {
-        location.reset();
-        clock.advance(QNLocation::GeoRetryDelay);
-    }
-
     VirtualClock clock;
     std::shared_ptr<qbtest::FakePositionSourceHub> hub;
     std::shared_ptr<QNLocation> location;

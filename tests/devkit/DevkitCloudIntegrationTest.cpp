@@ -42,6 +42,18 @@ struct XmppEvents : XmppLoginResultListener, XmppDeviceProductInfoListener {
     QString productID;
 };
 
+// The cloud's environment for a test: its run folder, the programs as built, and no settings
+// file of the test's own (the cloud writes the one its command reads).
+QProcessEnvironment cloudEnvironment(const QTemporaryDir& run)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUELLBREEZE_CONFIG"));
+    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
+    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
+    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
+    return env;
+}
+
 // Run by the test below as the cloud's command: it sees only the settings file the cloud wrote.
 TEST(DevkitCloudChildProcess, DISABLED_AskTheStandIn)
 {
@@ -72,13 +84,8 @@ TEST(DevkitCloudIntegration, RunsTheCommandAgainstTheStandInAndStopsIt)
 {
     QTemporaryDir run;
     ASSERT_TRUE(run.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QUELLBREEZE_CONFIG"));
-    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
-    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
-    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
     QProcess cloud;
-    cloud.setProcessEnvironment(env);
+    cloud.setProcessEnvironment(cloudEnvironment(run));
     cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
                 QStringList{QStringLiteral("--"), qbtest::childTestProgram()}
                     + qbtest::childTestArguments(QStringLiteral("DevkitCloudChildProcess.DISABLED_AskTheStandIn")));
@@ -111,12 +118,8 @@ TEST(DevkitCloudIntegration, RunsTheCommandAgainstTheStandInAndStopsIt)
 TEST(DevkitCloudIntegration, CommandStatusIsPassedOn)
 {
     QTemporaryDir run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
-    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
-    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
     QProcess cloud;
-    cloud.setProcessEnvironment(env);
+    cloud.setProcessEnvironment(cloudEnvironment(run));
     cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
                 {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 7")});
     ASSERT_TRUE(cloud.waitForFinished(120000));
@@ -130,13 +133,8 @@ TEST(DevkitCloudIntegration, AServiceThatIgnoresSigtermIsKilledAndTheCloudEnds)
 {
     QTemporaryDir run;
     ASSERT_TRUE(run.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QUELLBREEZE_CONFIG"));
-    env.insert(QStringLiteral("QB_BUILD_DIR"), qbtest::buildDir());
-    env.insert(QStringLiteral("QB_DEVKIT_RUN"), run.path());
-    env.insert(QStringLiteral("QB_CLOUD_NO_BUILD"), QStringLiteral("1"));
     QProcess cloud;
-    cloud.setProcessEnvironment(env);
+    cloud.setProcessEnvironment(cloudEnvironment(run));
     cloud.start(qbtest::sourceDir() + QStringLiteral("/devkit/cloud/cloud"),
                 {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
                  QStringLiteral("kill -STOP \"$(cat \"$QB_DEVKIT_RUN/prosody/prosody.pid\")\" && exit 5")});

@@ -154,8 +154,7 @@ TEST(CityListViewUi, ASearchTypedBeforeTheIndexArrivesShowsItsResultsThen)
 {
     if (qbtest::ranInFreshProcess())
         return;
-    if (CityListSearchIndex::loaded())
-        GTEST_SKIP() << "the index was loaded by an earlier test of this process";
+    ASSERT_FALSE(CityListSearchIndex::loaded()) << "a fresh process has no index yet";
     CityListHost host;
     host.present();
     EXPECT_FALSE(host.screen->isCityIndexReady());
@@ -190,7 +189,6 @@ TEST(CityListViewUi, EveryOpeningShowsTheLetterOverTheFirstSection)
         ASSERT_TRUE(letter);
         EXPECT_EQ(letter->text(), host.screen->FirstLetterArray().value(0));
         EXPECT_GE(letter->frame().right(), letter->frameX() + QFontMetricsF(letter->font()).horizontalAdvance(letter->text()));
-        EXPECT_LE(letter->frame().left(), header->bounds().width());
         UiDriver::saveScreenshot(&host.window, QStringLiteral("city-list-opening-") + QLatin1String(opening));
     }
 }

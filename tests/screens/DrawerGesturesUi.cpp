@@ -8,6 +8,8 @@
 #include "controls/PopMenu.h"
 
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UISlider.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace platform;
 using drawertest::DrawerScene;
@@ -256,6 +259,43 @@ TEST(DrawerGesturesUi, ACellsBareContentViewKeepsTheDrawerOpenButWhatLiesOnItDoe
     drag(s, onBadge, onBadge - QPointF(100, 0), 0.15);
     UiDriver::finishAnimations();
     EXPECT_EQ(s.drawer->openSide(), DrawerSideNone);
+}
+
+// What lies on a cell's content view counts only when it shows something: a touch at a point
+// of the content view where a label with text or a picture is closes the drawer; an empty,
+// hidden or faded label, or an image view without a picture, leaves the bare row.
+TEST(DrawerGesturesUi, OnlyWhatShowsOnACellsContentViewLetsATouchThereCloseTheDrawer)
+{
+    QImage picture(10, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    struct Case {
+        const char* name;
+        std::function<UIView*()> make;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"nothing", [] { return nullptr; }, true},
+        {"a label with text", [] { auto* l = new UILabel(); l->setText(QStringLiteral("Kitchen")); return l; }, false},
+        {"an empty label", [] { return new UILabel(); }, true},
+        {"a hidden label", [] { auto* l = new UILabel(); l->setText(QStringLiteral("Kitchen")); l->setHidden(true); return l; }, true},
+        {"a faded label", [] { auto* l = new UILabel(); l->setText(QStringLiteral("Kitchen")); l->setAlpha(0); return l; }, true},
+        {"a picture", [&] { auto* i = new UIImageView(); i->setImage(UIImage(picture)); return i; }, false},
+        {"an image view without a picture", [] { return new UIImageView(); }, true},
+        {"any other view", [] { return new UIView(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UITableViewCell cell;
+        cell.setFrame(QRectF(0, 0, 300, 44));
+        UIView* content = cell.contentView();
+        if (UIView* on = c.make()) {
+            on->setFrame(QRectF(20, 0, 120, 44));
+            content->addSubview(on);
+        }
+        EXPECT_EQ(MMDrawerGestureFilter::blocksDrawerGestures(content, QPointF(60, 22)), c.blocks);
+        // Beside it the row is bare.
+        EXPECT_TRUE(MMDrawerGestureFilter::blocksDrawerGestures(content, QPointF(250, 22)));
+    }
 }
 
 TEST(DrawerGesturesUi, NothingMovesTheDrawerWhileTheShareSheetIsUp)

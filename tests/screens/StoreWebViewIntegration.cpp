@@ -72,10 +72,10 @@ struct StoreScene {
 
 TEST(StoreWebViewIntegration, TheHistoryButtonsFollowThePages)
 {
-    if (qbtest::ranInFreshProcess())
-        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
+    if (qbtest::ranInFreshProcess())
+        return;
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
     StoreScene s;
@@ -137,10 +137,10 @@ TEST(StoreWebViewChildIntegration, DISABLED_ScreenshotInTheCurrentLanguage)
 
 TEST(StoreWebViewIntegration, AStoreThatCannotBeReachedOrTrustedShowsTheFailureAlert)
 {
-    if (qbtest::ranInFreshProcess())
-        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
+    if (qbtest::ranInFreshProcess())
+        return;
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
     const QString link = stub.baseURL() + QStringLiteral("store/index.html");
@@ -177,10 +177,10 @@ TEST(StoreWebViewIntegration, AStoreThatCannotBeReachedOrTrustedShowsTheFailureA
 
 TEST(StoreWebViewIntegration, AHungLoadHidesTheSpinnerAtTenSeconds)
 {
-    if (qbtest::ranInFreshProcess())
-        return;
     if (!WKWebView::isAvailable())
         GTEST_SKIP() << "built without Qt WebEngine";
+    if (qbtest::ranInFreshProcess())
+        return;
     ApiStubFixture stub;
     ASSERT_TRUE(stub.start());
     stub.holdReplies(QStringLiteral("store/index.html"));
