@@ -189,14 +189,14 @@ TEST(RunScriptsE2E, TheCloudOfTheRunScriptKeepsTheTerminalQuietAndPutsTheWatchBe
             }
             if (watch.isEmpty() || phone.isEmpty())
                 return false;
-            return qbtest::isColourful(screen.grabScreen().pixel(phone.center().x(), phone.top() + 8));
+            return qbtest::isColourful(screen.grabScreen(QRect(phone.center().x(), phone.top() + 8, 1, 1)).pixel(0, 0));
         },
         60000);
     ASSERT_TRUE(shown) << "watch window " << watch.x() << "," << watch.y() << ", phone window " << phone.x() << "," << phone.y()
                        << "\n" << readFile(appLog).right(3000).toStdString();
     EXPECT_FALSE(watch.intersects(phone)) << "the watch's window at " << watch.x() << "," << watch.y() << " is under the phone's at "
                                           << phone.x() << "," << phone.y();
-    qbtest::RealWindowApp::saveScreenshot(screen.grabScreen().copy(0, 0, 600, 700), QStringLiteral("RunScriptsE2E-phone-and-watch"));
+    qbtest::RealWindowApp::saveScreenshot(screen.grabScreen(QRect(0, 0, 600, 700)), QStringLiteral("RunScriptsE2E-phone-and-watch"));
 
     // Stopped as scripts/run stops it (SIGTERM to the job): everything ends, in order.
     ::kill(pid_t(cloud.processId()), SIGTERM);

@@ -148,7 +148,7 @@ void RealWindowApp::selectAll()
 
 QImage RealWindowApp::grab() const
 {
-    return m_screen.grabScreen().copy(m_frame);
+    return m_screen.grabScreen(m_frame);
 }
 
 std::optional<QImage> RealWindowApp::waitForScreen(const std::function<bool(const QImage&)>& predicate, int timeoutMs) const

@@ -69,13 +69,17 @@ QSize XScreenDriver::screenSize() const
     return {DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
 }
 
-QImage XScreenDriver::grabScreen() const
+QImage XScreenDriver::grabScreen(const QRect& area) const
 {
     if (!m_display)
         return {};
-    const QSize size = screenSize();
-    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), 0, 0, unsigned(size.width()), unsigned(size.height()),
-                              AllPlanes, ZPixmap);
+    const QRect screen(QPoint(0, 0), screenSize());
+    const QRect grabbed = area.isNull() ? screen : area.intersected(screen);
+    if (grabbed.isEmpty())
+        return {};
+    const QSize size = grabbed.size();
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), grabbed.x(), grabbed.y(), unsigned(size.width()),
+                              unsigned(size.height()), AllPlanes, ZPixmap);
     if (!image)
         return {};
     QImage out(size, QImage::Format_RGB32);

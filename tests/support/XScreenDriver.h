@@ -31,8 +31,9 @@ public:
     bool isOpen() const { return m_display != nullptr; }
 
     QSize screenSize() const;
-    // The whole screen as the X server has it now.
-    QImage grabScreen() const;
+    // The screen as the X server has it now: the whole of it, or the part of it in `area`
+    // (screen pixels).
+    QImage grabScreen(const QRect& area = {}) const;
 
     // The mapped top-level windows that name their process (the _NET_WM_PID toolkits set):
     // the process and the frame (screen pixels), largest first.
