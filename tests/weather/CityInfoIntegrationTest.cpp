@@ -166,7 +166,10 @@ TEST_F(CityInfoIntegration, RefreshesEveryMinuteAndStopsAskingWhatItHas)
     ASSERT_TRUE(w->AQIDetail());
     EXPECT_EQ(w->AQIDetail()->station_code(), stations->at(1)->pointID());
     EXPECT_FALSE(w->AQIDetail()->position_name().isEmpty());
-    EXPECT_GT(w->AQIDetail()->order(), 0);
+    // The stand-in ranks the station 1 to 100, anew each hour, and the order is 100 less the
+    // rank (its reading is CityInfoTest's): 0 in the hour the station ranks last.
+    EXPECT_GE(w->AQIDetail()->order(), 0);
+    EXPECT_LE(w->AQIDetail()->order(), 99);
     EXPECT_GT(w->AQIDetail()->pm2_5(), 0);
     EXPECT_TRUE(w->AQIDetail()->time_point().contains(QLatin1Char('/'))) << w->AQIDetail()->time_point().toStdString();
     EXPECT_TRUE(w->haveMonitorAQIData());
