@@ -76,7 +76,27 @@ void QNLocation::locationManagerDidUpdateToLocation(platform::LocationManager&, 
     if (!newLocation)
         return;
     multiDelegate()->invoke(&QNLocaDidUpdateToLocationListener::QNLocaDidUpdateToLocation, newLocation, oldLocation);
+    // Every start reports the fix again; while that position's round goes on, a second round
+    // would only geocode it twice as often, and end in a restart of its own.
+    if (isGeocodingRound(*newLocation))
+        return;
+    m_roundPositions.append(*newLocation);
     GeoLocation(newLocation);
+}
+
+bool QNLocation::isGeocodingRound(const Location& location) const
+{
+    // A fix closer than the distance filter is no new position.
+    for (const Location& position : m_roundPositions) {
+        if (position.distanceFromLocation(location) < DistanceFilter)
+            return true;
+    }
+    return false;
+}
+
+void QNLocation::endGeocodingRound(const Location& location)
+{
+    m_roundPositions.removeOne(location);
 }
 
 void QNLocation::locationManagerDidFailWithError(platform::LocationManager&, const LocationError& error)
@@ -108,21 +128,26 @@ void QNLocation::geocodingFinished(const Location& location, const std::optional
         retryGeoLocation(location);
         return;
     }
-    if (!placemarks)
-        return;
-    for (const Placemark& placemark : *placemarks) {
-        const QVariantMap& address = placemark.addressDictionary;
-        if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State"))) {
-            retryGeoLocation(location);
-            return;
+    if (placemarks) {
+        for (const Placemark& placemark : *placemarks) {
+            const QVariantMap& address = placemark.addressDictionary;
+            if (!address.contains(QStringLiteral("City")) || !address.contains(QStringLiteral("State"))) {
+                retryGeoLocation(location);
+                return;
+            }
         }
     }
+    endGeocodingRound(location);
 }
 
 void QNLocation::retryGeoLocation(const Location& location)
 {
     if (m_GeoLocationRetryCount > MaxGeoRetries - 1) {
-        StartLocation();
+        endGeocodingRound(location);
+        // The restart fetches a fresh fix for updates that run; updates the user's screen has
+        // stopped stay stopped.
+        if (m_locationManager->isUpdatingLocation())
+            StartLocation();
         return;
     }
     std::weak_ptr<QNLocation> weak = weak_from_this();

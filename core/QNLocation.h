@@ -3,8 +3,10 @@
 // best accuracy), names every new position by reverse geocoding, and geocodes again until the
 // answer names both a city and a province: 2 s after an incomplete or failed answer, up to
 // five times per start; the sixth failure restarts the updates instead (which resets the
-// count), so a fresh position starts a fresh round. Listeners hear of authorisation changes,
-// new positions, every geocoding answer (incomplete ones too) and location failures.
+// count), so a fresh position starts a fresh round. One round runs per position at a time (a
+// fix reported again while its round goes on starts none), and a round that ends while the
+// updates are stopped leaves them stopped. Listeners hear of authorisation changes, new
+// positions, every geocoding answer (incomplete ones too) and location failures.
 //
 // Main thread. One shared instance for the process (sharedQNLocation); the retry timers hold
 // it weakly.
@@ -79,8 +81,9 @@ public:
 
     // Reverse-geocodes the position; nothing for none.
     void GeoLocation(const std::optional<platform::Location>& location);
-    // Geocodes the position again in 2 s, or, after five retries since the last start,
-    // restarts the updates instead. Scheduled retries outlive StopLocation.
+    // Geocodes the position again in 2 s, or, after five retries since the last start, ends
+    // its round and restarts the updates instead, unless they are stopped. Scheduled retries
+    // outlive StopLocation.
     void retryGeoLocation(const platform::Location& location);
 
     // The end of a reverse geocoding of the position (the geocoder's answer): every answer is
@@ -103,7 +106,14 @@ public:
                                          const platform::LocationError& error) override;
 
 private:
+    // Whether a round runs for the position (or one less than the distance filter from it).
+    bool isGeocodingRound(const platform::Location& location) const;
+    void endGeocodingRound(const platform::Location& location);
+
     std::shared_ptr<platform::LocationManager> m_locationManager;
     std::shared_ptr<platform::Geocoder> m_geocoder;
     int32_t m_GeoLocationRetryCount = 0;
+    // The positions whose geocoding round runs: from their report until a complete answer or
+    // the end of their retries.
+    QList<platform::Location> m_roundPositions;
 };

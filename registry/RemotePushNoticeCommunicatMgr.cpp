@@ -23,6 +23,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcNoticeService, "qb.registry.noticeservice")
 
@@ -158,28 +160,50 @@ bool idsHaveID(const QStringList& ids, const QString& id)
     return false;
 }
 
+// The followed record that is the planned one: the same record, or one with its id (ignoring
+// case); none when the user no longer follows it.
+template <class Record, class IdOf>
+Record followedRecord(const QList<Record>& records, const Record& planned, IdOf idOf)
+{
+    const QString id = idOf(*planned);
+    for (const auto& record : records) {
+        if (record && (record == planned || (!id.isNull() && isEqualIgnoreCaseToString(idOf(*record), id))))
+            return record;
+    }
+    return nullptr;
+}
+
 // Schedules, one every SyncSpacing seconds from SyncFirstDelay on, the unsubscription of each
 // id the server holds and the user does not follow, then the subscription of each followed
-// record the server does not hold.
-template <class Record, class Unbind, class Bind>
-void syncPushList(const QList<Record>& local, const QStringList& server, bool (*serverIDIsLocal)(const QString&, const QList<Record>&),
-                  bool (*localIsOnServer)(const Record&, const QStringList&), Unbind unbind, Bind bind)
+// record the server does not hold. Each step reads the followed list again when it comes due:
+// a device or city followed or dropped since has sent its own request, which a step planned
+// from the older list would undo.
+template <class Record, class IdOf, class Unbind, class Bind>
+void syncPushList(const std::function<QList<Record>()>& followed, const QStringList& server,
+                  bool (*serverIDIsLocal)(const QString&, const QList<Record>&),
+                  bool (*localIsOnServer)(const Record&, const QStringList&), IdOf idOf, Unbind unbind, Bind bind)
 {
+    const QList<Record> local = followed();
     double delay = RemotePushNoticeCommunicatMgr::SyncFirstDelay;
     for (const QString& id : server) {
         if (serverIDIsLocal(id, local))
             continue;
-        QNTimer::delayTimingSecond(delay, [unbind, id] { unbind(id); });
+        QNTimer::delayTimingSecond(delay, [followed, serverIDIsLocal, unbind, id] {
+            if (!serverIDIsLocal(id, followed()))
+                unbind(id);
+        });
         delay += RemotePushNoticeCommunicatMgr::SyncSpacing;
     }
     for (const auto& record : local) {
         if (!record || localIsOnServer(record, server))
             continue;
-        QNTimer::delayTimingSecond(delay, [bind, record] { bind(record); });
+        QNTimer::delayTimingSecond(delay, [followed, idOf, bind, record] {
+            if (const auto current = followedRecord(followed(), record, idOf))
+                bind(current);
+        });
         delay += RemotePushNoticeCommunicatMgr::SyncSpacing;
     }
 }
-
 
 } // namespace
 
@@ -332,20 +356,25 @@ void RemotePushNoticeCommunicatMgr::markReadflagForNotice(const RemoteMessagePtr
 
 void RemotePushNoticeCommunicatMgr::autoClearupDevicePushList()
 {
-    const auto user = AppUser::sharedAppUser();
-    QList<std::shared_ptr<VXDevID>> local = user->attentionCleaners();
-    local.append(user->attentionVentilations());
     const auto self = shared_from_this();
-    syncPushList(local, m_serverSavedDeviceList.value_or(QStringList()), &isDeviceIDStringInDeviceArray,
-                 &isDeviceInDeviceIDStringArray, [self](const QString& id) { self->unbindDeviceOnServerWithDeviceIDString(id); },
+    const std::function<QList<std::shared_ptr<VXDevID>>()> followed = [] {
+        const auto user = AppUser::sharedAppUser();
+        QList<std::shared_ptr<VXDevID>> devices = user->attentionCleaners();
+        devices.append(user->attentionVentilations());
+        return devices;
+    };
+    syncPushList(followed, m_serverSavedDeviceList.value_or(QStringList()), &isDeviceIDStringInDeviceArray,
+                 &isDeviceInDeviceIDStringArray, [](const VXDevID& device) { return device.devID(); },
+                 [self](const QString& id) { self->unbindDeviceOnServerWithDeviceIDString(id); },
                  [self](const std::shared_ptr<VXDevID>& device) { self->bindDeviceOnServer(device); });
 }
 
 void RemotePushNoticeCommunicatMgr::autoClearupCityPushList()
 {
     const auto self = shared_from_this();
-    syncPushList(AppUser::sharedAppUser()->attentionCityids(), m_serverSavedCityList.value_or(QStringList()),
-                 &isCityIDStringInCityArray, &isCityInCityIDStringArray,
+    const std::function<QList<CityWoeIDPtr>()> followed = [] { return AppUser::sharedAppUser()->attentionCityids(); };
+    syncPushList(followed, m_serverSavedCityList.value_or(QStringList()), &isCityIDStringInCityArray,
+                 &isCityInCityIDStringArray, [](const CityWoeID& city) { return city.VXCID(); },
                  [self](const QString& id) { self->unbindCityOnServerWithCityID(id); },
                  [self](const CityWoeIDPtr& city) { self->bindCityOnServer(city); });
 }
@@ -425,25 +454,34 @@ bool RemotePushNoticeCommunicatMgr::isSignedIn() const
 
 void RemotePushNoticeCommunicatMgr::sendSignedIn(const Request& request)
 {
-    // Other requests go side by side; a subscription request waits for the queue, so that the
-    // service sees the wishes for a device or city in the order they were made.
-    if (isSignedIn() && m_waiting.isEmpty() && !isWaitingRequestUnderWay() && request.subject.isEmpty()) {
-        send(m_PushCommuUserID, true, request);
+    if (request.subject.isEmpty()) {
+        // Lists, notices and read marks keep no order with the subscriptions: once signed in
+        // they go at once, side by side, however slow the subscription queue is.
+        if (isSignedIn())
+            send(m_PushCommuUserID, true, request);
+        else if (!m_waiting.contains(request))
+            m_waiting.append(request);
         return;
     }
-    if (!request.subject.isEmpty()) {
-        // Only the last wish for a device or city waits: follow, drop and follow again sends
-        // one subscription, not the three in any order.
-        m_waiting.removeIf([&request](const Request& waiting) { return waiting.subject == request.subject; });
-        m_waiting.append(request);
-    } else if (!m_waiting.contains(request)) {
-        m_waiting.append(request);
-    }
+    // Only the last wish for a device or city waits: follow, drop and follow again sends one
+    // subscription, not the three in any order.
+    m_waiting.removeIf([&request](const Request& waiting) { return waiting.subject == request.subject; });
+    m_waiting.append(request);
     flushWaiting();
 }
 
 void RemotePushNoticeCommunicatMgr::flushWaiting()
 {
+    if (!isSignedIn())
+        return;
+    // What waited only for the sign-in goes now; the subscriptions stay in their queue.
+    const QList<Request> waiting = std::exchange(m_waiting, {});
+    for (const Request& request : waiting) {
+        if (request.subject.isEmpty())
+            send(m_PushCommuUserID, true, request);
+        else
+            m_waiting.append(request);
+    }
     while (isSignedIn() && !m_waiting.isEmpty() && !isWaitingRequestUnderWay()) {
         // Held before it starts: a connection may end inside its start.
         m_waitingInFlight = makeConnection(m_PushCommuUserID, true, m_waiting.takeFirst());

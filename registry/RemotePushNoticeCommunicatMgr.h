@@ -9,13 +9,14 @@
 // Every request is a POST with its parameters in the query string, each name and value
 // percent-encoded on its own ("friendlyName" is the user's own text). Requests other than
 // sign-up and sign-in need the account's id and session token: those asked for before the
-// sign-in has succeeded wait, and go out once it has, one after the other in the order they
-// were asked for, each when the one before has ended; none is ever sent without id and token.
-// Of the subscription requests for one device or city only the last waits (the user's last
-// wish: a follow, drop and follow again leaves one subscription); any other request equal to
-// one already waiting is not queued twice. While requests wait, new ones queue behind them,
-// and a subscription request always queues (it goes at once when nothing is waiting or under
-// way), so that the service sees the wishes for a device or city in the order they were made.
+// sign-in has succeeded wait, and go out once it has; none is ever sent without id and token.
+// Subscription requests go through one queue, one after the other in the order they were
+// asked for, each when the one before has ended (it goes at once when nothing is waiting or
+// under way), so that the service sees the wishes for a device or city in the order they were
+// made; of those for one device or city only the last waits (the user's last wish: a follow,
+// drop and follow again leaves one subscription). Other requests never wait for that queue:
+// signed in, they go at once; one equal to a request already waiting for the sign-in is not
+// queued twice.
 //
 // One process-wide instance; main thread. Broadcasts downloadNewNoticeFinished.
 
@@ -96,7 +97,8 @@ public:
     void unbindCityOnServerWithCityID(const QString& cityID);
     void markReadflagForNotice(const RemoteMessagePtr& notice);
     // Brings the service's subscription lists in line with the followed lists: removals
-    // first, then additions, one request every 3 s, the first 1 s from now.
+    // first, then additions, one request every 3 s, the first 1 s from now. Each step is sent
+    // only when the followed lists still call for it at that moment.
     void autoClearupDevicePushList();
     void autoClearupCityPushList();
     void registerApplePushNotification();
@@ -114,7 +116,7 @@ public:
     void setPushCommuServerToken(const QString& v) { m_PushCommuServerToken = v; }
     const std::optional<QStringList>& serverSavedDeviceList() const { return m_serverSavedDeviceList; }
     const std::optional<QStringList>& serverSavedCityList() const { return m_serverSavedCityList; }
-    // Requests waiting for the sign-in (tests).
+    // Requests waiting for the sign-in or for the subscription queue (tests).
     int pendingRequestCount() const { return static_cast<int>(m_waiting.size()); }
 
     static bool isDeviceIDStringInDeviceArray(const QString& deviceID, const QList<std::shared_ptr<VXDevID>>& devices);
@@ -148,8 +150,9 @@ private:
     void send(const QString& account, bool withToken, const Request& request);
     // The request's connection, not started yet; none when no request could be built.
     platform::URLConnectionPtr makeConnection(const QString& account, bool withToken, const Request& request);
-    // Sends the waiting requests one at a time: the first when signed in and none of the
-    // queue is under way, each next one when the one before has ended (connectionEnded).
+    // Once signed in: sends what waited only for the sign-in, and the queued subscription
+    // requests one at a time, the first when none is under way, each next one when the one
+    // before has ended (connectionEnded).
     void flushWaiting();
     // Whether the queue's last request is still loading.
     bool isWaitingRequestUnderWay();

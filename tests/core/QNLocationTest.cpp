@@ -159,6 +159,45 @@ TEST_F(QNLocationTest, PositionAtSeaRetriesEveryTwoSecondsAndRestartsAfterTheSix
     EXPECT_EQ(hub->starts, 3) << "and the next restart after the sixth failure of that round";
 }
 
+// Each search starts the updates, and each start reports the fix again. At a position no
+// answer names, however many searches started at once: one round of geocoding at a time with
+// its restart while the updates run, and after a stop only the retries already due, with the
+// updates left stopped.
+TEST_F(QNLocationTest, SearchesAtSeaRunOneRoundAtATimeAndAStopLeavesTheUpdatesStopped)
+{
+    const auto answers = [](const QStringList& events) {
+        return events.filter(QStringLiteral(" geo ")).size();
+    };
+    for (const int searches : {1, 2, 4}) {
+        SCOPED_TRACE(searches);
+        location.reset();
+        hub.reset();
+        hub = qbtest::FakePositionSourceHub::install();
+        hub->setPosition(30.0, 125.0); // East China Sea, 257 km from the nearest county
+        listener = std::make_shared<Listener>();
+        create();
+        for (int i = 0; i < searches; ++i)
+            ASSERT_EQ(location->StartLocation(), 0);
+        EXPECT_EQ(answers(listener->take()), 1);
+
+        // While the updates run: six answers and one restart every 10 s, as for one search.
+        clock.advance(100);
+        EXPECT_EQ(answers(listener->take()), 60);
+        EXPECT_EQ(hub->starts - searches, 10) << "restarts";
+
+        // The round under way keeps its retries; its end restarts nothing.
+        location->StopLocation();
+        const int startsBeforeStop = hub->starts;
+        clock.advance(100);
+        EXPECT_EQ(answers(listener->take()), 5);
+        clock.advance(100);
+        EXPECT_EQ(answers(listener->take()), 0);
+        EXPECT_EQ(hub->starts, startsBeforeStop);
+        EXPECT_EQ(hub->runningSources(), 0);
+        EXPECT_FALSE(location->locationManager()->isUpdatingLocation());
+    }
+}
+
 TEST_F(QNLocationTest, AnswerWithACityButNoProvinceIsHeardAndGeocodedAgainTwoSecondsLater)
 {
     create();

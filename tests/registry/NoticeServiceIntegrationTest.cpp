@@ -45,10 +45,11 @@ const QString kCityX = QStringLiteral("101010100");
 const QString kCityY = QStringLiteral("101020100");
 const QDateTime kStart(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
 
-// Waits (real time) until nothing is in flight and every reply has been handled.
-void settleNetwork()
+// Waits (real time) until nothing but the `held` requests the stand-in never answers is in
+// flight, and every reply has been handled.
+void settleNetwork(int held = 0)
 {
-    qbtest::waitUntil([] { return platform::URLConnection::activeCount() == 0; }, 15000);
+    qbtest::waitUntil([held] { return platform::URLConnection::activeCount() <= held; }, 15000);
     qbtest::settle();
 }
 
@@ -64,15 +65,42 @@ QStringList userRequests(const ApiStubFixture& stub)
 
 // Moves the clock to just before `seconds` from now and checks that nothing new went out, then
 // to the moment itself, and returns what went out then.
-QStringList sentAt(VirtualClock& clock, const ApiStubFixture& stub, double seconds)
+QStringList sentAt(VirtualClock& clock, const ApiStubFixture& stub, double seconds, int held = 0)
 {
     const QStringList before = userRequests(stub);
     clock.advance(seconds - 0.05);
-    settleNetwork();
+    settleNetwork(held);
     EXPECT_EQ(userRequests(stub), before) << "early, " << seconds << " s";
     clock.advance(0.05);
-    settleNetwork();
+    settleNetwork(held);
     return userRequests(stub).mid(before.size());
+}
+
+// Signs the client in (the account is new: sign-in, sign-up, sign-in 2 s later), with `held`
+// requests the stand-in never answers under way.
+void signIn(VirtualClock& clock, const ApiStubFixture& stub, int held = 0)
+{
+    XMPPUDIDStore::SaveUDIDForXMPP(kAccount);
+    AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    client->autoLoginRemoteAlertServer();
+    settleNetwork();
+    ASSERT_EQ(userRequests(stub), (QStringList{"sign_in", "sign_up"}));
+    clock.advance(2.0);
+    // Signed in, the requests that waited for it are under way.
+    ASSERT_TRUE(qbtest::waitUntil([&] { return client->isConnected(); }, 15000));
+    settleNetwork(held);
+}
+
+// The subscription requests for the device in the order the service saw them.
+QStringList requestsForDevice(const ApiStubFixture& stub, const QString& deviceID)
+{
+    QStringList list;
+    for (const LoggedRequest& r : stub.requests())
+        if ((r.path == QLatin1String("user/subscribe_device") || r.path == QLatin1String("user/un_subscribe_device"))
+            && r.param("deviceID").compare(deviceID, Qt::CaseInsensitive) == 0)
+            list << r.path.mid(5);
+    return list;
 }
 
 struct NoticeListener : RemotePushNoticeCommunicatMgrDelegate {
@@ -245,6 +273,118 @@ TEST(NoticeServiceIntegration, OnlyTheLastWishForEachDeviceOrCityWaitsAndTheWait
     clock.advance(10.0);
     settleNetwork();
     EXPECT_EQ(userRequests(stub).mid(synced), QStringList()) << "nothing to subscribe or unsubscribe";
+}
+
+// The user follows or drops device A just after the service's device list has arrived, when
+// the sync planned from that list (and the user's list of that moment) is still to come; with
+// the subscription queue idle, or busy with a subscription the service is slow to answer.
+namespace {
+
+struct LateChange {
+    const char* name;
+    bool serviceListsA;   // in the service's device list
+    bool followedAtFirst; // in the user's list when the sync is planned
+    bool queueBusy;
+};
+
+void PrintTo(const LateChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+class NoticeSubscriptionSyncIntegration : public ::testing::TestWithParam<LateChange> {};
+
+TEST_P(NoticeSubscriptionSyncIntegration, TheServiceEndsWithTheUsersLastWishForTheDevice)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    const LateChange c = GetParam();
+    VirtualClock clock(kStart);
+    ApiStubFixture stub;
+    ASSERT_TRUE(stub.start());
+    platform::Settings::write(QStringLiteral("xmpp/host"), QString());
+    stub.setReply(QStringLiteral("user/get_subscribed_device"), {}, 200,
+                  QJsonObject{{"code", 200}, {"data", c.serviceListsA ? QJsonArray{kPurifierA} : QJsonArray{}}});
+    if (c.followedAtFirst)
+        UserDefaults::standard().setObject(QVariantList{KeyedArchiver::archivedDataWithRootObject(identity(kPurifierA, kPurifierSNA))},
+                                           QString::fromLatin1(AppUser::UserDeviceDefault));
+    const auto user = AppUser::sharedAppUser();
+    signIn(clock, stub);
+    EXPECT_EQ(sentAt(clock, stub, 2.0), (QStringList{"push_token", "get_notice"}));
+    EXPECT_EQ(sentAt(clock, stub, 1.0), QStringList{"get_subscribed_device"});
+    // The device sync is planned now; its first step is due 1 s later.
+    EXPECT_EQ(sentAt(clock, stub, 0.2), QStringList{"get_subscribed_city"});
+    const int held = c.queueBusy ? 1 : 0;
+    if (c.queueBusy) {
+        stub.holdReplies(QStringLiteral("user/subscribe_city"));
+        user->addAttentionCityID(city(110000, kCityX));
+        ASSERT_TRUE(stub.waitForRequests(QStringLiteral("user/subscribe_city"), 1));
+        settleNetwork(held);
+    }
+
+    if (c.followedAtFirst)
+        user->removeAttentionCleanerID(kPurifierA, kPurifierSNA);
+    else
+        user->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA));
+    settleNetwork(held);
+    const bool followed = !c.followedAtFirst;
+    EXPECT_EQ(requestsForDevice(stub, kPurifierA).size(), c.queueBusy ? 0 : 1) << "the user's wish goes at once when nothing waits";
+
+    // The step planned for A comes due; then the slow subscription gives up (15 s) and the
+    // queue goes on.
+    clock.advance(1.0);
+    settleNetwork(held);
+    stub.clearReplies();
+    clock.advance(15.0);
+    settleNetwork();
+    clock.advance(10.0);
+    settleNetwork();
+    const QStringList forA = requestsForDevice(stub, kPurifierA);
+    ASSERT_FALSE(forA.isEmpty());
+    EXPECT_EQ(forA.constLast(), followed ? QStringLiteral("subscribe_device") : QStringLiteral("un_subscribe_device"))
+        << forA.join(' ').toStdString();
+    EXPECT_EQ(RemotePushNoticeCommunicatMgr::isDeviceIDStringInDeviceArray(kPurifierA, user->attentionCleaners()), followed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoticeSubscriptionSyncIntegration,
+                         ::testing::Values(LateChange{"FollowWithTheQueueIdle", true, false, false},
+                                           LateChange{"FollowWithTheQueueBusy", true, false, true},
+                                           LateChange{"DropWithTheQueueIdle", false, true, false},
+                                           LateChange{"DropWithTheQueueBusy", false, true, true}),
+                         [](const ::testing::TestParamInfo<LateChange>& info) { return std::string(info.param.name); });
+
+// A subscription the service is slow to answer holds up only the subscriptions behind it:
+// the notice list of the sign-in chain goes at its time and arrives while it still hangs.
+TEST(NoticeServiceIntegration, TheNoticeListDoesNotWaitForASlowSubscription)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    VirtualClock clock(kStart);
+    ApiStubFixture stub;
+    ASSERT_TRUE(stub.start());
+    platform::Settings::write(QStringLiteral("xmpp/host"), QString());
+    stub.holdReplies(QStringLiteral("user/subscribe_device"));
+    stub.addNotice(kAccount, noticeJson(5, kStart.addSecs(-3600), 0, 1, kPurifierA));
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    const auto listener = std::make_shared<NoticeListener>();
+    subscribe(client, listener);
+    AppUser::sharedAppUser()->addAttentionCleanerID(identity(kPurifierA, kPurifierSNA));
+
+    // The followed device's subscription waited for the sign-in and now hangs.
+    signIn(clock, stub, 1);
+    ASSERT_TRUE(stub.waitForRequests(QStringLiteral("user/subscribe_device"), 1));
+    EXPECT_EQ(userRequests(stub).constLast(), QStringLiteral("subscribe_device"));
+    EXPECT_EQ(sentAt(clock, stub, 2.0, 1), (QStringList{"push_token", "get_notice"}));
+    EXPECT_EQ(listener->lists, QList<qsizetype>{1});
+    EXPECT_EQ(platform::URLConnection::activeCount(), 1) << "the subscription is still under way";
+
+    // So does the list the main screen asks for every minute.
+    client->downloadNoticeList();
+    settleNetwork(1);
+    EXPECT_EQ(userRequests(stub).constLast(), QStringLiteral("get_notice"));
+    EXPECT_EQ(listener->lists, (QList<qsizetype>{1, 1}));
 }
 
 // One launch of the application for the restart test, run as a child process; its clock
