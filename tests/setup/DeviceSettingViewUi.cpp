@@ -2,7 +2,8 @@
 // servers: the hidden serial-line taps, the poll's first ticks, the Wi-Fi line texts, the
 // password answers and the password prompt, the lookup errors of the setting buttons, the
 // input rules, rename, unbind while logged out (kept for the next login), the ventilation
-// screen's own delegate, and the location search 2 s after opening.
+// screen's own delegate, the location search 2 s after opening, and the setting lines' colour
+// after a click whose press and release come in one pass.
 #include "tests/setup/SettingsScreenScene.h"
 
 #include "setup/VXWifiSettingViewController.h"
