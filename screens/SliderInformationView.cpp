@@ -199,8 +199,9 @@ void SliderInformationView::setupVentilationArea(UIView* root)
     m_VentTopLeftLocalCityAQILabel = c.outdoor;
 
     m_VentAQIDetailButton = makeIconButton(area, QRectF(w - 50, 8, 40, 40), QStringLiteral("MainPage_AQIDetailButton.png"));
-    m_VentAQIDetailButton->addTarget([this](UIControl* s) { OnVentilationAQIDetailButtonClicked(s); },
-                                     UIControlEventTouchUpInside, this);
+    // The unit's history, as the main area's button opens a purifier's: the ventilation
+    // area's own detail action does nothing.
+    m_VentAQIDetailButton->addTarget([this](UIControl* s) { OnAQIDetailButtonClicked(s); }, UIControlEventTouchUpInside, this);
     m_VentilationInfoViewStoreButton = makeIconButton(area, QRectF(w - 94, 8, 40, 40), QStringLiteral("MainPage_StoreButton.png"));
     m_VentilationInfoViewStoreButton->addTarget([this](UIControl* s) { OnVXStoreBtnClicked(s); }, UIControlEventTouchUpInside, this);
 

@@ -601,6 +601,9 @@ void DeviceSettingView::OnWifiSettingButtonClicked(UIControl*)
 {
     settingButtonPressed(PasswordForWifi);
     setLineColour(m_ssidLabel, kLineColour, false);
+    // Once more behind the press's queued blue: a press and release handled in one pass (a
+    // quick click) would otherwise leave the line blue.
+    setLineColour(m_ssidLabel, kLineColour, true);
 }
 
 void DeviceSettingView::OnBLESettingButtonClicked(UIControl*)

@@ -22,7 +22,7 @@ void SetupActivityOverlay::displayActivityViewWithText(const QString& text, bool
     labelText1 = text;
     labelText2.clear();
     labelWidth = width;
-    performAfterDelay(delay, [this] { displayActivityView(); });
+    m_pendingDisplay = schedule(delay, [this] { displayActivityView(); });
 }
 
 void SetupActivityOverlay::displayActivityView()
@@ -44,6 +44,22 @@ void SetupActivityOverlay::changeActivityViewWithText(const QString& text)
         m_overlay->setText(text);
 }
 
+void SetupActivityOverlay::showActivityViewWithTextNow(const QString& text)
+{
+    if (m_overlay) {
+        m_overlay->setText(text);
+        return;
+    }
+    const auto pending = m_pendingDisplay.lock();
+    if (!pending || !m_performs.contains(pending))
+        return;
+    m_performs.removeAll(pending);
+    pending->invalidate();
+    m_pendingDisplay.reset();
+    labelText1 = text;
+    displayActivityView();
+}
+
 void SetupActivityOverlay::removeActivityView()
 {
     if (m_overlay)
@@ -54,6 +70,11 @@ void SetupActivityOverlay::removeActivityView()
 
 void SetupActivityOverlay::performAfterDelay(double seconds, std::function<void()> block)
 {
+    schedule(seconds, std::move(block));
+}
+
+RunLoopTimerPtr SetupActivityOverlay::schedule(double seconds, std::function<void()> block)
+{
     // The timer is found again by its address to drop it from the list once it has run.
     auto holder = std::make_shared<std::weak_ptr<RunLoopTimer>>();
     auto timer = RunLoopTimer::schedule(seconds, false, [this, holder, block = std::move(block)] {
@@ -63,6 +84,7 @@ void SetupActivityOverlay::performAfterDelay(double seconds, std::function<void(
     });
     *holder = timer;
     m_performs.append(timer);
+    return timer;
 }
 
 void SetupActivityOverlay::cancelDelayedPerforms()

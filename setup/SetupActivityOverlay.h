@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class SetupActivityOverlay {
 public:
@@ -42,6 +43,11 @@ public:
     void displayActivityView();
     // The overlay that is up takes the text; nothing when none is up.
     void changeActivityViewWithText(const QString& text);
+    // As changeActivityViewWithText, and an overlay that is requested but still waits for its
+    // delay comes up now with the text instead of later with its own: news that arrives before
+    // the overlay meant to carry it is shown all the same, from now on. Nothing when none is
+    // up or requested.
+    void showActivityViewWithTextNow(const QString& text);
     // Takes this screen's overlay down (fading when it is a bezel) and cancels every delayed
     // perform of the screen.
     void removeActivityView();
@@ -57,7 +63,11 @@ public:
     QString overlayText() const;
 
 private:
+    platform::RunLoopTimerPtr schedule(double seconds, std::function<void()> block);
+
     platform::UIViewController* m_screen;
     QPointer<platform::UIActivityOverlayView> m_overlay;
     QList<platform::RunLoopTimerPtr> m_performs;
+    // The delayed show last requested, while it waits.
+    std::weak_ptr<platform::RunLoopTimer> m_pendingDisplay;
 };

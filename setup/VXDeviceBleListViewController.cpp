@@ -398,17 +398,19 @@ void VXDeviceBleListViewController::bleRemoteDeviceProtocolPasword(const QString
     m_isWaitingBLEPassworResult = false;
     stopRegistProcessTimeroutTimerAndKeepRegistRunning(true);
     const bool typed = m_isUserInputBLEPassword && password == userInputBLEPasswordString;
+    // The result of a typed password is shown from now, also when the device answered before
+    // the checking overlay's delay was over.
     if (result == 0 || result == 2) {
         if (typed) {
             m_isUserInputBLEPassword = false;
-            m_activity.changeActivityViewWithText(text("BLEDeviceListView_HasPwCheckPwOK"));
+            m_activity.showActivityViewWithTextNow(text("BLEDeviceListView_HasPwCheckPwOK"));
         }
         UpdateLocalBLEConnectPassword(password);
         m_activity.performAfterDelay(kProductInfoDelay, [this] { QueryDeviceProductInfoFromBleRemotePurifyDevice(m_selected); });
     } else if (result == 1) {
         if (typed) {
             m_isUserInputBLEPassword = false;
-            m_activity.changeActivityViewWithText(text("BLEDeviceListView_HasPwCheckPwFaild"));
+            m_activity.showActivityViewWithTextNow(text("BLEDeviceListView_HasPwCheckPwFaild"));
             m_activity.performAfterDelay(kWrongPasswordShowSeconds, [this] {
                 removeRefreshActivityView();
                 passwordViewFadeIn();

@@ -1,5 +1,6 @@
 // The buttons of the main screen's pages and the detector pad: the monitoring-point list and
-// choice, buttons that do nothing without their model, the AQI history, the camera dust views
+// choice, buttons that do nothing without their model, the AQI history (also from the chart
+// button of a purifier's and a ventilation unit's page), the camera dust views
 // behind the curtain, the landscape comparison, the store page, and the detector connect toggle with its
 // delayed attempt; pictures in Chinese and English.
 #include "tests/screens/MainScreenMenuTestSupport.h"
@@ -286,6 +287,57 @@ TEST(MainScreenPageButtonsUi, HistoryComparisonAndStoreOfADevicePage)
     s.settle();
     UiDriver::finishAnimations();
     EXPECT_TRUE(std::dynamic_pointer_cast<VextoraStoreWebView>(s.screen->presentedViewController()));
+}
+
+// The chart button at the top right of a device page, tapped where the page shows it: the
+// device's own history comes up and asks the server for that device's values, on a
+// ventilation unit's page as on a purifier's.
+TEST(MainScreenPageButtonsUi, TheChartButtonOfADevicePageOpensThatDevicesHistory)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    PagesScene s;
+    followPurifier();
+    followUnit();
+    s.show();
+    reportRunning(s.purifier(), 0, 40);
+    reportRunning(s.unit(), 0, 40);
+    s.refresh();
+
+    struct Case {
+        const char* name;
+        PlaceOrderBlock block;
+        UIButton* (SliderInformationView::*button)() const;
+        QString device;
+    };
+    const Case cases[] = {
+        {"ventilation unit", PlaceOrderBlockVentilation, &SliderInformationView::VentAQIDetailButton, kUnit},
+        {"purifier", PlaceOrderBlockPurifier, &SliderInformationView::AQIDetailButton, kPurifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.showPage(c.block);
+        UIButton* button = (s.page()->*c.button)();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(UiDriver::isEffectivelyVisible(button));
+        s.transport->clearRequests();
+        UiDriver::tap(button);
+        s.settle();
+        UiDriver::finishAnimations();
+        const auto history = std::dynamic_pointer_cast<AQIDetailView>(s.screen->presentedViewController());
+        ASSERT_TRUE(history) << "the chart button opened nothing";
+        const bool unit = c.block == PlaceOrderBlockVentilation;
+        EXPECT_EQ(history->Ventilation(), unit ? s.unit() : nullptr);
+        EXPECT_EQ(history->Cleaner(), unit ? nullptr : s.purifier());
+        int asked = 0;
+        for (const auto& request : s.transport->requests(QStringLiteral("quellbreeze/get_chart_values")))
+            asked += request.param(QStringLiteral("productID")) == c.device ? 1 : 0;
+        EXPECT_GE(asked, 1) << "no request for the device's values";
+        s.screen->AQIViewBack();
+        s.settle();
+        UiDriver::finishAnimations();
+        ASSERT_EQ(s.screen->presentedViewController(), nullptr);
+    }
 }
 
 TEST(MainScreenPageButtonsUi, CameraDustViewsOpenAndCloseBehindTheCurtain)

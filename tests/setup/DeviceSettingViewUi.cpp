@@ -2,7 +2,8 @@
 // servers: the hidden serial-line taps, the poll's first ticks, the Wi-Fi line texts, the
 // password answers and the password prompt, the lookup errors of the setting buttons, the
 // input rules, rename, unbind while logged out (kept for the next login), the ventilation
-// screen's own delegate, and the location search 2 s after opening.
+// screen's own delegate, the location search 2 s after opening, and the setting lines' colour
+// after a click whose press and release come in one pass.
 #include "tests/setup/SettingsScreenScene.h"
 
 #include "setup/VXWifiSettingViewController.h"
@@ -568,4 +569,74 @@ TEST(DeviceSettingViewUi, TheWifiButtonOpensProvisioningAndTheScreenTakesTheLink
     EXPECT_TRUE(s.screen->pauseQueryNetworkState());
     s.clock.advance(DeviceSettingView::WifiLineLockSeconds);
     EXPECT_FALSE(s.screen->pauseQueryNetworkState());
+}
+
+// A click whose press and release arrive in one pass (a quick mouse click or tap): the setting
+// lines are grey after it, with the screen it opened up and once that screen is gone, on both
+// settings screens; a press held longer still shows the touched blue while it lasts.
+TEST(DeviceSettingViewUi, AnInstantClickLeavesTheSettingLinesGrey)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    const QString grey = QColor(60, 60, 60).name();
+    const QString touched = QColor(39, 165, 249).name();
+    {
+        SCOPED_TRACE("purifier");
+        Scene s;
+        ASSERT_TRUE(linkAfterTheFirstPoll(s));
+        UiDriver::click(s.screen->WifiSettingButton());
+        s.settle();
+        UiDriver::finishAnimations();
+        const auto wifi = std::dynamic_pointer_cast<VXWifiSettingViewController>(s.screen->presentedViewController());
+        ASSERT_TRUE(wifi);
+        EXPECT_EQ(s.screen->SSIDLabel()->textColor().name(), grey);
+        wifi->OnGobackButtonClicked(nullptr);
+        s.settle();
+        UiDriver::finishAnimations();
+        ASSERT_FALSE(s.screen->presentedViewController());
+        EXPECT_EQ(s.screen->SSIDLabel()->textColor().name(), grey);
+
+        UiDriver::click(s.screen->BLESettingButton());
+        s.settle();
+        UiDriver::finishAnimations();
+        ASSERT_TRUE(s.screen->bleSettingView());
+        EXPECT_EQ(s.screen->BLESetLabel()->textColor().name(), grey);
+        s.screen->BLESettingViewWillBack();
+        s.settle();
+        UiDriver::finishAnimations();
+
+        UiDriver::press(s.screen->WifiSettingButton());
+        s.settle();
+        EXPECT_EQ(s.screen->SSIDLabel()->textColor().name(), touched);
+        UiDriver::release(s.screen->WifiSettingButton(), QPointF(-40, -40)); // dragged off: cancelled
+        s.settle();
+        EXPECT_EQ(s.screen->SSIDLabel()->textColor().name(), grey);
+    }
+    {
+        SCOPED_TRACE("ventilation unit");
+        VirtualClock clock;
+        auto http = qbtest::FakeUrlTransport::install();
+        auto hub = FakeBleRadioHub::install();
+        auto positions = qbtest::FakePositionSourceHub::install();
+        Settings::write(QStringLiteral("xmpp/host"), QString());
+        AppUser::sharedAppUser()->addAttentionVentilationID(identity(kUnitID, kUnitSN, QStringLiteral("Hall")));
+        const auto unit = AppCoreData::sharedAppCoreData()->allVentilations().value(kUnitID);
+        ASSERT_TRUE(unit);
+        auto screen = std::make_shared<VentilationDeviceSettingView>();
+        screen->setVentilationer(unit);
+        Window window;
+        window.present(screen);
+        clock.advance(0);
+        qbtest::settle();
+        for (UIButton* button : {screen->WifiSettingButton(), screen->BLESettingButton()}) {
+            UiDriver::click(button);
+            clock.advance(0);
+            qbtest::settle();
+            EXPECT_EQ(screen->SSIDLabel()->textColor().name(), grey);
+            EXPECT_EQ(screen->BLESetLabel()->textColor().name(), grey);
+            if (screen->lastAlert())
+                screen->lastAlert()->closeAlertViewAnimated(false);
+            UiDriver::finishAnimations();
+        }
+    }
 }

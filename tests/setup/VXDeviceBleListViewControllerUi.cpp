@@ -1,8 +1,9 @@
 // The nearby-device list with the central registry's Bluetooth central on the fake radio and
 // the devkit's simulated devices in process, on the virtual clock: rows by kind and the
 // followed look, a tap through the refused password, the typed one and the product
-// information to the hand-over, the 6 s steps with their one retry per opening, a late answer
-// after the time-out alert, and the sequence ended by a touch outside the panel.
+// information to the hand-over, answers that come before the checking overlay, the 6 s steps
+// with their one retry per opening, a late answer after the time-out alert, and the sequence
+// ended by a touch outside the panel.
 
 #include "tests/setup/SetupTestSupport.h"
 #include "tests/support/ChildTest.h"
@@ -208,6 +209,61 @@ TEST(VXDeviceBleListViewControllerUi, ARefusedPasswordIsAskedForAndTheLinkHanded
     s.advance(1.1);
     EXPECT_TRUE(overlayText().isEmpty());
     EXPECT_FALSE(s.stage.alert());
+}
+
+// A device that answers a typed password at once, before the checking overlay's 0.4 s are
+// over: the answer is on screen all the same, from when it came and for its time (a wrong
+// password 1.5 s, then the panel again; a right one until the product information is asked
+// for 1 s later), and the checking text never comes after it.
+TEST(VXDeviceBleListViewControllerUi, AnAnswerBeforeTheCheckingOverlayIsShownForItsTime)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    ListScene s;
+    s.open(VXDeviceBleListViewController::kKindVentilation);
+    ASSERT_EQ(s.rows(), QStringList{QStringLiteral("FAS@") + kUnitSerial});
+    s.tapRow(0);
+    s.advance(1.6);
+    UiDriver::finishAnimations();
+    ASSERT_TRUE(s.panelShown()) << "the unit refuses the default password";
+
+    constexpr double kStep = 0.05;
+    struct Case {
+        const char* password;
+        QString result;
+        double seconds;
+        QString after;
+    };
+    const Case cases[] = {
+        {"111111", QStringLiteral("Wrong password"), 1.5, QString()},
+        {"482915", QStringLiteral("Password accepted"), 1.0, QStringLiteral("Reading the device information…")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        s.typePassword(QString::fromLatin1(c.password));
+        UiDriver::tap(s.screen->BLEPasswordConfirmButton());
+        // What the overlay shows, every 50 ms from the tap on.
+        QStringList seen;
+        for (int step = 0; step < 60; ++step) {
+            s.advance(kStep);
+            seen << overlayText();
+        }
+        const QString timeline = seen.join(QStringLiteral(" | "));
+        const qsizetype first = seen.indexOf(c.result);
+        ASSERT_GE(first, 0) << timeline.toStdString();
+        EXPECT_LT(first * kStep, 0.4) << "the answer came at once; " << timeline.toStdString();
+        qsizetype last = first;
+        while (last + 1 < seen.size() && seen[last + 1] == c.result)
+            ++last;
+        EXPECT_NEAR((last - first + 1) * kStep, c.seconds, kStep + 0.001) << timeline.toStdString();
+        ASSERT_LT(last + 1, seen.size());
+        EXPECT_EQ(seen[last + 1], c.after) << timeline.toStdString();
+        EXPECT_FALSE(seen.mid(first).contains(QStringLiteral("Checking the password…"))) << timeline.toStdString();
+        UiDriver::finishAnimations();
+    }
+    EXPECT_EQ(s.unit.payloadsOf(kConfirmPassword).size(), 3); // default, wrong, right
+    ASSERT_EQ(s.delegate->selected.size(), 1);
+    EXPECT_EQ(s.delegate->selected.first()->remoteVirtualDev()->DeviceID()->devID(), kUnitID);
 }
 
 TEST(VXDeviceBleListViewControllerUi, ProductInformationGetsOneRetryPerOpeningAndALateAnswerStillCounts)

@@ -55,6 +55,8 @@ public:
     qint64 pid() const;
     QString output();
     QString home() const { return m_dir.filePath(QStringLiteral("home")); }
+    // The API stand-in the program talks to, with its request log.
+    const ApiStubFixture& api() const { return m_cloud.stub; }
 
     // ---- the window ------------------------------------------------------------------------------
     // The phone's logical size in points and the window's frame on the screen in pixels.

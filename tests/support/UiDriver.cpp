@@ -25,7 +25,7 @@ QPointF rootPoint(UIView* view, const QPointF& point)
 }
 } // namespace
 
-void UiDriver::send(UIView* view, int type, const QPointF& point)
+void UiDriver::send(UIView* view, int type, const QPointF& point, bool settleAfter)
 {
     UIView* root = view->rootView();
     const QPointF inRoot = rootPoint(view, point) - root->presentationBoundsOrigin();
@@ -47,7 +47,8 @@ void UiDriver::send(UIView* view, int type, const QPointF& point)
     QApplication::sendEvent(target, &event);
     if (type == QEvent::MouseButtonRelease)
         g_grabber = nullptr;
-    settle();
+    if (settleAfter)
+        settle();
 }
 
 void UiDriver::press(UIView* view, std::optional<QPointF> point)
@@ -74,6 +75,16 @@ void UiDriver::tap(UIView* view, std::optional<QPointF> point)
     press(root, inRoot);
     if (root)
         release(root, inRoot);
+}
+
+void UiDriver::click(UIView* view, std::optional<QPointF> point)
+{
+    const QPointF p = point.value_or(view->bounds().center());
+    QPointer<UIView> root = view->rootView();
+    const QPointF inRoot = rootPoint(view, p);
+    send(root, QEvent::MouseButtonPress, inRoot, false);
+    if (root)
+        send(root, QEvent::MouseButtonRelease, inRoot);
 }
 
 void UiDriver::drag(UIView* view, const QPointF& from, const QPointF& to, int steps, double seconds, bool hold)

@@ -28,6 +28,9 @@ public:
     static void press(platform::UIView* view, std::optional<QPointF> point = std::nullopt);
     static void move(platform::UIView* view, const QPointF& point);
     static void release(platform::UIView* view, std::optional<QPointF> point = std::nullopt);
+    // Press and release in one pass of the event loop, as the window system can hand over a
+    // quick mouse click or tap: what the press queues runs after the release.
+    static void click(platform::UIView* view, std::optional<QPointF> point = std::nullopt);
     // A press at `from`, `steps` moves to `to` over `seconds` (the virtual clock advances
     // between moves when one is installed), and a release unless `hold`.
     static void drag(platform::UIView* view, const QPointF& from, const QPointF& to, int steps = 10,
@@ -68,7 +71,7 @@ public:
 
 private:
     static void collect(platform::UIView* root, const std::function<void(platform::UIView*)>& visit);
-    static void send(platform::UIView* view, int type, const QPointF& point);
+    static void send(platform::UIView* view, int type, const QPointF& point, bool settleAfter = true);
 };
 
 } // namespace qbtest
