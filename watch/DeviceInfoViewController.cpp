@@ -228,16 +228,30 @@ void DeviceInfoViewController::CleanerRealtimeInfoChange(const std::shared_ptr<e
         updateView();
 }
 
+void DeviceInfoViewController::XmppConnectionRestored()
+{
+    updateView();
+}
+
 // ---- drawing ------------------------------------------------------------------------------
 
 void DeviceInfoViewController::setRunningState(const QString& key)
 {
+    // While the watch is known not to be connected no command reaches the purifier and the
+    // page shows only its last report: whatever else the line would say, it says that.
+    if (extenCoreData::sharedextenCoreData()->isNotConnected()) {
+        hideOfflineMaskView(true);
+        return;
+    }
     m_DeviceRunningStateLabel->setText(extenGlobalDefine::TZLocalizedString(key));
 }
 
 void DeviceInfoViewController::hideOfflineMaskView(bool offline)
 {
-    setRunningState(offline ? QStringLiteral("DeviceInfoView_DeviceStateOffline") : QStringLiteral("DeviceInfoView_DeviceStateOK"));
+    if (offline)
+        m_DeviceRunningStateLabel->setText(localized("DeviceInfoView_DeviceStateOffline"));
+    else
+        setRunningState(QStringLiteral("DeviceInfoView_DeviceStateOK"));
 }
 
 void DeviceInfoViewController::updateView()
@@ -503,6 +517,31 @@ void DeviceInfoViewController::showNotConnected()
     });
 }
 
+bool DeviceInfoViewController::commandWentOut()
+{
+    if (m_SourceDevice->lastUserControlSent())
+        return true;
+    // Nothing reached the purifier, so nothing is held for it: the page lets go of every hold
+    // (the model keeps what earlier commands did send) and shows the model at once, with the
+    // line saying the watch is not connected. The switch or button the user touched was
+    // changed at once above; this redraw comes after it in the queue.
+    for (const std::shared_ptr<VXLockTimer>& hold :
+         {m_LockUIPowerButtonTimer, m_LockUIModButtonTimer, m_LockUIChildLockTimer, m_LockUIFanSliderExpTimer})
+        letGo(hold);
+    updateDeviceControlView();
+    hideOfflineMaskView(true);
+    return false;
+}
+
+void DeviceInfoViewController::letGo(const std::shared_ptr<VXLockTimer>& hold)
+{
+    if (!hold->isLock())
+        return;
+    // Its completion is dropped first: ending the hold must not redraw or ask anything.
+    hold->startTimerTimingSecond(0, nullptr);
+    hold->stopTimer();
+}
+
 void DeviceInfoViewController::OnPowerSwitcherChanged(bool)
 {
     if (!m_SourceDevice || m_SourceDevice->DeviceState() == -1)
@@ -524,6 +563,8 @@ void DeviceInfoViewController::toggleSwitcherPowerOn()
     if (m_SourceDevice->PowerState() != 0) {
         ControlPowerState(0);
         m_SourceDevice->UserSetDevicePowerSwitch(0);
+        if (!commandWentOut())
+            return;
         m_LockUIModButtonTimer->startTimerTimingSecond(UILockSeconds, nullptr);
         m_LockUIFanSliderExpTimer->startTimerTimingSecond(UILockSeconds, nullptr);
         m_LockUIChildLockTimer->startTimerTimingSecond(UILockSeconds, nullptr);
@@ -531,6 +572,8 @@ void DeviceInfoViewController::toggleSwitcherPowerOn()
         m_SourceDevice->UserSetDevicePowerSwitch(1);
         ControlPowerState(1);
         updateWorkModeView(0);
+        if (!commandWentOut())
+            return;
     }
     m_LockUIPowerButtonTimer->startTimerTimingSecond(UILockSeconds, lockCompletion());
 }
@@ -559,6 +602,8 @@ void DeviceInfoViewController::toggleSwitcherChildLock()
         updateChildLockViewforLockState(1);
         m_SourceDevice->UserSetDeviceChildLock(1);
     }
+    if (!commandWentOut())
+        return;
     m_LockUIChildLockTimer->startTimerTimingSecond(UILockSeconds, lockCompletion());
     qCInfo(lcWatchPages) << "toggleSwitcherChildLock";
 }
@@ -569,6 +614,8 @@ void DeviceInfoViewController::onModeButton(int8_t mode)
         return;
     updateWorkModeView(mode);
     m_SourceDevice->UserSetDeviceWorkMod(mode);
+    if (!commandWentOut())
+        return;
     m_LockUIModButtonTimer->startTimerTimingSecond(UILockSeconds, lockCompletion());
     m_LastUserClickMod = mode;
 }
@@ -603,6 +650,8 @@ void DeviceInfoViewController::WindspeedSliderChanged(float value)
     updateWorkModeView(3);
     updateFanSpeedSliderView(level);
     m_SourceDevice->UserSetDeviceFanSpeed(static_cast<uint32_t>(std::max(level, 0)));
+    if (!commandWentOut())
+        return;
     m_LockUIModButtonTimer->startTimerTimingSecond(UILockSeconds, nullptr);
     m_LockUIFanSliderExpTimer->startTimerTimingSecond(UILockSeconds, lockCompletion());
 }

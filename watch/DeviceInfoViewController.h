@@ -9,8 +9,12 @@
 // command), and holds the control it touched against redraws for 3 s; when that hold ends the
 // page redraws and asks the purifier for its state. When that question cannot be sent (the
 // watch is not connected), no answer will correct the page: once the hold has let go it
-// shows the model, which keeps what the purifier last reported when a command could not go
-// out either, and its running-state line says it is not connected.
+// shows the model, and its running-state line says it is not connected.
+//
+// A command that cannot be sent is never shown as done: the model keeps what the purifier
+// last reported, and the page lets go of its holds and shows the model at once. From then on,
+// while the hub knows the watch is not connected, every redraw says so in the running-state
+// line; when the watch's client logs in again the hub tells the page, which redraws as usual.
 //
 // A purifier that has not reported yet shows "--", has its controls disabled and is redrawn
 // every 4 s, with one such redraw pending at a time however often the page comes on screen.
@@ -43,7 +47,9 @@
 
 namespace watch {
 
-class DeviceInfoViewController : public platform::WKInterfaceController, public extenCoreDataRealtimeListener {
+class DeviceInfoViewController : public platform::WKInterfaceController,
+                                 public extenCoreDataRealtimeListener,
+                                 public extenCoreDataConnectionListener {
 public:
     static constexpr uint32_t UILockSeconds = 3;
     static constexpr double OfflineRedrawSeconds = 4.0;
@@ -68,8 +74,10 @@ public:
     void OnManualModeButtonClicked();
     void WindspeedSliderChanged(float value);
 
-    // ---- the hub's event -----------------------------------------------------------------
+    // ---- the hub's events ----------------------------------------------------------------
     void CleanerRealtimeInfoChange(const std::shared_ptr<extenVextoraDevice>& device) override;
+    // The watch is connected again: a redraw puts the usual running-state line back.
+    void XmppConnectionRestored() override;
 
     // ---- drawing -------------------------------------------------------------------------
     void updateView();
@@ -85,7 +93,8 @@ public:
     void SetDeviceWorkModeTableColorSelect(int64_t mode);
     void updateFanSpeedSliderView(int64_t value);
     void UpdateGlanceCacheData();
-    // The running-state line: not connected (true) or no alerts (false).
+    // The running-state line: not connected (true) or no alerts (false; still not connected
+    // while the hub knows the watch is not).
     void hideOfflineMaskView(bool offline);
     void LocalizedText();
     void initParams();
@@ -136,6 +145,11 @@ private:
     // After the current call (a hold's completion runs while the hold still reads as on):
     // the controls as the model has them, and the line saying the watch is not connected.
     void showNotConnected();
+    // After a command went to the model: true when it went out; otherwise the page shows the
+    // model at once without any hold, says it is not connected, and the action stops.
+    bool commandWentOut();
+    // Ends the hold at once without its completion.
+    static void letGo(const std::shared_ptr<VXLockTimer>& hold);
     // Redraws the page `seconds` from now unless such a redraw is already waiting.
     void updateViewLater(double seconds, bool DeviceInfoViewController::*pending);
     // Runs the update after the current call, in queue order, while the page lives.

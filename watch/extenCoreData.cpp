@@ -282,9 +282,24 @@ void extenCoreData::DeleteLocalXMPPUDID()
 
 bool extenCoreData::sendQueryRealtimeInfoforDeviceID(const VXDevIDPtr& device)
 {
-    if (!device || !mXmppController)
+    if (!device)
         return false;
+    if (!isLoggedIn()) {
+        m_sendRefused = true;
+        return false;
+    }
     return mXmppController->sendQueryRealtimeInfoforDeviceID(device->devID());
+}
+
+bool extenCoreData::isNotConnected() const
+{
+    // The login itself answers at once; its event, which clears the flag, comes later.
+    return m_sendRefused && !isLoggedIn();
+}
+
+bool extenCoreData::isLoggedIn() const
+{
+    return mXmppController && mXmppController->isLogin();
 }
 
 void extenCoreData::RegisterNewLOCALXMPPUDID()
@@ -328,8 +343,12 @@ void extenCoreData::rosterStep(const QList<VXDevIDPtr>& devices, qsizetype index
 
 bool extenCoreData::DeviceUserCtrlChange(const std::shared_ptr<extenVextoraDevice>& device, const _usercontrolinfo* info)
 {
-    if (!device || !device->DeviceID() || !mXmppController || !mXmppController->isLogin())
+    if (!device || !device->DeviceID())
         return false;
+    if (!isLoggedIn()) {
+        m_sendRefused = true;
+        return false;
+    }
     return mXmppController->sendPurifyUserControl(info, device->DeviceID()->devID());
 }
 
@@ -349,6 +368,14 @@ void extenCoreData::getDeviceRealtimeInfo(const std::shared_ptr<DeviceRecord>& i
         return;
     if (const extenVextoraDevicePtr model = checkoutVXPurifyDeviceByIDstr(deviceID))
         model->updateDeviceRealtimeInfo(state);
+}
+
+void extenCoreData::loginResult(int32_t result)
+{
+    if (result != 0 || !m_sendRefused)
+        return;
+    m_sendRefused = false;
+    broadcast(&extenCoreDataConnectionListener::XmppConnectionRestored);
 }
 
 // ---- the glance item --------------------------------------------------------------------------

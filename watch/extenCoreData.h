@@ -15,6 +15,9 @@
 // A purifier keeps one model whatever letter case the phone writes its id in, and the
 // model's name follows the phone's list.
 //
+// A command or state question that cannot go out for want of a login tells the hub that the
+// watch is not connected (isNotConnected); when the client logs in again, the pages are told.
+//
 // Only the record classes CityWoeID (with AQIPoint) and VXDevID are read from the folder;
 // an element that does not read is skipped, and a payload that is not a list leaves the
 // stored list as it was. Cities without a zip code are completed from the city database.
@@ -72,6 +75,12 @@ public:
     virtual void CleanerRealtimeInfoChange(const std::shared_ptr<extenVextoraDevice>& device) = 0;
 };
 
+// The watch's XMPP client logged in again after the hub found it not connected.
+class extenCoreDataConnectionListener : public virtual QNListener {
+public:
+    virtual void XmppConnectionRestored() = 0;
+};
+
 // The watch's XMPP name arrived through the app-group folder (nothing sends it).
 class extenCoreDataXmppIDListener : public virtual QNListener {
 public:
@@ -82,6 +91,7 @@ class extenCoreData : public QNMultiDelegateBase,
                       public DeviceInfoDelegate,
                       public XmppDeviceRealtimeInfoListener,
                       public XmppRegisterNewLocalUDIDListener,
+                      public XmppLoginResultListener,
                       public XmppAccountNameStore,
                       public std::enable_shared_from_this<extenCoreData> {
 public:
@@ -161,6 +171,9 @@ public:
     // Asks the purifier for its state; false for none, without a client or while it is not
     // logged in.
     bool sendQueryRealtimeInfoforDeviceID(const VXDevIDPtr& device);
+    // Whether the watch is known not to be connected: a command or state question could not
+    // be sent, and the client has not logged in since.
+    bool isNotConnected() const;
     // Follows every purifier again (see above).
     void RegisterNewLOCALXMPPUDID() override;
     // Whether a roster pass is running.
@@ -175,6 +188,8 @@ public:
     // ---- the client's events ----------------------------------------------------------------------
     // A state report (result 1) of a followed purifier goes to its model.
     void getDeviceRealtimeInfo(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& deviceID) override;
+    // A login after the watch was found not connected is broadcast as XmppConnectionRestored.
+    void loginResult(int32_t result) override;
 
     const std::shared_ptr<XmppCommuController>& xmppController() const { return mXmppController; }
 
@@ -192,6 +207,7 @@ public:
 
 private:
     void init();
+    bool isLoggedIn() const;
     void startRosterPass();
     void rosterStep(const QList<VXDevIDPtr>& devices, qsizetype index);
     // Queues a broadcast on the main queue.
@@ -206,6 +222,8 @@ private:
     std::shared_ptr<XmppCommuController> mXmppController;
     std::shared_ptr<platform::AppGroupMessageChannel> m_wormhole;
 
+    // A send was refused for want of a login, and no login has followed.
+    bool m_sendRefused = false;
     bool m_rosterPassRunning = false;
     bool m_rosterPassPending = false;
     platform::RunLoopTimerPtr m_rosterTimer;

@@ -184,12 +184,13 @@ int32_t extenVextoraDevice::UserSetDeviceChildLock(int8_t lockState)
 
 void extenVextoraDevice::sendUserControl(const _usercontrolinfo& before, const std::shared_ptr<VXLockTimer>& fieldLock)
 {
-    if (SendLocalUserControlToRemoteDevice()) {
+    m_lastUserControlSent = SendLocalUserControlToRemoteDevice();
+    if (m_lastUserControlSent) {
         lock(fieldLock);
         return;
     }
     // The purifier was told nothing: keep what it last reported, and take its next report
-    // whole, so that the page's redraw after its hold shows the purifier as it is.
+    // whole, so that the page shows the purifier as it is.
     qCInfo(lcWatchDevice) << "command not sent; the fields keep the purifier's last reported state";
     m_PowerState = before.PowerState;
     m_LockState = before.LockState;

@@ -91,8 +91,8 @@ public:
     extenVextoraDevice& operator=(const extenVextoraDevice&) = delete;
 
     // ---- the user's commands (result 0; the fan setter refuses above 100 with 1) ---------
-    // Whether the command went out is not in the result: a refused one leaves the fields
-    // unchanged.
+    // Whether the command went out is not in the result (see lastUserControlSent): a refused
+    // one leaves the fields unchanged.
     // 0 also stops the fan; switching on returns to auto mode.
     int32_t UserSetDevicePowerSwitch(int8_t power);
     // Manual mode at that level.
@@ -100,6 +100,9 @@ public:
     // High speed (2) runs the fan at 120; any other mode brings a level above 100 to 100.
     int32_t UserSetDeviceWorkMod(int8_t mode);
     int32_t UserSetDeviceChildLock(int8_t lock);
+    // Whether the last of those commands went out (true until one is refused, and when there
+    // is no info delegate to refuse it); a fan level above 100 leaves it as it was.
+    bool lastUserControlSent() const { return m_lastUserControlSent; }
     // The control block of the current fields to the info delegate (nothing without one).
     // False only when the delegate refused it: nothing went out.
     bool SendLocalUserControlToRemoteDevice();
@@ -247,6 +250,7 @@ private:
     int8_t m_LockState = 0;
     int8_t m_RunMode = 0;
     int8_t m_LocalAirQuantity = 0;
+    bool m_lastUserControlSent = true;
     uint8_t m_Filter1State = 0;
     uint8_t m_Filter2State = 0;
     uint8_t m_Filter3State = 0;

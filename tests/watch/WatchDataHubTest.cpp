@@ -1,7 +1,8 @@
 // The watch's data hub without a server: the lists the phone writes with its own code, what
 // a list change tells the pages, the models and fetchers it keeps, the reports it routes,
-// the account name and the glance item. Its XMPP client is not started (the clock stands
-// still before the 2 s); the models' server questions are answered in process.
+// what it tells the pages of the connection, the account name and the glance item. Its XMPP
+// client is not started (the clock stands still before the 2 s); the models' server
+// questions are answered in process.
 
 #include "watch/extenCoreData.h"
 
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using platform::KeyedArchiver;
 using platform::VirtualClock;
 using qbtest::FakeUrlReply;
@@ -33,7 +36,8 @@ const QString kPurifierB = QStringLiteral("5a3f0c2e7b9d41e8a6c2f014");
 
 class PageRecorder : public watch::extenCoreDataCityListListener,
                      public watch::extenCoreDataPurifyListListener,
-                     public watch::extenCoreDataRealtimeListener {
+                     public watch::extenCoreDataRealtimeListener,
+                     public watch::extenCoreDataConnectionListener {
 public:
     void updateCityIDArrayData(const std::optional<QList<CityWoeIDPtr>>& cities) override
     {
@@ -47,6 +51,7 @@ public:
     {
         events << QStringLiteral("realtime:") + device->DeviceID()->devID();
     }
+    void XmppConnectionRestored() override { events << QStringLiteral("connected again"); }
     QStringList events;
 };
 
@@ -270,6 +275,51 @@ TEST(WatchDataHub, ModelsFetchersAndReports)
     EXPECT_FALSE(hub->DeviceUserCtrlChange(model, model->getDeviceUserControlState().get()));
     EXPECT_FALSE(hub->sendQueryRealtimeInfoforDeviceID(a));
     EXPECT_FALSE(hub->sendQueryRealtimeInfoforDeviceID(nullptr));
+}
+
+// What the pages say of the connection: a command or state question refused for want of a
+// login marks the watch not connected, and the next successful login (only) tells the pages.
+TEST(WatchDataHub, ARefusedSendMarksTheWatchNotConnectedUntilTheNextLogin)
+{
+    VirtualClock clock;
+    auto api = FakeUrlTransport::install();
+    api->setUnmatchedReply(FakeUrlReply::json(QJsonObject{{"result", 0}}));
+    phoneSavesPurifiers({purifier(kPurifierA, "100116050001", "客厅")});
+    auto hub = extenCoreData::create();
+    auto page = std::make_shared<PageRecorder>();
+    subscribe(*hub, page);
+    const VXDevIDPtr a = hub->getDeviceIDArray().first();
+    const auto model = hub->dequeueReusableDeviceInfoWithID(a);
+
+    // A login with nothing refused before it is nothing to tell.
+    EXPECT_FALSE(hub->isNotConnected());
+    hub->loginResult(0);
+    EXPECT_FALSE(hub->sendQueryRealtimeInfoforDeviceID(nullptr));
+    clock.runPending();
+    EXPECT_FALSE(hub->isNotConnected()) << "no purifier, no question";
+    EXPECT_EQ(page->events, QStringList{});
+
+    const struct {
+        const char* name;
+        std::function<bool()> send;
+    } refused[] = {
+        {"state question", [&] { return hub->sendQueryRealtimeInfoforDeviceID(a); }},
+        {"command", [&] { return hub->DeviceUserCtrlChange(model, model->getDeviceUserControlState().get()); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        page->events.clear();
+        EXPECT_FALSE(c.send());
+        EXPECT_TRUE(hub->isNotConnected());
+        hub->loginResult(1);
+        clock.runPending();
+        EXPECT_TRUE(hub->isNotConnected()) << "a failed login changes nothing";
+        hub->loginResult(0);
+        hub->loginResult(0);
+        clock.runPending();
+        EXPECT_FALSE(hub->isNotConnected());
+        EXPECT_EQ(page->events, QStringList{"connected again"}) << "told once";
+    }
 }
 
 TEST(WatchDataHub, AccountNameInTheSharedFolder)

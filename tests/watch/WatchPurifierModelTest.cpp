@@ -259,9 +259,11 @@ TEST(WatchPurifierModel, ACommandTheDelegateRefusesLeavesTheReportedStateAndHold
         f.device->updateDeviceRealtimeInfo(reported);
         f.recorder->accept = false;
 
+        EXPECT_TRUE(f.device->lastUserControlSent()) << "nothing refused yet";
         EXPECT_EQ(c.command(*f.device), 0);
         ASSERT_EQ(f.recorder->blocks.size(), 1);
         EXPECT_EQ(controls(f.recorder->blocks.first()), c.tried);
+        EXPECT_FALSE(f.device->lastUserControlSent()) << "the page tells the user from this";
         EXPECT_EQ(f.device->PowerState(), 1) << "the purifier was told nothing";
         EXPECT_EQ(f.device->LockState(), 1);
         EXPECT_EQ(f.device->RunMode(), 1);
@@ -275,6 +277,11 @@ TEST(WatchPurifierModel, ACommandTheDelegateRefusesLeavesTheReportedStateAndHold
         EXPECT_EQ(f.device->PowerState(), 0);
         EXPECT_EQ(f.device->RunMode(), 3);
         EXPECT_EQ(f.device->LocalAirQuantity(), 20);
+
+        // The next command the delegate takes went out.
+        f.recorder->accept = true;
+        c.command(*f.device);
+        EXPECT_TRUE(f.device->lastUserControlSent());
     }
 }
 

@@ -1,13 +1,16 @@
 // The watch's purifier page on the virtual clock: what it shows for a purifier that never
 // reported (disabled controls, one 4 s redraw chain however often it comes on screen), the
 // indoor AQI bands, humidity and temperature, the mode buttons with the auto-sleep mode, the
-// fan slider, the power switch with its 3 s hold, a command the hub cannot send, a case-only
-// change of the purifier's id and a rename on the phone, and a page that goes away while a
-// hold runs.
-// What the page sends is recorded at the purifier model's delegate; state reports go through
-// the hub as the XMPP client hands them on.
+// fan slider, the power switch with its 3 s hold, a command the hub cannot send and the
+// not-connected line that stays while the watch is not connected, a case-only change of the
+// purifier's id and a rename on the phone, and a page that goes away while a hold runs; and,
+// against a real prosody, the usual line back once the watch's client has logged in again.
+// What the page sends is recorded at the purifier model's delegate (or the hub sends it);
+// state reports go through the hub as the XMPP client hands them on.
 
 #include "tests/watch/WatchPageFixture.h"
+
+#include "tests/support/LogCapture.h"
 
 #include "watch/DeviceInfoViewController.h"
 #include "watch/WatchPageStyle.h"
@@ -341,7 +344,7 @@ TEST_F(WatchPurifierPageUi, TheSliderSendsTheWholeLevelInManualMode)
     EXPECT_EQ(recorder->blocks.size(), 2);
 }
 
-TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhenItsHoldEnds)
+TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentIsNeverShownAsDone)
 {
     if (qbtest::ranInFreshProcess())
         return;
@@ -355,19 +358,18 @@ TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhen
     const QString reported = QStringLiteral("power on, lock on, mode sleep, fan 40%");
     const QString notConnected = text("DeviceInfoView_DeviceStateOffline");
     EXPECT_NE(notConnected, QStringLiteral("DeviceInfoView_DeviceStateOffline")) << "the string tables have the text";
+    report(1, 1, 40, 42, 1);
+    EXPECT_EQ(p().DeviceRunningStateLabel()->text(), text("DeviceInfoView_DeviceStateOK"))
+        << "nothing has been refused yet";
 
     const struct {
         const char* name;
         std::function<void()> command;
-        QString shownAtOnce;
     } cases[] = {
-        {"power off", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch())); },
-         QStringLiteral("power off, lock off, mode , fan 0%")},
-        {"child lock off", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_ChildlockSwitch())); },
-         QStringLiteral("power on, lock off, mode sleep, fan 40%")},
-        {"manual mode", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_manualModeButton())); },
-         QStringLiteral("power on, lock on, mode manual, fan 40%")},
-        {"fan level", [&] { p().WindspeedSliderChanged(70); }, QStringLiteral("power on, lock on, mode manual, fan 70%")},
+        {"power off", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch())); }},
+        {"child lock off", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_ChildlockSwitch())); }},
+        {"manual mode", [&] { ASSERT_TRUE(WatchDriver::tap(p().Control_manualModeButton())); }},
+        {"fan level", [&] { p().WindspeedSliderChanged(70); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,20 +377,70 @@ TEST_F(WatchPurifierPageUi, ACommandThatIsNotSentComesBackToTheReportedStateWhen
         ASSERT_EQ(controlsShown(), reported);
         c.command();
         const double sent = Clock::monotonicSeconds();
-        clock.runUntilIdle();
-        EXPECT_EQ(controlsShown(), c.shownAtOnce);
-        advanceTo(sent + 2.9);
-        EXPECT_EQ(controlsShown(), c.shownAtOnce) << "held for 3 s";
-
-        // The hold ends, and the state query that would correct the page is refused too.
-        advanceTo(sent + 3.0);
-        clock.runUntilIdle();
-        EXPECT_EQ(controlsShown(), reported) << "nothing reached the purifier";
-        EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
-        EXPECT_TRUE(allControlsEnabled(true));
+        // At once, through the 3 s a sent command would be held, and after them: the purifier
+        // as it last reported, and the line saying why nothing changed.
+        for (const double at : {0.0, 1.0, 2.9, 3.5}) {
+            SCOPED_TRACE(at);
+            advanceTo(sent + at);
+            clock.runUntilIdle();
+            EXPECT_EQ(controlsShown(), reported) << "nothing reached the purifier";
+            EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
+            EXPECT_TRUE(allControlsEnabled(true));
+            EXPECT_FALSE(p().mLockUIPowerButtonTimer()->isLock() || p().mLockUIModButtonTimer()->isLock()
+                         || p().mLockUIChildLockTimer()->isLock() || p().mLockUIFanSliderExpTimer()->isLock());
+        }
     }
     ASSERT_TRUE(WatchDriver::scrollIntoView(p().DeviceRunningStateLabel()));
     screenshot(QStringLiteral("watch_purifier_command_not_sent"));
+}
+
+TEST_F(WatchPurifierPageUi, NotConnectedStaysOnTheLineWhenThePageIsSwipedAwayAndBack)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    phoneChanges({}, {watchTestPurifier(kPurifierA, QStringLiteral("客厅")), watchTestPurifier(kPurifierB, QStringLiteral("卧室"))});
+    ASSERT_EQ(host->pageIdentifiers(), (QStringList{QStringLiteral("DeviceInfoView"), QStringLiteral("DeviceInfoView")}));
+    pageHolder = page<DeviceInfoViewController>(0);
+    ASSERT_TRUE(pageHolder);
+    ASSERT_EQ(p().mSourceDevice(), model);
+    const auto other = page<DeviceInfoViewController>(1);
+    ASSERT_TRUE(other);
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    model->setInfoDelegate(hub);
+    clock.advance(watch::extenCoreData::XmppStartDelay);
+    ASSERT_TRUE(hub->xmppController());
+    ASSERT_FALSE(hub->xmppController()->isLogin());
+    ASSERT_EQ(host->currentPageIndex(), 0);
+    report(1, 3, 40, 42, 1);
+    const QString reported = QStringLiteral("power on, lock on, mode manual, fan 40%");
+    ASSERT_EQ(controlsShown(), reported);
+
+    // A command that cannot go out (and the 3 s a sent one would be held), then the
+    // purifier's page swiped away and back.
+    ASSERT_TRUE(WatchDriver::tap(p().Control_ChildlockSwitch()));
+    clock.advance(3.0);
+    clock.runUntilIdle();
+    const QString notConnected = text("DeviceInfoView_DeviceStateOffline");
+    ASSERT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
+    WatchDriver::swipe(host.get(), WatchDriver::Direction::Left);
+    clock.runUntilIdle();
+    ASSERT_EQ(host->currentPageIndex(), 1);
+    EXPECT_FALSE(p().isActive());
+    EXPECT_EQ(other->DeviceRunningStateLabel()->text(), notConnected) << "the whole watch is not connected";
+    WatchDriver::swipe(host.get(), WatchDriver::Direction::Right);
+    clock.runUntilIdle();
+    ASSERT_EQ(host->currentPageIndex(), 0);
+    ASSERT_TRUE(p().isActive());
+    EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
+    EXPECT_EQ(controlsShown(), reported);
+
+    // Redraws of their own (the AQI changes and the page is redrawn) say it too.
+    model->DeviceWeather()->setAQI(-1);
+    p().updateView();
+    clock.runUntilIdle();
+    EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
+    ASSERT_TRUE(WatchDriver::scrollIntoView(p().DeviceRunningStateLabel()));
+    screenshot(QStringLiteral("watch_purifier_not_connected_after_swipe"));
 }
 
 TEST_F(WatchPurifierPageUi, AReportReachesThePageAfterThePhoneChangedOnlyTheLetterCaseOfTheId)
@@ -499,6 +551,86 @@ TEST_F(WatchPurifierPageUi, AHoldThatEndsAfterThePageIsGoneDoesNothing)
     clock.runUntilIdle();
     EXPECT_EQ(recorder->blocks.size(), sent);
     EXPECT_EQ(host->pageIdentifiers(), QStringList{QStringLiteral("ShowMessageView")});
+}
+
+// The page against a real prosody, the network on real time with bounded waits: the watch's
+// client logs in, the server goes away, and from the first command that cannot go out until
+// the client has logged in again the line says the watch is not connected.
+class WatchPurifierPageIntegration : public WatchPurifierPageUi {
+protected:
+    // Lets virtual time pass a second at a time (the client's connection check and its retries
+    // run on it), giving the network real time after each step, until the client is logged in.
+    bool stepUntilLoggedIn(const std::shared_ptr<watch::XmppCommuController>& client, double maxSeconds)
+    {
+        for (double t = 0; t < maxSeconds && !client->isLogin(); t += 1.0) {
+            clock.advance(1.0);
+            const auto stream = client->xmppStream();
+            waitUntil([&] { return client->isLogin() || !stream || stream->isDisconnected(); }, 15000);
+            clock.runUntilIdle();
+        }
+        return client->isLogin();
+    }
+};
+
+TEST_F(WatchPurifierPageIntegration, TheLineSaysNotConnectedUntilTheWatchLogsInAgain)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    ProsodyFixture prosody;
+    QString error;
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    XmppLogCapture log(false); // the client switches the stanza log on
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    model->setInfoDelegate(hub);
+    clock.advance(watch::extenCoreData::XmppStartDelay);
+    const auto client = hub->xmppController();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(waitUntil([&] { return client->isLogin(); }, 30000)) << prosody.log().toStdString();
+    clock.runUntilIdle();
+    report(1, 1, 40, 42, 1);
+    const QString noAlerts = text("DeviceInfoView_DeviceStateOK");
+    const QString notConnected = text("DeviceInfoView_DeviceStateOffline");
+    ASSERT_EQ(p().DeviceRunningStateLabel()->text(), noAlerts);
+
+    // Logged in, a command goes out and is held as the user chose it.
+    ASSERT_TRUE(WatchDriver::tap(p().Control_ChildlockSwitch()));
+    clock.runUntilIdle();
+    EXPECT_EQ(controlsShown(), QStringLiteral("power on, lock off, mode sleep, fan 40%"));
+    EXPECT_TRUE(p().mLockUIChildLockTimer()->isLock());
+    clock.advance(3.0);
+    clock.runUntilIdle();
+    EXPECT_EQ(p().DeviceRunningStateLabel()->text(), noAlerts) << "the hold's state question went out";
+    const QString shown = controlsShown();
+    ASSERT_EQ(shown, QStringLiteral("power on, lock off, mode sleep, fan 40%"));
+
+    // The server goes away: the next command cannot go out.
+    prosody.stop();
+    ASSERT_TRUE(waitUntil([&] { return !client->isLogin(); }, 15000));
+    clock.runUntilIdle();
+    ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch()));
+    clock.runUntilIdle();
+    EXPECT_EQ(controlsShown(), shown);
+    EXPECT_EQ(p().DeviceRunningStateLabel()->text(), notConnected);
+    EXPECT_FALSE(p().mLockUIPowerButtonTimer()->isLock());
+
+    // It comes back, and the client logs in again with its account: the usual line returns.
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    ASSERT_TRUE(stepUntilLoggedIn(client, 90.0)) << prosody.log().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock.runUntilIdle();
+            return p().DeviceRunningStateLabel()->text() == noAlerts;
+        },
+        5000))
+        << p().DeviceRunningStateLabel()->text().toStdString();
+    EXPECT_EQ(controlsShown(), shown);
+
+    // And commands go out again.
+    ASSERT_TRUE(WatchDriver::tap(p().Control_PowerSwitch()));
+    clock.runUntilIdle();
+    EXPECT_EQ(controlsShown(), QStringLiteral("power off, lock off, mode , fan 0%"));
+    EXPECT_TRUE(p().mLockUIPowerButtonTimer()->isLock());
+    EXPECT_EQ(p().DeviceRunningStateLabel()->text(), noAlerts);
 }
 
 } // namespace
