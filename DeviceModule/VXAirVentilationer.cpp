@@ -81,6 +81,7 @@ void VXAirVentilationer::ReloadDeviceParamFromNetWorkServer()
 
 int32_t VXAirVentilationer::UserSetDevicePowerSwitch(int8_t power)
 {
+    const UserControls before = userControls();
     setPowerState(power);
     if (power == 0) {
         setLocalAirQuantity(0);
@@ -93,25 +94,39 @@ int32_t VXAirVentilationer::UserSetDevicePowerSwitch(int8_t power)
         setLockState(0);
         m_HeaterState = 0;
     }
-    SendLocalUserControlToRemoteDevice();
-    lock(m_powerLock);
+    sendUserControl(before, m_powerLock);
     return 0;
 }
 
 int32_t VXAirVentilationer::UserSetDeviceHeaterSwitch(int8_t heater)
 {
+    const UserControls before = userControls();
     m_HeaterState = heater;
-    SendLocalUserControlToRemoteDevice();
-    lock(m_heaterLock);
+    sendUserControl(before, m_heaterLock);
     return 0;
 }
 
 int32_t VXAirVentilationer::UserSetDeviceCirculationMod(uint8_t mode)
 {
+    const UserControls before = userControls();
     m_CirculationMod = mode;
-    SendLocalUserControlToRemoteDevice();
-    lock(m_circulationLock);
+    sendUserControl(before, m_circulationLock);
     return 0;
+}
+
+VXDeviceModel::UserControls VXAirVentilationer::userControls() const
+{
+    UserControls controls = VXDeviceModel::userControls();
+    controls.HeaterState = m_HeaterState;
+    controls.CirculationMod = m_CirculationMod;
+    return controls;
+}
+
+void VXAirVentilationer::restoreUserControls(const UserControls& controls)
+{
+    VXDeviceModel::restoreUserControls(controls);
+    m_HeaterState = controls.HeaterState;
+    m_CirculationMod = controls.CirculationMod;
 }
 
 std::unique_ptr<_ventilationusercontrolinfo> VXAirVentilationer::getDeviceUserControlState() const
@@ -128,21 +143,21 @@ std::unique_ptr<_ventilationusercontrolinfo> VXAirVentilationer::getDeviceUserCo
     return info;
 }
 
-void VXAirVentilationer::SendLocalUserControlToRemoteDevice()
+bool VXAirVentilationer::SendLocalUserControlToRemoteDevice()
 {
     const auto delegate = infoDelegate();
     if (!delegate)
-        return;
+        return true;
     const std::unique_ptr<_ventilationusercontrolinfo> info = getDeviceUserControlState();
     if (!info)
-        return;
-    delegate->VentilationerUserCtrlChange(self(), info.get());
+        return true;
+    return delegate->VentilationerUserCtrlChange(self(), info.get());
 }
 
-void VXAirVentilationer::sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3)
+bool VXAirVentilationer::sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3)
 {
-    if (const auto delegate = infoDelegate())
-        delegate->VentilationerUserForceSetFilterState(self(), filter1, filter2, filter3);
+    const auto delegate = infoDelegate();
+    return !delegate || delegate->VentilationerUserForceSetFilterState(self(), filter1, filter2, filter3);
 }
 
 // ---- reports --------------------------------------------------------------------------------

@@ -27,7 +27,8 @@ class QNTimer;
 class VXAirVentilationer;
 class VXVentilationerVersionState;
 
-// The ventilation unit's info delegate (the registry); called as the purifier's.
+// The ventilation unit's info delegate (the registry); called as the purifier's, and a false
+// result means the same: nothing was sent.
 class VentilationInfoDelegate {
 public:
     virtual ~VentilationInfoDelegate() = default;
@@ -82,7 +83,7 @@ public:
     int32_t UserSetDeviceHeaterSwitch(int8_t heater);
     int32_t UserSetDeviceCirculationMod(uint8_t mode);
 
-    void SendLocalUserControlToRemoteDevice() override;
+    bool SendLocalUserControlToRemoteDevice() override;
     std::unique_ptr<_ventilationusercontrolinfo> getDeviceUserControlState() const;
 
     void updateDeviceRealtimeInfo(const std::shared_ptr<VentilationRealtimeInfo>& info);
@@ -151,7 +152,10 @@ protected:
     void makeLockTimers() override;
     // The high-speed level of the identity's product type.
     int32_t highSpeedFanLevel() const override;
-    void sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) override;
+    // With the heater and the circulation.
+    UserControls userControls() const override;
+    void restoreUserControls(const UserControls& controls) override;
+    bool sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) override;
     void notifyIDInfoChange() override;
     void notifyRealtimeInfoChange() override;
     void notifyAQIListRefresh() override;

@@ -161,31 +161,61 @@ int32_t VXDeviceModel::UserSetDeviceFanSpeed(uint32_t level)
 {
     if (level > 100)
         return 1;
+    const UserControls before = userControls();
     m_RunMode = 3;
     m_LocalAirQuantity = static_cast<int32_t>(level);
-    SendLocalUserControlToRemoteDevice();
-    lock(m_fanSpeedLock);
+    sendUserControl(before, m_fanSpeedLock);
     return 0;
 }
 
 int32_t VXDeviceModel::UserSetDeviceWorkMod(int8_t mode)
 {
+    const UserControls before = userControls();
     m_RunMode = mode;
     if (mode == 2)
         m_LocalAirQuantity = highSpeedFanLevel();
     else if (m_LocalAirQuantity > 100)
         m_LocalAirQuantity = 100;
-    SendLocalUserControlToRemoteDevice();
-    lock(m_runModeLock);
+    sendUserControl(before, m_runModeLock);
     return 0;
 }
 
 int32_t VXDeviceModel::UserSetDeviceChildLock(int8_t lockState)
 {
+    const UserControls before = userControls();
     m_LockState = lockState;
-    SendLocalUserControlToRemoteDevice();
-    lock(m_childLockLock);
+    sendUserControl(before, m_childLockLock);
     return 0;
+}
+
+VXDeviceModel::UserControls VXDeviceModel::userControls() const
+{
+    UserControls controls;
+    controls.PowerState = m_PowerState;
+    controls.LockState = m_LockState;
+    controls.RunMode = m_RunMode;
+    controls.LocalAirQuantity = m_LocalAirQuantity;
+    return controls;
+}
+
+void VXDeviceModel::restoreUserControls(const UserControls& controls)
+{
+    m_PowerState = controls.PowerState;
+    m_LockState = controls.LockState;
+    m_RunMode = controls.RunMode;
+    m_LocalAirQuantity = controls.LocalAirQuantity;
+}
+
+void VXDeviceModel::sendUserControl(const UserControls& before, const std::shared_ptr<VXLockTimer>& fieldLock)
+{
+    const auto keep = shared_from_this(); // the delegate may let go of this model
+    if (SendLocalUserControlToRemoteDevice()) {
+        lock(fieldLock);
+        return;
+    }
+    // The device was told nothing: a field held as the user set it would show the command as
+    // carried out until a report after the lock, and the screens redraw from these fields.
+    restoreUserControls(before);
 }
 
 int32_t VXDeviceModel::UserSetFilterStateToHadBeingReplaceForce(int32_t filter)
@@ -202,7 +232,10 @@ int32_t VXDeviceModel::confirmFilter(int32_t filter, bool cleaned)
         const size_t i = size_t(filter - 1);
         values[i] = (cleaned && m_FilterState[i] == 3) ? 5 : 1;
     }
-    sendForceSetFilterState(values[0], values[1], values[2]);
+    // A confirmation that did not go out leaves the notice up: the device still counts the
+    // filter as it did and would show the notice again after the hold.
+    if (!sendForceSetFilterState(values[0], values[1], values[2]))
+        return 0;
     if (known) {
         m_FilterShowState[size_t(filter - 1)] = 0;
         lock(m_filterLocks[size_t(filter - 1)], FilterLockSeconds);

@@ -5,6 +5,11 @@
 // live-state report, and the three fetches from the maker's API server (the city the device
 // stands in, whether its filter notices are shown, its AQI history).
 //
+// A user change that the info delegate refuses to send (the XMPP client is not logged in)
+// reached nobody: the fields stay as they were before it (what the device last reported, or
+// what a command that did go out still holds) and the change holds nothing against the
+// device's reports. A refused filter confirmation leaves the filter's notice as it was.
+//
 // The two models differ in their control records, their delegates, their connection tags,
 // the power switch and the high-speed fan level; those live in the subclasses.
 //
@@ -108,6 +113,8 @@ public:
     void setDebugInfo(const _purifydebuginfo& v) { m_debugInfo = v; }
 
     // ---- user setters (result 0, or 1 for a refused value) ---------------------------------
+    // Whether the command went out is not in the result: one the info delegate refuses leaves
+    // the fields as they were and starts no lock.
     // Above 100: nothing at all, result 1. Else run mode 3 and that level.
     int32_t UserSetDeviceFanSpeed(uint32_t level);
     // Run mode 2 sets the high-speed level; any other mode brings a level above 100 to 100.
@@ -117,7 +124,8 @@ public:
     // holds it hidden for 300 s. Another index sends (0, 0, 0) and hides nothing.
     int32_t UserSetFilterStateToHadBeingReplaceForce(int32_t filter);
     // Builds the control record and hands it to the info delegate (nothing without one).
-    virtual void SendLocalUserControlToRemoteDevice() = 0;
+    // False only when the delegate refused it: nothing went out.
+    virtual bool SendLocalUserControlToRemoteDevice() = 0;
 
     // ---- server data ------------------------------------------------------------------------
     // Starts the fetches still missing: location, filter display, AQI history.
@@ -181,10 +189,27 @@ protected:
     // The level high-speed mode runs at.
     virtual int32_t highSpeedFanLevel() const = 0;
 
+    // The fields a user command sets; the heater and circulation only a ventilation unit has.
+    struct UserControls {
+        int8_t PowerState = 0;
+        int8_t LockState = 0;
+        int8_t RunMode = 0;
+        int32_t LocalAirQuantity = 0;
+        int8_t HeaterState = 0;
+        uint8_t CirculationMod = 0;
+    };
+    virtual UserControls userControls() const;
+    virtual void restoreUserControls(const UserControls& controls);
+    // Sends the command that changed the fields from `before`: when it goes out, `fieldLock`
+    // holds the field against reports for 3 s; when the delegate refuses it, the fields go
+    // back to `before` and nothing is held, so the next report is taken whole.
+    void sendUserControl(const UserControls& before, const std::shared_ptr<VXLockTimer>& fieldLock);
+
     // Filter confirmation: the values for the device (1 for the filter, or 5 when it was
-    // cleaned while its state is 3), then the notice hidden and held for 300 s.
+    // cleaned while its state is 3), then, once sent, the notice hidden and held for 300 s.
     int32_t confirmFilter(int32_t filter, bool cleaned);
-    virtual void sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) = 0;
+    // False only when the info delegate refused it.
+    virtual bool sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) = 0;
 
     // The parts of a live-state report both records carry.
     struct ReportedState {

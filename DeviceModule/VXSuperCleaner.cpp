@@ -46,13 +46,13 @@ std::shared_ptr<VXSuperCleaner> VXSuperCleaner::self()
 
 int32_t VXSuperCleaner::UserSetDevicePowerSwitch(int8_t power)
 {
+    const UserControls before = userControls();
     setPowerState(power);
     if (power == 0)
         setLocalAirQuantity(0);
     if (PowerState() == 1)
         setRunMode(0);
-    SendLocalUserControlToRemoteDevice();
-    lock(m_powerLock);
+    sendUserControl(before, m_powerLock);
     return 0;
 }
 
@@ -73,21 +73,21 @@ std::unique_ptr<_usercontrolinfo> VXSuperCleaner::getDeviceUserControlState() co
     return info;
 }
 
-void VXSuperCleaner::SendLocalUserControlToRemoteDevice()
+bool VXSuperCleaner::SendLocalUserControlToRemoteDevice()
 {
     const auto delegate = infoDelegate();
     if (!delegate)
-        return;
+        return true;
     const std::unique_ptr<_usercontrolinfo> info = getDeviceUserControlState();
     if (!info)
-        return;
-    delegate->DeviceUserCtrlChange(self(), info.get());
+        return true;
+    return delegate->DeviceUserCtrlChange(self(), info.get());
 }
 
-void VXSuperCleaner::sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3)
+bool VXSuperCleaner::sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3)
 {
-    if (const auto delegate = infoDelegate())
-        delegate->DeviceUserForceSetFilterState(self(), filter1, filter2, filter3);
+    const auto delegate = infoDelegate();
+    return !delegate || delegate->DeviceUserForceSetFilterState(self(), filter1, filter2, filter3);
 }
 
 // ---- reports --------------------------------------------------------------------------------

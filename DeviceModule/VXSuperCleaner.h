@@ -20,15 +20,15 @@
 class VXCleanerVersionState;
 class VXSuperCleaner;
 
-// The purifier's info delegate (the registry). Callbacks come on the main thread; their
-// results are not looked at.
+// The purifier's info delegate (the registry). Callbacks come on the main thread.
 class CleanerInfoDelegate {
 public:
     virtual ~CleanerInfoDelegate() = default;
     // A user setter changed power, fan speed, run mode or child lock; the record is valid
-    // only during the call.
+    // only during the call. False when it was not sent (the model then undoes the change).
     virtual bool DeviceUserCtrlChange(const std::shared_ptr<VXSuperCleaner>& device, const _usercontrolinfo* info) = 0;
-    // A filter confirmation: the values for filters 1, 2 and 3.
+    // A filter confirmation: the values for filters 1, 2 and 3. False when it was not sent
+    // (the model then keeps the notice).
     virtual bool DeviceUserForceSetFilterState(const std::shared_ptr<VXSuperCleaner>& device, int32_t filter1,
                                                int32_t filter2, int32_t filter3) = 0;
 };
@@ -86,7 +86,7 @@ public:
     // The user cleaned filter 1, 2 or 3 (5 goes to the device when its state is 3, else 1).
     int32_t UserSetFilterStateToHadBeingCleanupForce(int32_t filter);
 
-    void SendLocalUserControlToRemoteDevice() override;
+    bool SendLocalUserControlToRemoteDevice() override;
     // The control record: device id bytes, power, child lock, run mode, air quantity; none
     // when it cannot be made.
     std::unique_ptr<_usercontrolinfo> getDeviceUserControlState() const;
@@ -121,7 +121,7 @@ public:
 
 protected:
     int32_t highSpeedFanLevel() const override { return HighSpeedFanLevel; }
-    void sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) override;
+    bool sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) override;
     void notifyIDInfoChange() override;
     void notifyRealtimeInfoChange() override;
     void notifyAQIListRefresh() override;

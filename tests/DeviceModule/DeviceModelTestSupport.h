@@ -46,12 +46,14 @@ inline void letFetchesFail()
 
 using FilterValues = std::array<int32_t, 3>;
 
-// Answers every operation of the purifier's delegates and records the calls.
+// Answers every operation of the purifier's delegates and records the calls. With `accept`
+// false it refuses the commands, as the registry does while its XMPP client is not logged in.
 struct CleanerRecorder : CleanerInfoDelegate,
                          CleanerIDInfoChangeDelegate,
                          CleanerProductInfoChangeDelegate,
                          CleanerRealtimeInfoChangeDelegate,
                          DeviceAQIListShowDelegate {
+    bool accept = true;
     QList<_usercontrolinfo> controls;
     QList<FilterValues> filters;
     int idChanges = 0;
@@ -62,12 +64,12 @@ struct CleanerRecorder : CleanerInfoDelegate,
     bool DeviceUserCtrlChange(const std::shared_ptr<VXSuperCleaner>&, const _usercontrolinfo* info) override
     {
         controls.append(*info);
-        return true;
+        return accept;
     }
     bool DeviceUserForceSetFilterState(const std::shared_ptr<VXSuperCleaner>&, int32_t a, int32_t b, int32_t c) override
     {
         filters.append({a, b, c});
-        return true;
+        return accept;
     }
     void CleanerIDInfoChange(const std::shared_ptr<VXSuperCleaner>&) override { ++idChanges; }
     void CleanerProductInfoChange(const std::shared_ptr<VXSuperCleaner>&) override { ++productChanges; }
@@ -80,6 +82,7 @@ struct VentilationRecorder : VentilationInfoDelegate,
                              VentilationerProductInfoChangeDelegate,
                              VentilationerRealtimeInfoChangeDelegate,
                              VentilationAQIListShowDelegate {
+    bool accept = true;
     QList<_ventilationusercontrolinfo> controls;
     QList<FilterValues> filters;
     int idChanges = 0;
@@ -90,13 +93,13 @@ struct VentilationRecorder : VentilationInfoDelegate,
     bool VentilationerUserCtrlChange(const std::shared_ptr<VXAirVentilationer>&, const _ventilationusercontrolinfo* info) override
     {
         controls.append(*info);
-        return true;
+        return accept;
     }
     bool VentilationerUserForceSetFilterState(const std::shared_ptr<VXAirVentilationer>&, int32_t a, int32_t b,
                                               int32_t c) override
     {
         filters.append({a, b, c});
-        return true;
+        return accept;
     }
     void VentilationerIDInfoChange(const std::shared_ptr<VXAirVentilationer>&) override { ++idChanges; }
     void VentilationerProductInfoChange(const std::shared_ptr<VXAirVentilationer>&) override { ++productChanges; }

@@ -1,6 +1,7 @@
 // The ventilation unit model without a server: where it differs from the purifier (heater
 // and circulation with their own locks, power clearing more, the type's high-speed level,
-// air volumes, the 24-byte control record, the report-only fields) and the air-volume query.
+// air volumes, the 24-byte control record, the report-only fields, commands the delegate
+// refuses) and the air-volume query.
 #include "tests/DeviceModule/DeviceModelTestSupport.h"
 
 #include "DeviceModule/VXVentilationerVersionState.h"
@@ -106,6 +107,66 @@ TEST_F(VXAirVentilationerTest, ControlRecordWithHeaterCirculationAndA32BitLevel)
     EXPECT_EQ(unit->LocalAirQuantity(), 150);
 }
 
+TEST_F(VXAirVentilationerTest, ACommandTheDelegateRefusesLeavesTheReportedStateAndHoldsNoField)
+{
+    // power, child lock, run mode, level, heater, circulation
+    using Controls = std::array<int, 6>;
+    const auto controls = [](const VXAirVentilationer& u) {
+        return Controls{u.PowerState(), u.LockState(), u.RunMode(), u.LocalAirQuantity(), u.HeaterState(), u.CirculationMod()};
+    };
+    const Controls reported{1, 1, 1, 40, 1, 2};
+    const struct {
+        const char* name;
+        std::function<int32_t(VXAirVentilationer&)> command;
+        Controls tried;
+    } cases[] = {
+        {"power off", [](VXAirVentilationer& u) { return u.UserSetDevicePowerSwitch(0); }, {0, 0, 1, 0, 0, 2}},
+        {"fan 70", [](VXAirVentilationer& u) { return u.UserSetDeviceFanSpeed(70); }, {1, 1, 3, 70, 1, 2}},
+        {"high speed", [](VXAirVentilationer& u) { return u.UserSetDeviceWorkMod(2); }, {1, 1, 2, 150, 1, 2}},
+        {"child lock off", [](VXAirVentilationer& u) { return u.UserSetDeviceChildLock(0); }, {1, 0, 1, 40, 1, 2}},
+        {"heater off", [](VXAirVentilationer& u) { return u.UserSetDeviceHeaterSwitch(0); }, {1, 1, 1, 40, 0, 2}},
+        {"circulation 0", [](VXAirVentilationer& u) { return u.UserSetDeviceCirculationMod(0); }, {1, 1, 1, 40, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = VXAirVentilationer::initByID(identity(kUnitID, kUnitSN));
+        auto rec = std::make_shared<VentilationRecorder>();
+        device->setInfoDelegate(rec);
+        auto r = report();
+        r->setPowerState(1);
+        r->setLockState(1);
+        r->setRunMode(1);
+        r->setLocalAirQuantity(40);
+        r->setHeaterState(1);
+        r->setCirculationMod(2);
+        device->updateDeviceRealtimeInfo(r);
+        ASSERT_EQ(controls(*device), reported);
+        rec->accept = false;
+
+        EXPECT_EQ(c.command(*device), 0);
+        ASSERT_EQ(rec->controls.size(), 1);
+        const _ventilationusercontrolinfo& block = rec->controls.first();
+        EXPECT_EQ((Controls{block.PowerState, block.LockState, block.RunMode, block.LocalAirQuantity, block.HeaterState,
+                            block.CirculationMod}),
+                  c.tried);
+        EXPECT_EQ(controls(*device), reported) << "the unit was told nothing";
+        EXPECT_EQ(device->DeviceState(), 1);
+        EXPECT_FALSE(device->isPowerLocked() || device->isFanSpeedLocked() || device->isRunModeLocked()
+                     || device->isChildLockLocked() || device->isHeaterLocked() || device->isCirculationLocked());
+
+        // So the next report is taken whole.
+        r->setPowerState(0);
+        r->setLockState(0);
+        r->setRunMode(3);
+        r->setLocalAirQuantity(20);
+        r->setHeaterState(0);
+        r->setCirculationMod(1);
+        device->updateDeviceRealtimeInfo(r);
+        EXPECT_EQ(controls(*device), (Controls{0, 0, 3, 20, 0, 1}));
+        letFetchesFail();
+    }
+}
+
 TEST_F(VXAirVentilationerTest, HighSpeedLevelFollowsTheProductType)
 {
     unit->setLocalAirQuantity(30);
@@ -204,6 +265,23 @@ TEST_F(VXAirVentilationerTest, FilterReplacementButNoCleaning)
     EXPECT_TRUE(unit->isFilterLocked(1));
     clock.advance(300.0);
     EXPECT_FALSE(unit->isFilterLocked(1));
+}
+
+TEST_F(VXAirVentilationerTest, AFilterReplacementTheDelegateRefusesKeepsTheNotice)
+{
+    auto r = report();
+    r->setFilter2State(2);
+    r->setFilter2ShowState(2);
+    unit->updateDeviceRealtimeInfo(r);
+    recorder->accept = false;
+    EXPECT_EQ(unit->UserSetFilterStateToHadBeingReplaceForce(2), 0);
+    ASSERT_EQ(recorder->filters.size(), 1);
+    EXPECT_EQ(recorder->filters.first(), (FilterValues{0, 1, 0}));
+    EXPECT_EQ(unit->Filter2ShowState(), 2) << "the unit was told nothing";
+    EXPECT_FALSE(unit->isFilterLocked(2));
+    r->setFilter2ShowState(1);
+    unit->updateDeviceRealtimeInfo(r);
+    EXPECT_EQ(unit->Filter2ShowState(), 1);
 }
 
 TEST_F(VXAirVentilationerTest, FactoryConfigurationReplacesBothVolumes)

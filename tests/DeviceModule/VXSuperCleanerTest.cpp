@@ -1,6 +1,6 @@
-// The purifier model without a server: user setters and their control records, field locks
-// on the virtual clock, live-state and product reports, filter confirmations, and the span
-// and date conversions.
+// The purifier model without a server: user setters and their control records, commands the
+// delegate refuses, field locks on the virtual clock, live-state and product reports, filter
+// confirmations, and the span and date conversions.
 #include "tests/DeviceModule/DeviceModelTestSupport.h"
 
 #include "DeviceModule/VXCleanerVersionState.h"
@@ -235,6 +235,86 @@ TEST_F(VXSuperCleanerTest, ARepeatedChangeRestartsItsLock)
     EXPECT_EQ(cleaner->LockState(), 1);
 }
 
+TEST_F(VXSuperCleanerTest, ACommandTheDelegateRefusesLeavesTheReportedStateAndHoldsNoField)
+{
+    using Controls = std::array<int, 4>; // power, child lock, run mode, level
+    const auto controls = [](const VXSuperCleaner& c) {
+        return Controls{c.PowerState(), c.LockState(), c.RunMode(), c.LocalAirQuantity()};
+    };
+    const struct {
+        const char* name;
+        Controls reported;
+        std::function<int32_t(VXSuperCleaner&)> command;
+        Controls tried;
+    } cases[] = {
+        {"power off", {1, 1, 1, 40}, [](VXSuperCleaner& c) { return c.UserSetDevicePowerSwitch(0); }, {0, 1, 1, 0}},
+        {"power on", {0, 0, 3, 40}, [](VXSuperCleaner& c) { return c.UserSetDevicePowerSwitch(1); }, {1, 0, 0, 40}},
+        {"fan 70", {1, 1, 1, 40}, [](VXSuperCleaner& c) { return c.UserSetDeviceFanSpeed(70); }, {1, 1, 3, 70}},
+        {"high speed", {1, 1, 1, 40}, [](VXSuperCleaner& c) { return c.UserSetDeviceWorkMod(2); }, {1, 1, 2, 120}},
+        {"child lock off", {1, 1, 1, 40}, [](VXSuperCleaner& c) { return c.UserSetDeviceChildLock(0); }, {1, 0, 1, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = VXSuperCleaner::initByID(identity(kCleanerID, kCleanerSN));
+        auto rec = std::make_shared<CleanerRecorder>();
+        device->setInfoDelegate(rec);
+        auto r = report();
+        r->setPowerState(int8_t(c.reported[0]));
+        r->setLockState(int8_t(c.reported[1]));
+        r->setRunMode(int8_t(c.reported[2]));
+        r->setLocalAirQuantity(c.reported[3]);
+        device->updateDeviceRealtimeInfo(r);
+        const int32_t deviceState = device->DeviceState();
+        rec->accept = false;
+
+        EXPECT_EQ(c.command(*device), 0);
+        ASSERT_EQ(rec->controls.size(), 1);
+        const _usercontrolinfo& block = rec->controls.first();
+        EXPECT_EQ((Controls{block.PowerState, block.LockState, block.RunMode, block.LocalAirQuantity}), c.tried);
+        EXPECT_EQ(controls(*device), c.reported) << "the purifier was told nothing";
+        EXPECT_EQ(device->DeviceState(), deviceState);
+        EXPECT_FALSE(device->isPowerLocked() || device->isFanSpeedLocked() || device->isRunModeLocked()
+                     || device->isChildLockLocked());
+
+        // So the next report is taken whole.
+        r->setPowerState(1);
+        r->setLockState(0);
+        r->setRunMode(3);
+        r->setLocalAirQuantity(20);
+        device->updateDeviceRealtimeInfo(r);
+        EXPECT_EQ(controls(*device), (Controls{1, 0, 3, 20}));
+        letFetchesFail();
+    }
+}
+
+TEST_F(VXSuperCleanerTest, ARefusedCommandLeavesWhatASentOneHolds)
+{
+    auto r = report();
+    r->setPowerState(1);
+    r->setRunMode(1);
+    r->setLocalAirQuantity(40);
+    cleaner->updateDeviceRealtimeInfo(r);
+    cleaner->UserSetDeviceFanSpeed(70);
+    clock.advance(1.0);
+    recorder->accept = false;
+    cleaner->UserSetDevicePowerSwitch(0);
+    ASSERT_EQ(recorder->controls.size(), 2);
+    EXPECT_EQ(cleaner->PowerState(), 1);
+    EXPECT_EQ(cleaner->RunMode(), 3) << "as the command that went out set it";
+    EXPECT_EQ(cleaner->LocalAirQuantity(), 70);
+    EXPECT_FALSE(cleaner->isPowerLocked());
+    EXPECT_TRUE(cleaner->isFanSpeedLocked()) << "the sent command still holds its field";
+
+    clock.advance(1.0);
+    r->setPowerState(0);
+    cleaner->updateDeviceRealtimeInfo(r);
+    EXPECT_EQ(cleaner->PowerState(), 0);
+    EXPECT_EQ(cleaner->LocalAirQuantity(), 70);
+    clock.advance(1.0);
+    cleaner->updateDeviceRealtimeInfo(r);
+    EXPECT_EQ(cleaner->LocalAirQuantity(), 40) << "3 s after the command that went out";
+}
+
 TEST_F(VXSuperCleanerTest, ReportedLevelFollowsTheRunModeHeld)
 {
     const struct {
@@ -366,6 +446,49 @@ TEST_F(VXSuperCleanerTest, AConfirmedFilterNoticeStaysHiddenFor300Seconds)
     clock.advance(1.0);
     cleaner->updateDeviceRealtimeInfo(r);
     EXPECT_EQ(cleaner->Filter2ShowState(), 1);
+}
+
+TEST_F(VXSuperCleanerTest, AFilterConfirmationTheDelegateRefusesKeepsTheNotice)
+{
+    const struct {
+        const char* name;
+        bool cleaned;
+        int32_t filter;
+        FilterValues tried;
+    } cases[] = {
+        {"filter 2 cleaned in state 3", true, 2, {0, 5, 0}},
+        {"filter 1 replaced", false, 1, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = VXSuperCleaner::initByID(identity(kCleanerID, kCleanerSN));
+        auto rec = std::make_shared<CleanerRecorder>();
+        device->setInfoDelegate(rec);
+        auto r = report();
+        r->setFilter1State(2);
+        r->setFilter2State(3);
+        r->setFilter1ShowState(2);
+        r->setFilter2ShowState(1);
+        device->updateDeviceRealtimeInfo(r);
+        rec->accept = false;
+
+        EXPECT_EQ(c.cleaned ? device->UserSetFilterStateToHadBeingCleanupForce(c.filter)
+                            : device->UserSetFilterStateToHadBeingReplaceForce(c.filter),
+                  0);
+        ASSERT_EQ(rec->filters.size(), 1);
+        EXPECT_EQ(rec->filters.first(), c.tried);
+        EXPECT_EQ(device->Filter1ShowState(), 2) << "the purifier was told nothing";
+        EXPECT_EQ(device->Filter2ShowState(), 1);
+        EXPECT_FALSE(device->isFilterLocked(c.filter));
+
+        // The next report's notice is taken at once.
+        r->setFilter1ShowState(1);
+        r->setFilter2ShowState(2);
+        device->updateDeviceRealtimeInfo(r);
+        EXPECT_EQ(device->Filter1ShowState(), 1);
+        EXPECT_EQ(device->Filter2ShowState(), 2);
+        letFetchesFail();
+    }
 }
 
 TEST_F(VXSuperCleanerTest, ProductInformationFromTheServerRobot)

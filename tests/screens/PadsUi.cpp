@@ -1,7 +1,7 @@
 // The purifier and ventilation pads on the virtual clock: what they show for a device's
 // reports, what a tap or a drag sends to the device, how the pads' own locks hold a control
-// against reports and end with a redraw and a query, the touch flags, the fire effect, the
-// air volume, and the filter alerts with their links.
+// against reports and end with a redraw and a query, commands the registry cannot send, the
+// touch flags, the fire effect, the air volume, and the filter alerts with their links.
 #include "tests/screens/MainScreenTestSupport.h"
 #include "tests/support/ChildTest.h"
 
@@ -65,6 +65,38 @@ QPointF onRing(EFCircularSlider* ring, double degrees)
 {
     const double a = qDegreesToRadians(degrees);
     return ring->circleCenterPoint() + QPointF(std::cos(a), std::sin(a)) * ring->radius();
+}
+
+// The purifier pad's power, child lock, highlighted mode and fan level, as shown.
+QString purifierControlsShown(const RootInformationView& screen)
+{
+    QStringList modes;
+    for (int mode : {0, 1, 2, 3})
+        if (highlighted(screen.ControlPadModeButton(mode)))
+            modes << QString::number(mode);
+    return QStringLiteral("power %1, lock %2, mode %3, fan %4")
+        .arg(normalImage(screen.DevicePowerButton()) == QStringLiteral("PowerButtonHL.png") ? "on" : "off",
+             normalImage(screen.ChildLockButton()) == QStringLiteral("ChildLockButton.png") ? "on" : "off",
+             modes.join(u'+'), screen.FanLevelLabel()->text());
+}
+
+// The same of the ventilation pad, with its heater and highlighted circulation mode.
+QString ventilationControlsShown(const RootInformationView& screen)
+{
+    QStringList modes;
+    for (int mode : {0, 1, 2, 3})
+        if (highlighted(screen.VentilationControlPadModeButton(mode)))
+            modes << QString::number(mode);
+    QStringList circulations;
+    for (int index : {1, 2, 3})
+        if (highlighted(screen.VentilationCirculModClickBtn(index)))
+            circulations << QString::number(screen.VentilationCirculModClickBtn(index)->tag());
+    return QStringLiteral("power %1, lock %2, mode %3, fan %4, heater %5, circulation %6")
+        .arg(normalImage(screen.VentilationPowerButton()) == QStringLiteral("PowerButtonHL.png") ? "on" : "off",
+             normalImage(screen.VentilationLockButton()) == QStringLiteral("ChildLockButton.png") ? "on" : "off",
+             modes.join(u'+'), screen.VentilationFanLevelLabel()->text(),
+             normalImage(screen.VentilationHeaterButton()) == QStringLiteral("HeaterSwitchButtonOpen.png") ? "on" : "off",
+             circulations.join(u'+'));
 }
 
 struct PurifierPad : Scene {
@@ -456,6 +488,94 @@ TEST(PadsUi, WithADialerTheAlertOffersTheServiceLine)
     EXPECT_EQ(s.links->opened.size(), 1);
 }
 
+// The registry refuses a command while its XMPP client is not logged in (here it has no
+// server at all): the pad shows the user's choice while its lock holds, then the purifier as
+// it last reported itself, since nothing reached it.
+TEST(PadsUi, ACommandTheRegistryCannotSendComesBackToTheReportedStateWhenThePadsLockEnds)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    const QString reported = QStringLiteral("power on, lock on, mode 1, fan 40%");
+    const struct {
+        const char* name;
+        std::function<void(PurifierPad&)> command;
+        QString shownAtOnce;
+    } cases[] = {
+        {"power off", [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
+         QStringLiteral("power off, lock off, mode , fan 0%")},
+        {"child lock off", [](PurifierPad& s) { UiDriver::tap(s.screen->ChildLockButton()); },
+         QStringLiteral("power on, lock off, mode 1, fan 40%")},
+        {"manual mode", [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(3)); },
+         QStringLiteral("power on, lock on, mode 3, fan 40%")},
+        {"fan level",
+         [](PurifierPad& s) {
+             EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
+             UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
+         },
+         QStringLiteral("power on, lock on, mode 3, fan 66%")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PurifierPad s(1, 40);
+        const auto registry = AppCoreData::sharedAppCoreData();
+        ASSERT_FALSE(registry->isConnectedVextoraServer());
+        s.device->setInfoDelegate(registry);
+        s.device->setLockState(1);
+        s.refresh();
+        ASSERT_EQ(purifierControlsShown(*s.screen), reported);
+        s.recorder->queries.clear();
+
+        c.command(s);
+        s.settle();
+        EXPECT_EQ(purifierControlsShown(*s.screen), c.shownAtOnce);
+        EXPECT_EQ(int(s.device->PowerState()), 1) << "the model keeps what the purifier reported";
+        EXPECT_EQ(int(s.device->LockState()), 1);
+        EXPECT_EQ(int(s.device->RunMode()), 1);
+        EXPECT_EQ(s.device->LocalAirQuantity(), 40);
+        s.clock.advance(2.9);
+        s.refresh();
+        EXPECT_EQ(purifierControlsShown(*s.screen), c.shownAtOnce) << "the pad holds the user's choice for 3 s";
+
+        // The lock ends: the pad redraws from the model and asks for a report (which the
+        // registry cannot send either).
+        s.clock.advance(0.15);
+        s.settle();
+        EXPECT_EQ(purifierControlsShown(*s.screen), reported) << "nothing reached the purifier";
+        EXPECT_EQ(s.recorder->queries, (QStringList{kPurifier}));
+        s.shot(QStringLiteral("pads-purifier-command-not-sent-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
+}
+
+TEST(PadsUi, AFilterConfirmationTheRegistryCannotSendLeavesTheFilterLightOn)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    Scene s;
+    s.transport->on(QStringLiteral("GET"), QStringLiteral("quellbreeze/filterDisplay"),
+                    qbtest::FakeUrlReply::json(QJsonObject{{"code", 200}, {"data", 1}}));
+    followPurifier();
+    s.show();
+    s.clock.runUntilIdle();
+    auto device = s.purifier();
+    ASSERT_TRUE(device->ShowFilterNotification());
+    ASSERT_FALSE(AppCoreData::sharedAppCoreData()->isConnectedVextoraServer());
+    reportRunning(device, 3, 45);
+    device->setFilter1ShowState(2);
+    s.refresh();
+    s.finish(0.5);
+    ASSERT_FALSE(s.screen->FilterLightErrorView()->isHidden());
+
+    UiDriver::tap(s.screen->FilterLightErrorButton());
+    s.finish(0.5);
+    ASSERT_TRUE(UiDriver::tapButton(s.window.get(), TZLocalizedString(QStringLiteral("我已更换"))));
+    s.finish(0.5);
+    EXPECT_EQ(device->Filter1ShowState(), 2) << "the purifier was told nothing";
+    EXPECT_FALSE(device->isFilterLocked(1));
+    EXPECT_FALSE(s.screen->FilterLightErrorView()->isHidden());
+    EXPECT_FALSE(s.screen->Filter1LightErrorImage()->isHidden());
+    s.shot(QStringLiteral("pads-purifier-filter-confirmation-not-sent"));
+}
+
 // ---- ventilation pad ----------------------------------------------------------------------------
 
 TEST(PadsUi, TheVentilationPadShowsLevelAndAirVolume)
@@ -671,4 +791,53 @@ TEST(PadsUi, AVentilationFilterThatNeedsCleaningOffersOnlyTheOKButton)
     EXPECT_TRUE(UiDriver::findButton(s.window.get(), TZLocalizedString(QStringLiteral("我知道了"))));
     EXPECT_FALSE(UiDriver::findButton(s.window.get(), TZLocalizedString(QStringLiteral("我已清洗"))));
     EXPECT_FALSE(UiDriver::findButton(s.window.get(), TZLocalizedString(QStringLiteral("如何清洗滤网"))));
+}
+
+TEST(PadsUi, AVentilationCommandTheRegistryCannotSendComesBackToTheReportedStateWhenThePadsLockEnds)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    const QString reported = QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 2");
+    const struct {
+        const char* name;
+        std::function<void(VentilationPad&)> command;
+        QString shownAtOnce;
+    } cases[] = {
+        {"power off", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
+         QStringLiteral("power off, lock off, mode , fan 0%, heater off, circulation ")},
+        {"child lock off", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationLockButton()); },
+         QStringLiteral("power on, lock off, mode 1, fan 40%, heater on, circulation 2")},
+        {"manual mode", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(3)); },
+         QStringLiteral("power on, lock on, mode 3, fan 40%, heater on, circulation 2")},
+        {"heater off", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationHeaterButton()); },
+         QStringLiteral("power on, lock on, mode 1, fan 40%, heater off, circulation 2")},
+        {"circulation 0", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationCirculModClickBtn(1)); },
+         QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VentilationPad s(1, 40);
+        const auto registry = AppCoreData::sharedAppCoreData();
+        ASSERT_FALSE(registry->isConnectedVextoraServer());
+        s.device->setInfoDelegate(registry);
+        s.device->setLockState(1);
+        s.device->setHeaterState(1);
+        s.device->setCirculationMod(2);
+        s.refresh();
+        ASSERT_EQ(ventilationControlsShown(*s.screen), reported);
+        s.recorder->queries.clear();
+
+        c.command(s);
+        s.settle();
+        EXPECT_EQ(ventilationControlsShown(*s.screen), c.shownAtOnce);
+        s.clock.advance(7.9);
+        s.refresh();
+        EXPECT_EQ(ventilationControlsShown(*s.screen), c.shownAtOnce) << "the pad holds the user's choice for 8 s";
+
+        s.clock.advance(0.15);
+        s.settle();
+        EXPECT_EQ(ventilationControlsShown(*s.screen), reported) << "nothing reached the unit";
+        EXPECT_EQ(s.recorder->queries, (QStringList{kUnit}));
+        s.shot(QStringLiteral("pads-ventilation-command-not-sent-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
 }
