@@ -597,6 +597,18 @@ CityInfoPtr AppCoreData::getVXDCityByCityID(const CityWoeIDPtr& city)
     return live;
 }
 
+CityInfoPtr AppCoreData::getVXDCityForNewlyFollowedCity(const CityWoeIDPtr& city)
+{
+    if (!city)
+        return nullptr;
+    // A live object kept from before the city was dropped still holds the record of then,
+    // with the station chosen then: the page would show that station while the lists and
+    // the watch show what the user has just chosen. The city starts again from its record.
+    if (const auto kept = mAllCitysDic.value(city->integerID()); kept && kept->woeID() != city)
+        mAllCitysDic.remove(city->integerID());
+    return getVXDCityByCityID(city);
+}
+
 void AppCoreData::SaveCityWeatherCache()
 {
     AppCache::sharedAppCache()->SaveCityWeatherDataCache(mAllCitysDic);

@@ -167,6 +167,10 @@ public:
     CityInfoPtr createNewCityInfoWithCityID(const CityWoeIDPtr& city);
     // The live city under the city's integer id, created and stored when missing.
     CityInfoPtr getVXDCityByCityID(const CityWoeIDPtr& city);
+    // The live city of a city the user has just begun to follow, for the record the lists
+    // hold: a live object kept from an earlier follow of the city that holds another record
+    // is replaced by a new one made from this record.
+    CityInfoPtr getVXDCityForNewlyFollowedCity(const CityWoeIDPtr& city);
     const CityInfoDictionary& allCities() const { return mAllCitysDic; }
     void SaveCityWeatherCache();
     void RefreshDataOfCity(const std::shared_ptr<CityInfo>& city) override;
