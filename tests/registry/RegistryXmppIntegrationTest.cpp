@@ -112,9 +112,12 @@ TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
     // One device a second: the purifier at the login, the ventilation unit a second later.
     qbtest::settle();
     clock.advance(AppCoreData::RefollowSpacingSeconds);
-    ASSERT_TRUE(waitUntil([&] { return purifier->DeviceState() == 0 && unit->DeviceState() == 0; }, 20000)) << describe();
-    EXPECT_TRUE(online->events.contains(kPurifierA + ":0"));
-    EXPECT_TRUE(online->events.contains(kUnit + ":0"));
+    // Each presence sets its device on line (state 0) as it is told; the state report each
+    // device sends a new follower changes it again soon after, so the states are read as
+    // the presence left them.
+    ASSERT_TRUE(waitUntil([&] { return online->events.contains(kPurifierA + ":0") && online->events.contains(kUnit + ":0"); },
+                          20000))
+        << describe();
     const XmppJID me = xmpp->xmppStream()->myJID();
 
     // ---- a fan speed set on the registry's purifier reaches the device as "windSpeed" ----
