@@ -21,7 +21,6 @@
 #include <QVariantMap>
 
 #include <mutex>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcAppCoreData, "qb.registry.core")
 
@@ -86,7 +85,8 @@ void saveVersionDic(const QHash<QString, std::shared_ptr<Record>>& dic, const QS
     defaults.synchronize();
 }
 
-// Written at once: the step must outlive a launch that ends before the login.
+// Written at once: the step must outlive a launch that ends before the pass is through.
+// True stands for every followed device (the only form older runs wrote).
 void setRefollowPending(bool pending)
 {
     UserDefaults& defaults = UserDefaults::standard();
@@ -95,6 +95,32 @@ void setRefollowPending(bool pending)
     else
         defaults.removeObjectForKey(QString::fromLatin1(AppCoreData::PendingRefollowKey));
     defaults.synchronize();
+}
+
+// The devices still to follow, by id; none left removes the step.
+void setRefollowPending(const QStringList& ids)
+{
+    if (ids.isEmpty()) {
+        setRefollowPending(false);
+        return;
+    }
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(ids, QString::fromLatin1(AppCoreData::PendingRefollowKey));
+    defaults.synchronize();
+}
+
+// Every followed device id, purifiers first, in list order, each once (ignoring case).
+QStringList followedDeviceIDs()
+{
+    const auto user = AppUser::sharedAppUser();
+    QStringList ids;
+    for (const auto* list : {&user->attentionCleaners(), &user->attentionVentilations()}) {
+        for (const auto& record : *list) {
+            if (record && !record->devID().isEmpty() && !ids.contains(record->devID(), Qt::CaseInsensitive))
+                ids.append(record->devID());
+        }
+    }
+    return ids;
 }
 
 std::shared_ptr<VXDevID> firstWithDevID(const QList<std::shared_ptr<VXDevID>>& list, const QString& deviceID)
@@ -129,6 +155,8 @@ AppCoreData::~AppCoreData()
 {
     stopCycleUpdateVersion();
     StopQueryDustDetectorInfo();
+    if (m_refollowStep)
+        m_refollowStep->invalidate();
 }
 
 void AppCoreData::init()
@@ -597,6 +625,18 @@ CityInfoPtr AppCoreData::getVXDCityByCityID(const CityWoeIDPtr& city)
     return live;
 }
 
+CityInfoPtr AppCoreData::getVXDCityForNewlyFollowedCity(const CityWoeIDPtr& city)
+{
+    if (!city)
+        return nullptr;
+    // A live object kept from before the city was dropped still holds the record of then,
+    // with the station chosen then: the page would show that station while the lists and
+    // the watch show what the user has just chosen. The city starts again from its record.
+    if (const auto kept = mAllCitysDic.value(city->integerID()); kept && kept->woeID() != city)
+        mAllCitysDic.remove(city->integerID());
+    return getVXDCityByCityID(city);
+}
+
 void AppCoreData::SaveCityWeatherCache()
 {
     AppCache::sharedAppCache()->SaveCityWeatherDataCache(mAllCitysDic);
@@ -673,10 +713,8 @@ void AppCoreData::loginResult(int32_t result)
     // Devices unbound while the client was offline leave the server's roster now.
     if (result == 0)
         AppDeviceRegister::SendPendingRemovals(m_xmpp);
-    if (result == 0 && isRefollowPending()) {
-        setRefollowPending(false);
+    if (result == 0 && UserDefaults::standard().objectForKey(QString::fromLatin1(PendingRefollowKey)).isValid())
         startRefollowing();
-    }
 }
 
 void AppCoreData::RegisterNewLOCALXMPPUDID()
@@ -684,34 +722,65 @@ void AppCoreData::RegisterNewLOCALXMPPUDID()
     // The new account's roster is empty. Following needs a logged-in client, and the login
     // that follows the registration has not happened yet: wait for it, also across a restart.
     setRefollowPending(true);
-    if (m_xmpp && m_xmpp->isLogin()) {
-        setRefollowPending(false);
+    if (m_xmpp && m_xmpp->isLogin())
         startRefollowing();
-    }
 }
 
 bool AppCoreData::isRefollowPending() const
 {
-    return UserDefaults::standard().boolForKey(QString::fromLatin1(PendingRefollowKey));
+    return !pendingRefollowDeviceIDs().isEmpty();
+}
+
+QStringList AppCoreData::pendingRefollowDeviceIDs() const
+{
+    const UserDefaults& defaults = UserDefaults::standard();
+    const QString key = QString::fromLatin1(PendingRefollowKey);
+    if (defaults.objectForKey(key).typeId() != QMetaType::QVariantList)
+        return defaults.boolForKey(key) ? followedDeviceIDs() : QStringList();
+    // Ids the user no longer follows are left out: an unbound device stays off the roster.
+    const QStringList waiting = defaults.stringArrayForKey(key);
+    QStringList left;
+    for (const QString& id : followedDeviceIDs()) {
+        if (waiting.contains(id, Qt::CaseInsensitive))
+            left.append(id);
+    }
+    return left;
 }
 
 void AppCoreData::startRefollowing()
 {
-    const auto user = AppUser::sharedAppUser();
-    QStringList ids;
-    for (const auto& record : user->attentionCleaners())
-        if (record)
-            ids.append(record->devID());
-    for (const auto& record : user->attentionVentilations())
-        if (record)
-            ids.append(record->devID());
-    std::weak_ptr<XmppCommuController> xmpp = m_xmpp;
-    DispatchQueue::global()->async([xmpp, ids] {
-        for (const QString& id : ids) {
-            if (const auto client = xmpp.lock())
-                client->addFriend(id, id);
-            std::this_thread::sleep_for(std::chrono::milliseconds(int(RefollowSpacingSeconds * 1000)));
-        }
+    // A pass under way goes on with the new login.
+    if (m_refollowStep)
+        return;
+    refollowNextDevice();
+}
+
+void AppCoreData::refollowNextDevice()
+{
+    m_refollowStep.reset();
+    QStringList ids = pendingRefollowDeviceIDs();
+    if (ids.isEmpty()) {
+        setRefollowPending(false);
+        return;
+    }
+    if (!m_xmpp)
+        return;
+    const QString id = ids.takeFirst();
+    if (!m_xmpp->addFriend(id, id)) {
+        // Not logged in (the connection dropped, or the application is going): this device
+        // and the rest wait for the next login.
+        if (!m_xmpp->isLogin())
+            return;
+        qCWarning(lcAppCoreData) << "a followed device id cannot be followed on the server:" << id;
+    }
+    // From now on the step names the devices left, so that the next login adds only those.
+    setRefollowPending(ids);
+    if (ids.isEmpty())
+        return;
+    std::weak_ptr<AppCoreData> weak = weak_from_this();
+    m_refollowStep = platform::RunLoopTimer::schedule(RefollowSpacingSeconds, false, [weak] {
+        if (const auto self = weak.lock())
+            self->refollowNextDevice();
     });
 }
 

@@ -13,13 +13,17 @@
 // Product information changes or removes followed entries only when it comes from the server
 // robot: any other account could otherwise delete the user's devices. After a new XMPP
 // account is registered, every followed device is followed again once that account has
-// logged in (adds made before are refused by the client). That step is kept in the user
-// defaults ("PendingRosterRefollow") until it runs: a launch that ends between the
-// registration and the first login leaves it to the next launch's login.
+// logged in (adds made before are refused by the client), one device a second. What is left
+// of that step is kept in the user defaults ("PendingRosterRefollow": true for every followed
+// device, or the ids still to follow) and a device leaves it only once the client took its
+// add: a launch that ends, or a connection that drops, before the pass is through leaves the
+// rest to the next login.
+//
+// A city followed again after it was dropped gets a new live object made from the record
+// the lists now hold: the one kept from before still carries the station chosen then.
 //
 // One process-wide instance (sharedAppCoreData), created on first use and never torn down.
-// Main thread, except updateAppBadgeNumberWithNotReadMessage (any thread) and the
-// re-following task (a global queue).
+// Main thread, except updateAppBadgeNumberWithNotReadMessage (any thread).
 
 #include "registry/AppCoreDataDelegate.h"
 
@@ -34,9 +38,12 @@
 #include "DeviceModule/XMPPCommunicate/XmppCommuController.h"
 #include "weather/CityInfo.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -167,6 +174,10 @@ public:
     CityInfoPtr createNewCityInfoWithCityID(const CityWoeIDPtr& city);
     // The live city under the city's integer id, created and stored when missing.
     CityInfoPtr getVXDCityByCityID(const CityWoeIDPtr& city);
+    // The live city of a city the user has just begun to follow, for the record the lists
+    // hold: a live object kept from an earlier follow of the city that holds another record
+    // is replaced by a new one made from this record.
+    CityInfoPtr getVXDCityForNewlyFollowedCity(const CityWoeIDPtr& city);
     const CityInfoDictionary& allCities() const { return mAllCitysDic; }
     void SaveCityWeatherCache();
     void RefreshDataOfCity(const std::shared_ptr<CityInfo>& city) override;
@@ -195,8 +206,10 @@ public:
     void getDeviceProductInfo(const std::shared_ptr<DeviceRecord>& info, int32_t result, const QString& deviceID) override;
     void getVentilationFactoryConfigInfo(const std::shared_ptr<VentilationFactoryConfigrationInfo>& info, int32_t result,
                                          const QString& deviceID) override;
-    // Whether a re-following waits for the next successful login (stored; tests).
+    // Whether a re-following waits for a successful login (stored).
     bool isRefollowPending() const;
+    // The followed devices it still has to add, purifiers first, in list order, each id once.
+    QStringList pendingRefollowDeviceIDs() const;
 
     // ---- Bluetooth ------------------------------------------------------------------------------
     const std::shared_ptr<VXBleCentralManager>& vxBleCentral() const { return m_vxBleCentral; }
@@ -265,7 +278,10 @@ private:
     void connectIfDisconnected(const std::shared_ptr<bleRemoteVirtualDevice>& link);
     void rescan();
     void replaceCentral(bool showAlert, bool scanNow);
+    // Starts a pass over the pending devices unless one is under way.
     void startRefollowing();
+    // One step of the pass: the next pending device, then the next step a second later.
+    void refollowNextDevice();
 
     std::shared_ptr<XmppCommuController> m_xmpp;
     CityInfoDictionary mAllCitysDic;
@@ -278,4 +294,6 @@ private:
     QList<VXDustDetectorPtr> m_VXDetectorArray;
     std::shared_ptr<QNTimer> circlequerytimer;
     int32_t mDValueQuerySecond = DefaultQueryIntervalSecond;
+    // The next step of a re-following pass under way; none between passes.
+    std::shared_ptr<platform::RunLoopTimer> m_refollowStep;
 };

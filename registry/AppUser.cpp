@@ -137,7 +137,7 @@ int64_t AppUser::addAttentionCityID(const CityWoeIDPtr& city)
         city->setTag(m_cityInfoTagIndex++);
         index = list.size();
         list.append(city);
-        AppCoreData::sharedAppCoreData()->getVXDCityByCityID(city);
+        AppCoreData::sharedAppCoreData()->getVXDCityForNewlyFollowedCity(city);
     }
     SaveUserCityIDArray(list);
     RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr()->bindCityOnServer(city);

@@ -70,6 +70,12 @@ protected:
         recorder->events.clear();
     }
 
+    // The re-following step as the user defaults hold it.
+    static QVariant storedRefollow()
+    {
+        return UserDefaults::standard().objectForKey(QString::fromLatin1(AppCoreData::PendingRefollowKey));
+    }
+
     std::shared_ptr<PurifyRealtimeInfo> purifierReport(const QString& id, int32_t fan) const
     {
         auto r = std::make_shared<PurifyRealtimeInfo>();
@@ -361,8 +367,13 @@ TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
     EXPECT_TRUE(core->isRefollowPending());
     core->loginResult(1);
     EXPECT_TRUE(core->isRefollowPending());
+    // A login the client does not stand behind (it refuses every add): nothing was followed,
+    // so every device still waits, also a pass later.
     core->loginResult(0);
-    EXPECT_FALSE(core->isRefollowPending());
+    clock.advance(3 * AppCoreData::RefollowSpacingSeconds);
+    EXPECT_TRUE(core->isRefollowPending());
+    EXPECT_EQ(storedRefollow(), QVariant(true));
+    EXPECT_EQ(core->pendingRefollowDeviceIDs(), (QStringList{kPurifierA, kPurifierB, kUnit}));
 
     // The binding operations refuse without an id or a logged-in client.
     const auto reg = AppDeviceRegister::sharedAppDeviceRegister();
@@ -373,9 +384,11 @@ TEST_F(AppCoreDataTest, TheAccountNameAndTheReFollowingWaitForTheLogin)
 }
 
 // The application can end between registering a new account and that account's first
-// login: the next launch, a new registry over the same stored defaults, still follows the
-// devices again once it has logged in, and only once.
-TEST_F(AppCoreDataTest, TheReFollowingAfterANewAccountOutlivesARestartBeforeTheLogin)
+// login, or during the pass that follows the devices again: the next launch, a new registry
+// over the same stored defaults, still has what is left to follow. The stored form of older
+// runs (true) stands for every followed device; a pass cut short leaves the ids still to
+// follow, of which those the user no longer follows are left out.
+TEST_F(AppCoreDataTest, TheReFollowingAfterANewAccountOutlivesARestart)
 {
     if (qbtest::ranInFreshProcess())
         return;
@@ -383,11 +396,33 @@ TEST_F(AppCoreDataTest, TheReFollowingAfterANewAccountOutlivesARestartBeforeTheL
     ASSERT_TRUE(core->isRefollowPending());
 
     const auto nextLaunch = std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>());
-    EXPECT_TRUE(nextLaunch->isRefollowPending());
+    EXPECT_EQ(nextLaunch->pendingRefollowDeviceIDs(), (QStringList{kPurifierA, kPurifierB, kUnit}));
     nextLaunch->loginResult(1);
     EXPECT_TRUE(nextLaunch->isRefollowPending()) << "a failed login follows nothing";
-    nextLaunch->loginResult(0);
-    EXPECT_FALSE(nextLaunch->isRefollowPending());
+
+    const QString key = QString::fromLatin1(AppCoreData::PendingRefollowKey);
+    struct Case {
+        const char* name;
+        QVariant stored;
+        QStringList pending;
+    } cases[] = {
+        {"an older run's step", true, {kPurifierA, kPurifierB, kUnit}},
+        {"nothing to do", false, {}},
+        {"what a cut pass left, one id no longer followed, one in another case",
+         QStringList{kUnit.toUpper(), QStringLiteral("0123456789abcdef01234567"), kPurifierB}, {kPurifierB, kUnit}},
+        {"a cut pass whose devices are all gone", QStringList{QStringLiteral("0123456789abcdef01234567")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().setObject(c.stored, key);
+        const auto launch = std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>());
+        EXPECT_EQ(launch->pendingRefollowDeviceIDs(), c.pending);
+        EXPECT_EQ(launch->isRefollowPending(), !c.pending.isEmpty());
+    }
+
+    // A login with nothing left to follow drops the step.
+    core->loginResult(0);
+    EXPECT_FALSE(UserDefaults::standard().objectForKey(key).isValid());
     EXPECT_FALSE(std::make_shared<AppCoreData>(std::make_shared<XmppCommuController>())->isRefollowPending());
 }
 

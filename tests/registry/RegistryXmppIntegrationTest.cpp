@@ -1,5 +1,6 @@
 // The registry over a real prosody with the device simulator: a first start that registers
-// an account and follows the user's devices once it has logged in, presence turned into
+// an account and follows the user's devices once it has logged in (also when the connection
+// drops on the way), presence turned into
 // device states, a fan speed reaching the device, the lock window against the device's
 // reports, product information from another account ignored and the robot's accepted, and
 // the ventilation unit's air-volume query. Timers on the virtual clock, the network in real
@@ -108,9 +109,15 @@ TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
     // ---- a new account follows the devices after its login; presence sets their states ----
     ASSERT_TRUE(waitUntil([&] { return xmppEvents->count("loginResult:0") == 1; }, 15000)) << describe();
     EXPECT_LT(xmppEvents->events.indexOf("RegisterNewLOCALXMPPUDID"), xmppEvents->events.indexOf("loginResult:0"));
-    ASSERT_TRUE(waitUntil([&] { return purifier->DeviceState() == 0 && unit->DeviceState() == 0; }, 20000)) << describe();
-    EXPECT_TRUE(online->events.contains(kPurifierA + ":0"));
-    EXPECT_TRUE(online->events.contains(kUnit + ":0"));
+    // One device a second: the purifier at the login, the ventilation unit a second later.
+    qbtest::settle();
+    clock.advance(AppCoreData::RefollowSpacingSeconds);
+    // Each presence sets its device on line (state 0) as it is told; the state report each
+    // device sends a new follower changes it again soon after, so the states are read as
+    // the presence left them.
+    ASSERT_TRUE(waitUntil([&] { return online->events.contains(kPurifierA + ":0") && online->events.contains(kUnit + ":0"); },
+                          20000))
+        << describe();
     const XmppJID me = xmpp->xmppStream()->myJID();
 
     // ---- a fan speed set on the registry's purifier reaches the device as "windSpeed" ----
@@ -195,4 +202,77 @@ TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
     sim.stop();
     ASSERT_TRUE(waitUntil([&] { return purifier->DeviceState() == -1 && unit->DeviceState() == -1; }, 15000)) << describe();
     EXPECT_TRUE(online->events.contains(kPurifierA + ":-1"));
+}
+
+// The connection drops while the new account follows the devices one a second: the devices
+// the client refused are followed at the next login, and only those.
+TEST(RegistryXmppIntegration, AReFollowingCutShortByALostConnectionEndsAtTheNextLogin)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    VirtualClock clock;
+    ProsodyFixture prosody;
+    QString error;
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    const QString password = QStringLiteral("47110815");
+    Settings::write("xmpp/accountPassword", password);
+    Settings::write("api/baseURL", QStringLiteral("https://127.0.0.1:9/"));
+    XMPPUDIDStore::DeleteLocalXMPPUDID();
+    QVariantList purifiers;
+    for (const auto& d : {identity(kPurifierA, kPurifierSNA), identity(kPurifierB, kPurifierSNB)})
+        purifiers << KeyedArchiver::archivedDataWithRootObject(d);
+    UserDefaults::standard().setObject(purifiers, QString::fromLatin1(AppUser::UserDeviceDefault));
+    UserDefaults::standard().setObject(QVariantList{KeyedArchiver::archivedDataWithRootObject(identity(kUnit, kUnitSN))},
+                                       QString::fromLatin1(AppUser::UserVentilationDefault));
+
+    const auto xmppEvents = std::make_shared<XmppEventRecorder>();
+    subscribe(XmppCommuController::sharedXmppCommuController(), xmppEvents);
+    const auto core = AppCoreData::sharedAppCoreData();
+    const auto xmpp = core->xmppController();
+    const auto describe = [&] { return (xmppEvents->events.join(' ') + '\n' + prosody.log()).toStdString(); };
+    const auto onClientRoster = [&](const QString& id) {
+        const auto roster = xmpp->xmppRoster();
+        if (!roster)
+            return false;
+        for (const auto& item : roster->items())
+            if (item.jid.user() == id)
+                return true;
+        return false;
+    };
+
+    // The new account logs in and the first device is followed at once.
+    ASSERT_TRUE(waitUntil([&] { return xmppEvents->count("loginResult:0") == 1; }, 15000)) << describe();
+    qbtest::settle();
+    ASSERT_TRUE(waitUntil([&] { return onClientRoster(kPurifierA); }, 10000)) << describe();
+    EXPECT_EQ(core->pendingRefollowDeviceIDs(), (QStringList{kPurifierB, kUnit}));
+
+    // The server goes away before the second device's turn: its add is refused, and so would
+    // the third's be; both stay waiting, also after the pass's time is over.
+    prosody.stop();
+    ASSERT_TRUE(waitUntil([&] { return !xmpp->isLogin(); }, 10000)) << describe();
+    clock.advance(3 * AppCoreData::RefollowSpacingSeconds);
+    qbtest::settle();
+    EXPECT_EQ(core->pendingRefollowDeviceIDs(), (QStringList{kPurifierB, kUnit}));
+
+    // The server is back: the connection check brings the client in again, and the login
+    // follows the two devices left, one a second.
+    ASSERT_TRUE(prosody.restart(&error)) << error.toStdString();
+    clock.advance(XmppCommuController::ConnectCheckInterval);
+    ASSERT_TRUE(waitUntil([&] { return xmppEvents->count("loginResult:0") == 2; }, 15000)) << describe();
+    qbtest::settle();
+    ASSERT_TRUE(waitUntil([&] { return onClientRoster(kPurifierB); }, 10000)) << describe();
+    EXPECT_EQ(core->pendingRefollowDeviceIDs(), QStringList{kUnit});
+    clock.advance(AppCoreData::RefollowSpacingSeconds);
+    ASSERT_TRUE(waitUntil([&] { return onClientRoster(kUnit); }, 10000)) << describe();
+    EXPECT_FALSE(core->isRefollowPending());
+    EXPECT_FALSE(UserDefaults::standard().objectForKey(QString::fromLatin1(AppCoreData::PendingRefollowKey)).isValid());
+
+    // The server holds all three for the account, as another client of it sees.
+    auto sameAccount = qbtest::XmppPeer::make(XMPPUDIDStore::GetLocalXMPPUDID(), QStringLiteral("check"));
+    ASSERT_TRUE(sameAccount->logIn(password, false)) << describe();
+    QStringList onServer = sameAccount->roster();
+    onServer.sort();
+    QStringList expected{kPurifierA + "@localhost", kPurifierB + "@localhost", kUnit + "@localhost"};
+    expected.sort();
+    EXPECT_EQ(onServer, expected);
 }
