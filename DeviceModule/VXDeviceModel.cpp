@@ -209,7 +209,8 @@ void VXDeviceModel::restoreUserControls(const UserControls& controls)
 void VXDeviceModel::sendUserControl(const UserControls& before, const std::shared_ptr<VXLockTimer>& fieldLock)
 {
     const auto keep = shared_from_this(); // the delegate may let go of this model
-    if (SendLocalUserControlToRemoteDevice()) {
+    m_lastUserControlSent = SendLocalUserControlToRemoteDevice();
+    if (m_lastUserControlSent) {
         lock(fieldLock);
         return;
     }

@@ -113,8 +113,8 @@ public:
     void setDebugInfo(const _purifydebuginfo& v) { m_debugInfo = v; }
 
     // ---- user setters (result 0, or 1 for a refused value) ---------------------------------
-    // Whether the command went out is not in the result: one the info delegate refuses leaves
-    // the fields as they were and starts no lock.
+    // Whether the command went out is not in the result (see lastUserControlSent): one the
+    // info delegate refuses leaves the fields as they were and starts no lock.
     // Above 100: nothing at all, result 1. Else run mode 3 and that level.
     int32_t UserSetDeviceFanSpeed(uint32_t level);
     // Run mode 2 sets the high-speed level; any other mode brings a level above 100 to 100.
@@ -123,6 +123,11 @@ public:
     // The user replaced filter 1, 2 or 3: tells the device, hides the filter's notice and
     // holds it hidden for 300 s. Another index sends (0, 0, 0) and hides nothing.
     int32_t UserSetFilterStateToHadBeingReplaceForce(int32_t filter);
+    // Whether the last command of the power, fan speed, run mode, child lock (and a ventilation
+    // unit's heater and circulation) setters went out: true until one is refused, and when
+    // there is no info delegate to refuse it; a fan speed above 100 leaves it as it was. The
+    // screens tell from it whether to hold what the user chose.
+    bool lastUserControlSent() const { return m_lastUserControlSent; }
     // Builds the control record and hands it to the info delegate (nothing without one).
     // False only when the delegate refused it: nothing went out.
     virtual bool SendLocalUserControlToRemoteDevice() = 0;
@@ -275,6 +280,7 @@ private:
     bool m_hadGetRealtimeInfo = false;
     QDateTime m_debugLastTimeGetRealtimeInfo;
     int64_t m_tag = 0;
+    bool m_lastUserControlSent = true;
     _productManufcconfig m_factoryConfig{};
     _purifydebuginfo m_debugInfo{};
 };

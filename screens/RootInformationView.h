@@ -16,7 +16,8 @@
 // screen appears the registry's firmware-version cycle starts (leaving the screen or going
 // to the background first cancels that start). A control the user changed on a pad ignores
 // the device's reports for 3 s (purifier) or 8 s (ventilation unit); when that lock ends the
-// screen redraws and asks the device for its state.
+// screen redraws and asks the device for its state. A command that did not go out is held by
+// no lock: the pad shows the device as its model has it at once.
 //
 // Made once (std::make_shared) by its owner and kept for the life of the application. Main
 // thread: actions, timers and broadcasts all run there. The pads, the weather pad, the
@@ -62,6 +63,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <variant>
 
@@ -586,6 +588,13 @@ private:
     void afterSeconds(double seconds, std::function<void(RootInformationView*)> task);
     // Locks a pad control; with `refresh` its end redraws the screen and queries the device.
     void lockControl(const std::shared_ptr<VXLockTimer>& lock, uint32_t seconds, bool refresh);
+    // After a pad action handed its command to the shown device's model: true when it went
+    // out. Otherwise nothing reached the device, so the pad holds nothing for it: the locks of
+    // the controls the action changed on screen end now without their refresh, and after the
+    // current call (the touch flags down) the pad is drawn again from the model; the caller
+    // starts no lock.
+    bool padCommandWentOut(const VXDeviceModel* device, std::initializer_list<std::shared_ptr<VXLockTimer>> shownControls,
+                           bool ventilation);
     void slidePad(platform::UIView* pad, bool hide, bool& hiddenFlag);
     void setButtonImages(platform::UIButton* button, const QString& image);
     void highlightButtons(const QList<QPointer<platform::UIButton>>& buttons, int64_t selected, bool powered);

@@ -1,8 +1,8 @@
 // The purifier pad of the main screen: power, child lock, run mode, the fan ring with its
 // high-speed effect, the room's temperature and humidity, and the blinking filter lights with
 // their alerts. The pad's own locks hold a control against the purifier's reports for 3 s
-// after the user changed it; the filter lights, the alerts and the service call are shared
-// with the ventilation pad.
+// after the user changed it, when the command went out; the filter lights, the alerts and the
+// service call are shared with the ventilation pad.
 #include "screens/RootInformationView.h"
 
 #include "core/AppParameter.h"
@@ -266,6 +266,31 @@ void RootInformationView::lockControl(const std::shared_ptr<VXLockTimer>& lock, 
     });
 }
 
+bool RootInformationView::padCommandWentOut(const VXDeviceModel* device,
+                                            std::initializer_list<std::shared_ptr<VXLockTimer>> shownControls, bool ventilation)
+{
+    if (!device || device->lastUserControlSent())
+        return true;
+    // The model kept the device's last report (and what commands that did go out still hold):
+    // a lock now would show the user's choice as carried out for its whole time. A lock that
+    // an earlier command started over one of these controls ends too, for the control shows
+    // this action's choice; its refresh is dropped first, as the query it makes could not go
+    // out either.
+    for (const std::shared_ptr<VXLockTimer>& lock : shownControls) {
+        if (!lock || !lock->isLock())
+            continue;
+        lock->startTimerTimingSecond(0, {});
+        lock->stopTimer();
+    }
+    later([ventilation](RootInformationView* self) {
+        if (ventilation)
+            self->UpdateControlPadofVentilation(self->mVentilationer);
+        else
+            self->UpdateControlPadofCleaner(self->mCleaner);
+    });
+    return false;
+}
+
 // ---- user actions -------------------------------------------------------------------------------
 
 void RootInformationView::onDevicePowerBtnClicked(UIControl*)
@@ -281,6 +306,10 @@ void RootInformationView::toggleSwitcherPowerOn()
     if (mCleaner->PowerState() != 0) {
         ControlPowerState(0);
         mCleaner->UserSetDevicePowerSwitch(0);
+        if (!padCommandWentOut(mCleaner.get(),
+                               {mLockUIPowerButtonTimer, mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer},
+                               false))
+            return;
         lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, false);
         lockControl(mLockUIFanSliderExpTimer, kPurifierPadLockSeconds, false);
         lockControl(mLockUIChildLockTimer, kPurifierPadLockSeconds, false);
@@ -288,6 +317,10 @@ void RootInformationView::toggleSwitcherPowerOn()
         mCleaner->UserSetDevicePowerSwitch(1);
         ControlPowerState(1);
         updateWorkModeView(0);
+        // Refused, the purifier is still off, and the redraw shows the off pad whatever the
+        // other locks hold.
+        if (!padCommandWentOut(mCleaner.get(), {mLockUIPowerButtonTimer}, false))
+            return;
     }
     lockControl(mLockUIPowerButtonTimer, kPurifierPadLockSeconds, true);
 }
@@ -305,6 +338,8 @@ void RootInformationView::toggleSwitcherChildLock()
     const int8_t locked = mCleaner->LockState() ? 0 : 1;
     updateChildLockViewforLockState(locked);
     mCleaner->UserSetDeviceChildLock(locked);
+    if (!padCommandWentOut(mCleaner.get(), {mLockUIChildLockTimer}, false))
+        return;
     lockControl(mLockUIChildLockTimer, kPurifierPadLockSeconds, true);
 }
 
@@ -321,10 +356,17 @@ void RootInformationView::OnControlPadBtnClicked(UIControl* sender)
     if (mCleaner && mCleaner->PowerState() == 1) {
         const auto mode = static_cast<int8_t>(sender->tag());
         if (mode != mLastUserClickMod) {
+            const int8_t shownBefore = mLastUserClickMod;
             updateWorkModeView(mode);
             mCleaner->UserSetDeviceWorkMod(mode);
-            lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, true);
-            mLastUserClickMod = mode;
+            if (padCommandWentOut(mCleaner.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, false)) {
+                lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, true);
+                mLastUserClickMod = mode;
+            } else {
+                // The redraw shows the model's mode; until then (and should it show none) the
+                // mode the purifier was last shown in stays the one a tap is compared with.
+                mLastUserClickMod = shownBefore;
+            }
         }
     }
     // The press is over whatever the purifier's state: a flag left set would hold back every
@@ -363,8 +405,10 @@ void RootInformationView::WindPowerSlideTouchUp(UIControl*)
         const auto level = static_cast<int32_t>(m_WindPowerCircularSlider->currentValue());
         if (mCleaner && level != mCleaner->LocalAirQuantity()) {
             mCleaner->UserSetDeviceFanSpeed(static_cast<uint32_t>(level));
-            lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, false);
-            lockControl(mLockUIFanSliderExpTimer, kPurifierPadLockSeconds, true);
+            if (padCommandWentOut(mCleaner.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, false)) {
+                lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, false);
+                lockControl(mLockUIFanSliderExpTimer, kPurifierPadLockSeconds, true);
+            }
         }
     }
     m_isFanSliderTouching = false;

@@ -242,6 +242,11 @@ void RootInformationView::toggleVentilationSwitcherPowerOn()
     if (mVentilationer->PowerState() != 0) {
         ControlVentilationPowerState(0);
         mVentilationer->UserSetDevicePowerSwitch(0);
+        if (!padCommandWentOut(mVentilationer.get(),
+                               {mLockUIPowerButtonTimer, mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer,
+                                mLockUICirculationModButtonTimer, mLockUIHeaterSwitcherButtonTimer},
+                               true))
+            return;
         for (const auto& lock : {mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer,
                                  mLockUICirculationModButtonTimer, mLockUIHeaterSwitcherButtonTimer})
             lockControl(lock, kVentilationPadLockSeconds, false);
@@ -249,6 +254,10 @@ void RootInformationView::toggleVentilationSwitcherPowerOn()
         mVentilationer->UserSetDevicePowerSwitch(1);
         ControlVentilationPowerState(1);
         updateVentilationWorkModeView(0);
+        // A unit that did not hear of it has not come on: the redraw shows it off whatever
+        // the other locks hold, and they go on as they were.
+        if (!padCommandWentOut(mVentilationer.get(), {mLockUIPowerButtonTimer}, true))
+            return;
         // A unit that has just come on shows what it reports: the other locks end now (each
         // runs the refresh it was last started with).
         for (const auto& lock : {mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer,
@@ -272,6 +281,8 @@ void RootInformationView::toggleSwitcherVentilationLock()
     const int8_t locked = mVentilationer->LockState() ? 0 : 1;
     updateVentilationLockViewforLockState(locked);
     mVentilationer->UserSetDeviceChildLock(locked);
+    if (!padCommandWentOut(mVentilationer.get(), {mLockUIChildLockTimer}, true))
+        return;
     lockControl(mLockUIChildLockTimer, kVentilationPadLockSeconds, true);
 }
 
@@ -288,6 +299,8 @@ void RootInformationView::toggleVentilationSwitcherHeater()
     const int8_t heater = mVentilationer->HeaterState() ? 0 : 1;
     updateVentilationHeaterViewforHeaterState(heater);
     mVentilationer->UserSetDeviceHeaterSwitch(heater);
+    if (!padCommandWentOut(mVentilationer.get(), {mLockUIHeaterSwitcherButtonTimer}, true))
+        return;
     lockControl(mLockUIHeaterSwitcherButtonTimer, kVentilationPadLockSeconds, true);
 }
 
@@ -304,10 +317,15 @@ void RootInformationView::OnVentilationWorkModeBtnClicked(UIControl* sender)
     if (mVentilationer && mVentilationer->PowerState() == 1) {
         const auto mode = static_cast<int8_t>(sender->tag());
         if (mode != mLastUserClickVentilationMod) {
+            const int8_t shownBefore = mLastUserClickVentilationMod;
             updateVentilationWorkModeView(mode);
             mVentilationer->UserSetDeviceWorkMod(mode);
-            lockControl(mLockUIModButtonTimer, kVentilationPadLockSeconds, true);
-            mLastUserClickVentilationMod = mode;
+            if (padCommandWentOut(mVentilationer.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, true)) {
+                lockControl(mLockUIModButtonTimer, kVentilationPadLockSeconds, true);
+                mLastUserClickVentilationMod = mode;
+            } else {
+                mLastUserClickVentilationMod = shownBefore; // as on the purifier pad
+            }
         }
     }
     m_isModeButtonTouching = false;
@@ -332,8 +350,13 @@ void RootInformationView::OnVentilationCirculationBtnClicked(UIControl* sender)
         return;
     const auto mode = static_cast<int32_t>(sender->tag());
     if (mode != mLastUserClickVentilationCirculMod) {
+        const uint8_t shownBefore = mLastUserClickVentilationCirculMod;
         updateVentilationCirculationModeView(mode);
         mVentilationer->UserSetDeviceCirculationMod(static_cast<uint8_t>(mode & 0xFF));
+        if (!padCommandWentOut(mVentilationer.get(), {mLockUICirculationModButtonTimer}, true)) {
+            mLastUserClickVentilationCirculMod = shownBefore;
+            return;
+        }
         lockControl(mLockUICirculationModButtonTimer, kVentilationPadLockSeconds, true);
         mLastUserClickVentilationCirculMod = static_cast<uint8_t>(mode);
     }
@@ -367,8 +390,10 @@ void RootInformationView::VentilationWindPowerSlideTouchUp(UIControl*)
         const auto level = static_cast<int32_t>(m_VentilationWindPowerCircularSlider->currentValue());
         if (mVentilationer && level != mVentilationer->LocalAirQuantity()) {
             mVentilationer->UserSetDeviceFanSpeed(static_cast<uint32_t>(level));
-            lockControl(mLockUIModButtonTimer, kVentilationPadLockSeconds, false);
-            lockControl(mLockUIFanSliderExpTimer, kVentilationPadLockSeconds, true);
+            if (padCommandWentOut(mVentilationer.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, true)) {
+                lockControl(mLockUIModButtonTimer, kVentilationPadLockSeconds, false);
+                lockControl(mLockUIFanSliderExpTimer, kVentilationPadLockSeconds, true);
+            }
         }
     }
     m_isFanSliderTouching = false;

@@ -143,12 +143,14 @@ TEST_F(VXAirVentilationerTest, ACommandTheDelegateRefusesLeavesTheReportedStateA
         ASSERT_EQ(controls(*device), reported);
         rec->accept = false;
 
+        EXPECT_TRUE(device->lastUserControlSent()) << "nothing refused yet";
         EXPECT_EQ(c.command(*device), 0);
         ASSERT_EQ(rec->controls.size(), 1);
         const _ventilationusercontrolinfo& block = rec->controls.first();
         EXPECT_EQ((Controls{block.PowerState, block.LockState, block.RunMode, block.LocalAirQuantity, block.HeaterState,
                             block.CirculationMod}),
                   c.tried);
+        EXPECT_FALSE(device->lastUserControlSent()) << "the pads tell from this";
         EXPECT_EQ(controls(*device), reported) << "the unit was told nothing";
         EXPECT_EQ(device->DeviceState(), 1);
         EXPECT_FALSE(device->isPowerLocked() || device->isFanSpeedLocked() || device->isRunModeLocked()
@@ -163,6 +165,11 @@ TEST_F(VXAirVentilationerTest, ACommandTheDelegateRefusesLeavesTheReportedStateA
         r->setCirculationMod(1);
         device->updateDeviceRealtimeInfo(r);
         EXPECT_EQ(controls(*device), (Controls{0, 0, 3, 20, 0, 1}));
+
+        // The next command the delegate takes went out.
+        rec->accept = true;
+        c.command(*device);
+        EXPECT_TRUE(device->lastUserControlSent());
         letFetchesFail();
     }
 }

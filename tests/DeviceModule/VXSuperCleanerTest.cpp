@@ -267,10 +267,14 @@ TEST_F(VXSuperCleanerTest, ACommandTheDelegateRefusesLeavesTheReportedStateAndHo
         const int32_t deviceState = device->DeviceState();
         rec->accept = false;
 
+        EXPECT_TRUE(device->lastUserControlSent()) << "nothing refused yet";
         EXPECT_EQ(c.command(*device), 0);
         ASSERT_EQ(rec->controls.size(), 1);
         const _usercontrolinfo& block = rec->controls.first();
         EXPECT_EQ((Controls{block.PowerState, block.LockState, block.RunMode, block.LocalAirQuantity}), c.tried);
+        EXPECT_FALSE(device->lastUserControlSent()) << "the pads tell from this";
+        EXPECT_EQ(device->UserSetDeviceFanSpeed(101), 1);
+        EXPECT_FALSE(device->lastUserControlSent()) << "a level that is never sent changes nothing";
         EXPECT_EQ(controls(*device), c.reported) << "the purifier was told nothing";
         EXPECT_EQ(device->DeviceState(), deviceState);
         EXPECT_FALSE(device->isPowerLocked() || device->isFanSpeedLocked() || device->isRunModeLocked()
@@ -283,6 +287,11 @@ TEST_F(VXSuperCleanerTest, ACommandTheDelegateRefusesLeavesTheReportedStateAndHo
         r->setLocalAirQuantity(20);
         device->updateDeviceRealtimeInfo(r);
         EXPECT_EQ(controls(*device), (Controls{1, 0, 3, 20}));
+
+        // The next command the delegate takes went out.
+        rec->accept = true;
+        c.command(*device);
+        EXPECT_TRUE(device->lastUserControlSent());
         letFetchesFail();
     }
 }

@@ -19,20 +19,22 @@ using qbtest::UiDriver;
 
 namespace {
 
-// What the pads ask the devices to send.
+// What the pads ask the devices to send. Each command is taken as sent, or, with
+// `throughRegistry`, handed on to the registry, which sends it or refuses it.
 struct Sends : CleanerInfoDelegate, VentilationInfoDelegate {
     QStringList log;
-    bool DeviceUserCtrlChange(const std::shared_ptr<VXSuperCleaner>&, const _usercontrolinfo* i) override
+    bool throughRegistry = false;
+    bool DeviceUserCtrlChange(const std::shared_ptr<VXSuperCleaner>& device, const _usercontrolinfo* i) override
     {
         log << QStringLiteral("power=%1 lock=%2 mode=%3 level=%4").arg(i->PowerState).arg(i->LockState).arg(i->RunMode).arg(i->LocalAirQuantity);
-        return true;
+        return !throughRegistry || AppCoreData::sharedAppCoreData()->DeviceUserCtrlChange(device, i);
     }
     bool DeviceUserForceSetFilterState(const std::shared_ptr<VXSuperCleaner>&, int32_t f1, int32_t f2, int32_t f3) override
     {
         log << QStringLiteral("filters %1 %2 %3").arg(f1).arg(f2).arg(f3);
         return true;
     }
-    bool VentilationerUserCtrlChange(const std::shared_ptr<VXAirVentilationer>&, const _ventilationusercontrolinfo* i) override
+    bool VentilationerUserCtrlChange(const std::shared_ptr<VXAirVentilationer>& device, const _ventilationusercontrolinfo* i) override
     {
         log << QStringLiteral("power=%1 lock=%2 mode=%3 heater=%4 circulation=%5 level=%6")
                    .arg(i->PowerState)
@@ -41,7 +43,7 @@ struct Sends : CleanerInfoDelegate, VentilationInfoDelegate {
                    .arg(i->HeaterState)
                    .arg(i->CirculationMod)
                    .arg(i->LocalAirQuantity);
-        return true;
+        return !throughRegistry || AppCoreData::sharedAppCoreData()->VentilationerUserCtrlChange(device, i);
     }
     bool VentilationerUserForceSetFilterState(const std::shared_ptr<VXAirVentilationer>&, int32_t f1, int32_t f2, int32_t f3) override
     {
@@ -97,6 +99,24 @@ QString ventilationControlsShown(const RootInformationView& screen)
              modes.join(u'+'), screen.VentilationFanLevelLabel()->text(),
              normalImage(screen.VentilationHeaterButton()) == QStringLiteral("HeaterSwitchButtonOpen.png") ? "on" : "off",
              circulations.join(u'+'));
+}
+
+// The pads' locks that hold, by control.
+QStringList padLocksHeld(const RootInformationView& screen)
+{
+    QStringList held;
+    const std::pair<const char*, std::shared_ptr<VXLockTimer>> locks[] = {
+        {"power", screen.lockUIPowerButtonTimer()},
+        {"child lock", screen.lockUIChildLockTimer()},
+        {"mode", screen.lockUIModButtonTimer()},
+        {"fan", screen.lockUIFanSliderExpTimer()},
+        {"heater", screen.lockUIHeaterSwitcherButtonTimer()},
+        {"circulation", screen.lockUICirculationModButtonTimer()},
+    };
+    for (const auto& [name, lock] : locks)
+        if (lock->isLock())
+            held << QString::fromLatin1(name);
+    return held;
 }
 
 struct PurifierPad : Scene {
@@ -489,61 +509,117 @@ TEST(PadsUi, WithADialerTheAlertOffersTheServiceLine)
 }
 
 // The registry refuses a command while its XMPP client is not logged in (here it has no
-// server at all): the pad shows the user's choice while its lock holds, then the purifier as
-// it last reported itself, since nothing reached it.
-TEST(PadsUi, ACommandTheRegistryCannotSendComesBackToTheReportedStateWhenThePadsLockEnds)
+// server at all): nothing reached the purifier, so the pad holds nothing and shows the
+// purifier as it last reported itself, at once and after the 3 s a sent command is held.
+TEST(PadsUi, ACommandTheRegistryCannotSendIsNeverShownAsDone)
 {
     if (qbtest::ranInFreshProcess())
         return;
-    const QString reported = QStringLiteral("power on, lock on, mode 1, fan 40%");
+    const QString running = QStringLiteral("power on, lock on, mode 1, fan 40%");
+    const QString off = QStringLiteral("power off, lock off, mode , fan 0%");
     const struct {
         const char* name;
+        bool reportedOff;
         std::function<void(PurifierPad&)> command;
-        QString shownAtOnce;
+        QString tried;
     } cases[] = {
-        {"power off", [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
-         QStringLiteral("power off, lock off, mode , fan 0%")},
-        {"child lock off", [](PurifierPad& s) { UiDriver::tap(s.screen->ChildLockButton()); },
-         QStringLiteral("power on, lock off, mode 1, fan 40%")},
-        {"manual mode", [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(3)); },
-         QStringLiteral("power on, lock on, mode 3, fan 40%")},
-        {"fan level",
+        {"power off", false, [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
+         QStringLiteral("power=0 lock=1 mode=1 level=0")},
+        {"power on", true, [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
+         QStringLiteral("power=1 lock=1 mode=0 level=40")},
+        {"child lock off", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ChildLockButton()); },
+         QStringLiteral("power=1 lock=0 mode=1 level=40")},
+        {"manual mode", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(3)); },
+         QStringLiteral("power=1 lock=1 mode=3 level=40")},
+        // A tap on high speed would also hold the fan ring at 120%.
+        {"high speed", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(2)); },
+         QStringLiteral("power=1 lock=1 mode=2 level=120")},
+        {"fan level", false,
          [](PurifierPad& s) {
              EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
              UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
          },
-         QStringLiteral("power on, lock on, mode 3, fan 66%")},
+         QStringLiteral("power=1 lock=1 mode=3 level=66")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PurifierPad s(1, 40);
-        const auto registry = AppCoreData::sharedAppCoreData();
-        ASSERT_FALSE(registry->isConnectedVextoraServer());
-        s.device->setInfoDelegate(registry);
+        ASSERT_FALSE(AppCoreData::sharedAppCoreData()->isConnectedVextoraServer());
+        s.sends->throughRegistry = true;
         s.device->setLockState(1);
+        if (c.reportedOff) {
+            s.device->setPowerState(0);
+            s.device->setDeviceState(0);
+        }
         s.refresh();
+        const QString reported = c.reportedOff ? off : running;
         ASSERT_EQ(purifierControlsShown(*s.screen), reported);
-        s.recorder->queries.clear();
 
         c.command(s);
         s.settle();
-        EXPECT_EQ(purifierControlsShown(*s.screen), c.shownAtOnce);
-        EXPECT_EQ(int(s.device->PowerState()), 1) << "the model keeps what the purifier reported";
-        EXPECT_EQ(int(s.device->LockState()), 1);
-        EXPECT_EQ(int(s.device->RunMode()), 1);
-        EXPECT_EQ(s.device->LocalAirQuantity(), 40);
-        s.clock.advance(2.9);
-        s.refresh();
-        EXPECT_EQ(purifierControlsShown(*s.screen), c.shownAtOnce) << "the pad holds the user's choice for 3 s";
+        EXPECT_EQ(s.sends->log, QStringList{c.tried});
+        EXPECT_FALSE(s.device->lastUserControlSent()) << "the registry refused it";
+        EXPECT_EQ(purifierControlsShown(*s.screen), reported) << "at once: nothing reached the purifier";
+        EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+        if (!c.reportedOff) {
+            EXPECT_EQ(s.screen->lastUserClickMod(), 1) << "the mode a tap is compared with";
+        }
 
-        // The lock ends: the pad redraws from the model and asks for a report (which the
-        // registry cannot send either).
-        s.clock.advance(0.15);
-        s.settle();
-        EXPECT_EQ(purifierControlsShown(*s.screen), reported) << "nothing reached the purifier";
-        EXPECT_EQ(s.recorder->queries, (QStringList{kPurifier}));
+        // Neither the screen's redraws nor the end of the time a sent command is held bring
+        // the user's choice back.
+        double now = 0;
+        for (const double after : {1.0, 3.5}) {
+            SCOPED_TRACE(after);
+            s.clock.advance(after - now);
+            now = after;
+            s.refresh();
+            EXPECT_EQ(purifierControlsShown(*s.screen), reported);
+            EXPECT_EQ(s.screen->fireview(), nullptr);
+            EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+        }
         s.shot(QStringLiteral("pads-purifier-command-not-sent-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
     }
+}
+
+// A command that went out is held as before; one the registry then refuses shows what the
+// purifier was last told, and leaves the lock of another control the sent one holds.
+TEST(PadsUi, ACommandThatIsNotSentShowsWhatTheSentOnesHold)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    PurifierPad s(1, 40);
+    s.device->setLockState(1);
+    s.refresh();
+    s.recorder->queries.clear();
+    UiDriver::tap(s.screen->ChildLockButton());
+    s.settle();
+    s.clock.advance(0.5);
+    EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
+    UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
+    s.settle();
+    ASSERT_EQ(s.sends->log, (QStringList{"power=1 lock=0 mode=1 level=40", "power=1 lock=0 mode=3 level=66"}));
+    ASSERT_EQ(purifierControlsShown(*s.screen), QStringLiteral("power on, lock off, mode 3, fan 66%"));
+    ASSERT_EQ(padLocksHeld(*s.screen), (QStringList{"child lock", "mode", "fan"}));
+
+    // The client is no longer logged in: a tap on high speed goes nowhere.
+    s.clock.advance(0.5);
+    s.sends->throughRegistry = true;
+    UiDriver::tap(s.screen->ControlPadModeButton(2));
+    s.settle();
+    ASSERT_EQ(s.sends->log.size(), 3);
+    EXPECT_FALSE(s.device->lastUserControlSent());
+    EXPECT_EQ(purifierControlsShown(*s.screen), QStringLiteral("power on, lock off, mode 3, fan 66%"));
+    EXPECT_EQ(padLocksHeld(*s.screen), QStringList{"child lock"});
+    s.clock.advance(0.5);
+    EXPECT_EQ(s.screen->fireview(), nullptr);
+    EXPECT_TRUE(s.recorder->queries.isEmpty()) << "the mode and fan locks ended without their refresh";
+
+    // The child lock's own lock ends as it would have: a redraw and a question.
+    s.clock.advance(1.55);
+    s.settle();
+    EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+    EXPECT_EQ(s.recorder->queries, (QStringList{kPurifier}));
+    EXPECT_EQ(purifierControlsShown(*s.screen), QStringLiteral("power on, lock off, mode 3, fan 66%"));
 }
 
 TEST(PadsUi, AFilterConfirmationTheRegistryCannotSendLeavesTheFilterLightOn)
@@ -793,51 +869,107 @@ TEST(PadsUi, AVentilationFilterThatNeedsCleaningOffersOnlyTheOKButton)
     EXPECT_FALSE(UiDriver::findButton(s.window.get(), TZLocalizedString(QStringLiteral("如何清洗滤网"))));
 }
 
-TEST(PadsUi, AVentilationCommandTheRegistryCannotSendComesBackToTheReportedStateWhenThePadsLockEnds)
+TEST(PadsUi, AVentilationCommandTheRegistryCannotSendIsNeverShownAsDone)
 {
     if (qbtest::ranInFreshProcess())
         return;
-    const QString reported = QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 2");
+    const QString running = QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 2");
+    const QString off = QStringLiteral("power off, lock off, mode , fan 0%, heater off, circulation ");
     const struct {
         const char* name;
+        bool reportedOff;
         std::function<void(VentilationPad&)> command;
-        QString shownAtOnce;
+        QString tried;
     } cases[] = {
-        {"power off", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
-         QStringLiteral("power off, lock off, mode , fan 0%, heater off, circulation ")},
-        {"child lock off", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationLockButton()); },
-         QStringLiteral("power on, lock off, mode 1, fan 40%, heater on, circulation 2")},
-        {"manual mode", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(3)); },
-         QStringLiteral("power on, lock on, mode 3, fan 40%, heater on, circulation 2")},
-        {"heater off", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationHeaterButton()); },
-         QStringLiteral("power on, lock on, mode 1, fan 40%, heater off, circulation 2")},
-        {"circulation 0", [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationCirculModClickBtn(1)); },
-         QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 0")},
+        {"power off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
+         QStringLiteral("power=0 lock=0 mode=1 heater=0 circulation=2 level=0")},
+        {"power on", true, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
+         QStringLiteral("power=1 lock=0 mode=0 heater=0 circulation=2 level=0")},
+        {"child lock off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationLockButton()); },
+         QStringLiteral("power=1 lock=0 mode=1 heater=1 circulation=2 level=40")},
+        {"manual mode", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(3)); },
+         QStringLiteral("power=1 lock=1 mode=3 heater=1 circulation=2 level=40")},
+        {"high speed", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(2)); },
+         QStringLiteral("power=1 lock=1 mode=2 heater=1 circulation=2 level=150")},
+        {"fan level", false,
+         [](VentilationPad& s) {
+             EFCircularSlider* ring = s.screen->VentilationWindPowerCircularSlider();
+             UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
+         },
+         QStringLiteral("power=1 lock=1 mode=3 heater=1 circulation=2 level=66")},
+        {"heater off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationHeaterButton()); },
+         QStringLiteral("power=1 lock=1 mode=1 heater=0 circulation=2 level=40")},
+        {"circulation 0", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationCirculModClickBtn(1)); },
+         QStringLiteral("power=1 lock=1 mode=1 heater=1 circulation=0 level=40")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VentilationPad s(1, 40);
-        const auto registry = AppCoreData::sharedAppCoreData();
-        ASSERT_FALSE(registry->isConnectedVextoraServer());
-        s.device->setInfoDelegate(registry);
+        ASSERT_FALSE(AppCoreData::sharedAppCoreData()->isConnectedVextoraServer());
+        s.sends->throughRegistry = true;
         s.device->setLockState(1);
         s.device->setHeaterState(1);
         s.device->setCirculationMod(2);
+        if (c.reportedOff) {
+            s.device->setPowerState(0);
+            s.device->setDeviceState(0);
+        }
         s.refresh();
+        const QString reported = c.reportedOff ? off : running;
         ASSERT_EQ(ventilationControlsShown(*s.screen), reported);
-        s.recorder->queries.clear();
 
         c.command(s);
         s.settle();
-        EXPECT_EQ(ventilationControlsShown(*s.screen), c.shownAtOnce);
-        s.clock.advance(7.9);
-        s.refresh();
-        EXPECT_EQ(ventilationControlsShown(*s.screen), c.shownAtOnce) << "the pad holds the user's choice for 8 s";
+        EXPECT_EQ(s.sends->log, QStringList{c.tried});
+        EXPECT_FALSE(s.device->lastUserControlSent()) << "the registry refused it";
+        EXPECT_EQ(ventilationControlsShown(*s.screen), reported) << "at once: nothing reached the unit";
+        EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+        if (!c.reportedOff) {
+            EXPECT_EQ(s.screen->lastUserClickVentilationMod(), 1) << "the mode a tap is compared with";
+            EXPECT_EQ(s.screen->lastUserClickVentilationCirculMod(), 2);
+        }
 
-        s.clock.advance(0.15);
-        s.settle();
-        EXPECT_EQ(ventilationControlsShown(*s.screen), reported) << "nothing reached the unit";
-        EXPECT_EQ(s.recorder->queries, (QStringList{kUnit}));
+        double now = 0;
+        for (const double after : {1.0, 8.5}) {
+            SCOPED_TRACE(after);
+            s.clock.advance(after - now);
+            now = after;
+            s.refresh();
+            EXPECT_EQ(ventilationControlsShown(*s.screen), reported);
+            EXPECT_EQ(s.screen->ventilationFireview(), nullptr);
+            EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+        }
         s.shot(QStringLiteral("pads-ventilation-command-not-sent-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
     }
+}
+
+// Switching the unit on ends the pad's other locks only when the unit was told: after a sent
+// switch-off, a switch-on the registry refuses shows the unit off and leaves them holding.
+TEST(PadsUi, ASwitchOnThatIsNotSentLeavesTheUnitOffAndItsLocks)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    VentilationPad s(1, 40);
+    s.recorder->queries.clear();
+    UiDriver::tap(s.screen->VentilationPowerButton());
+    s.settle();
+    ASSERT_EQ(s.sends->log.size(), 1);
+    const QString off = QStringLiteral("power off, lock off, mode , fan 0%, heater off, circulation ");
+    ASSERT_EQ(ventilationControlsShown(*s.screen), off);
+    ASSERT_EQ(padLocksHeld(*s.screen), (QStringList{"power", "child lock", "mode", "fan", "heater", "circulation"}));
+
+    s.clock.advance(1.0);
+    s.sends->throughRegistry = true;
+    UiDriver::tap(s.screen->VentilationPowerButton());
+    s.settle();
+    ASSERT_EQ(s.sends->log.size(), 2);
+    EXPECT_TRUE(s.sends->log.last().startsWith(QStringLiteral("power=1")));
+    EXPECT_FALSE(s.device->lastUserControlSent());
+    EXPECT_EQ(ventilationControlsShown(*s.screen), off);
+    EXPECT_EQ(padLocksHeld(*s.screen), (QStringList{"child lock", "mode", "fan", "heater", "circulation"}));
+    s.clock.advance(7.5);
+    s.settle();
+    EXPECT_EQ(ventilationControlsShown(*s.screen), off);
+    EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+    EXPECT_TRUE(s.recorder->queries.isEmpty()) << "the locks of the switch-off end without a refresh";
 }
