@@ -139,7 +139,8 @@ void RegisteDeviceBLEView::GetStrFromTextfieldAndRegist()
     const auto identity = device ? device->DeviceID() : nullptr;
     if (identity && isEqualIgnoreCaseToString(serial, identity->devSN())) {
         // The overlay comes up 0.4 s after this request is handled, which is after the
-        // registration below; a removal before then drops the request.
+        // registration below: the registration's news brings it up at once with its own text,
+        // and a removal before then drops the request.
         displayActivityViewAfterRequest("RegistView_RegistActiveView");
         RegistDeviceID();
     }
@@ -166,7 +167,7 @@ void RegisteDeviceBLEView::RegistDeviceID()
         identity->setDevName(m_nameField->text());
         adder->OnNewVXDeviceIDAddInApp(identity);
     }
-    m_activity.changeActivityViewWithText(text("RegistView_CheckRemoteNetworkState"));
+    changeActivityViewWithText(text("RegistView_CheckRemoteNetworkState"));
     CheckRemoteDeviceNetworkStateAfterRegiste(mBleDevice);
 }
 
