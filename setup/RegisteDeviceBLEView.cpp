@@ -139,8 +139,7 @@ void RegisteDeviceBLEView::GetStrFromTextfieldAndRegist()
     const auto identity = device ? device->DeviceID() : nullptr;
     if (identity && isEqualIgnoreCaseToString(serial, identity->devSN())) {
         // The overlay comes up 0.4 s after this request is handled, which is after the
-        // registration below: the registration's news brings it up at once with its own text,
-        // and a removal before then drops the request.
+        // registration below; a removal before then drops the request.
         displayActivityViewAfterRequest("RegistView_RegistActiveView");
         RegistDeviceID();
     }
@@ -167,7 +166,7 @@ void RegisteDeviceBLEView::RegistDeviceID()
         identity->setDevName(m_nameField->text());
         adder->OnNewVXDeviceIDAddInApp(identity);
     }
-    changeActivityViewWithText(text("RegistView_CheckRemoteNetworkState"));
+    m_activity.changeActivityViewWithText(text("RegistView_CheckRemoteNetworkState"));
     CheckRemoteDeviceNetworkStateAfterRegiste(mBleDevice);
 }
 

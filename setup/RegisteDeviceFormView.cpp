@@ -218,36 +218,15 @@ void RegisteDeviceFormView::displayActivityViewAfterRequest(const char* key)
 {
     std::weak_ptr<UIViewController> weak = weak_from_this();
     const uint64_t epoch = m_overlayEpoch;
-    ++m_postedOverlayRequests;
     DispatchQueue::main()->async([weak, epoch, key] {
         auto s = std::static_pointer_cast<RegisteDeviceFormView>(weak.lock());
-        if (!s || s->m_overlayEpoch != epoch)
-            return;
-        --s->m_postedOverlayRequests;
-        s->requestOverlay(text(key));
+        if (s && s->m_overlayEpoch == epoch)
+            s->m_activity.displayActivityViewWithText(text(key), true, false, true, 0, kOverlayDelay);
     });
-}
-
-void RegisteDeviceFormView::changeActivityViewWithText(const QString& text)
-{
-    if (m_postedOverlayRequests > 0) {
-        // News before the request is handled (a registration done within the tap): the
-        // overlay comes up now with the news, and the request has nothing left to do.
-        ++m_overlayEpoch;
-        m_postedOverlayRequests = 0;
-        requestOverlay(text);
-    }
-    m_activity.changeActivityViewWithText(text);
 }
 
 void RegisteDeviceFormView::removeActivityView()
 {
     ++m_overlayEpoch;
-    m_postedOverlayRequests = 0;
     m_activity.removeActivityView();
-}
-
-void RegisteDeviceFormView::requestOverlay(const QString& text)
-{
-    m_activity.displayActivityViewWithText(text, true, false, true, 0, kOverlayDelay);
 }

@@ -78,9 +78,6 @@ protected:
     // The overlay with the text of `key`, 0.4 s after this request is handled; dropped when
     // removeActivityView runs before it is handled.
     void displayActivityViewAfterRequest(const char* key);
-    // The overlay takes the text; one that is requested and not up yet comes up now with it,
-    // also while the request itself waits to be handled.
-    void changeActivityViewWithText(const QString& text);
     void removeActivityView();
 
     SetupActivityOverlay m_activity{this};
@@ -94,12 +91,7 @@ protected:
 private:
     platform::UIButton* makeClearButton(void (RegisteDeviceFormView::*action)(platform::UIControl*));
 
-    void requestOverlay(const QString& text);
-
     const char* m_serialTitleKey;
-    // Overlay requests posted before the last removal, or before news brought their overlay
-    // up, are dropped when they are handled.
+    // Overlay requests posted before the last removal are dropped when they are handled.
     uint64_t m_overlayEpoch = 0;
-    // Requests posted since then and not handled yet.
-    int m_postedOverlayRequests = 0;
 };

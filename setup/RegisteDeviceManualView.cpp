@@ -195,7 +195,7 @@ void RegisteDeviceManualView::getDeviceProductInfo(const std::shared_ptr<DeviceR
         mTempSaveVentilation->updateDeviceProductInfo(ventilation);
     }
     restartTimeoutActivityView(kAnswerSeconds);
-    changeActivityViewWithText(text("RegistView_RegistActiveView"));
+    m_activity.changeActivityViewWithText(text("RegistView_RegistActiveView"));
     RegistDeviceID();
 }
 
@@ -213,7 +213,7 @@ void RegisteDeviceManualView::RegistDeviceID()
             identity->setDevName(m_nameField->text());
             d->OnNewVXDeviceIDAddInApp(identity);
         }
-        changeActivityViewWithText(text("RegistView_RegistSuccess"));
+        m_activity.changeActivityViewWithText(text("RegistView_RegistSuccess"));
         restartTimeoutActivityView(kLeaveAfterSuccessSeconds, [this] { RegistDeviceSuccess(); });
     } else {
         showAlert(text("RegistView_RegistFaild"), text("RegistView_RegistFaildMsg"), text("RegistView_ConfirmBtn"));

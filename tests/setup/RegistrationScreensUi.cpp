@@ -5,12 +5,20 @@
 // for the robot: its time-out, the robot's failure answer, and the answers that must not
 // count. Also the QR scan shell's sweep.
 
-#include "tests/setup/RegistrationScreensScene.h"
+#include "tests/setup/SetupTestSupport.h"
 #include "tests/support/ChildTest.h"
 
+#include "setup/RegisteDeviceBLEView.h"
+#include "setup/RegisteDeviceManualView.h"
 #include "setup/ScanQRCodeView.h"
 
+#include "ble/VXBleCentralManager.h"
+#include "ble/bleRemoteVirtualDevice.h"
 #include "DeviceModule/VXCPurifyAndControllerAnd9331Info.h"
+#include "DeviceModule/VXDevID.h"
+#include "DeviceModule/VXDevice.h"
+#include "registry/AppCoreData.h"
+#include "registry/AppUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +27,59 @@ using namespace setuptest;
 using qbtest::UiDriver;
 
 namespace {
+
+constexpr uint32_t kQueryWifiState = 0x0602;
+constexpr uint32_t kQueryProductInfo = 0x0607;
+
+class BindDelegate : public RegisteDeviceBLEViewDelegate, public NewVXDeviceIDAddInAppDelegate {
+public:
+    QStringList backs;
+    QList<std::shared_ptr<VXDevID>> added;
+    void RegistViewBackSuccess(bool success, const std::shared_ptr<bleRemoteVirtualDevice>& device, bool needsetWifi) override
+    {
+        backs << QStringLiteral("%1 %2 %3").arg(success).arg(device ? device->uuidString() : QStringLiteral("-")).arg(needsetWifi);
+    }
+    void OnNewVXDeviceIDAddInApp(const std::shared_ptr<VXDevID>& id) override { added << id; }
+};
+
+class ManualDelegate : public RegisteDeviceManualViewDelegate {
+public:
+    QList<std::shared_ptr<VXDevID>> added;
+    void OnNewVXDeviceIDAddInApp(const std::shared_ptr<VXDevID>& id) override { added << id; }
+};
+
+// A device identified over Bluetooth, with the registry off line.
+struct BindScene {
+    VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> offline = useOfflineServices();
+    std::shared_ptr<qbtest::FakeBleRadioHub> hub = qbtest::FakeBleRadioHub::install();
+    InProcessDevice device;
+    std::shared_ptr<VXBleCentralManager> central;
+    std::shared_ptr<bleRemoteVirtualDevice> link;
+    Stage stage;
+    std::shared_ptr<BindDelegate> delegate = std::make_shared<BindDelegate>();
+    std::shared_ptr<RegisteDeviceBLEView> screen = std::make_shared<RegisteDeviceBLEView>();
+
+    BindScene(const QJsonObject& description, const QString& name)
+        : device(hub, description, name)
+    {
+        device.route();
+        AppCoreData::sharedAppCoreData();
+        central = VXBleCentralManager::initWithPowerAlert(false);
+        clock.runPending();
+        link = central->bleRemoteDeviceArray().value(0);
+        central->connectPeripheral(link->activePeripheral());
+        clock.advanceUntilIdle(1.0);
+        link->BleCommuCtrl()->Queue_SendtoControllerQueryProductInfo();
+        clock.advanceUntilIdle(0.5);
+        const auto identity = link->remoteVirtualDev()->DeviceID();
+        identity->setDevName(QStringLiteral("客厅"));
+        screen->setDeviceSN(identity->devSN());
+        screen->setDeviceName(identity->devName());
+        screen->setCurrentBlePurify(link);
+        screen->setDelegate(delegate);
+    }
+};
 
 std::shared_ptr<VXCPurifyAndControllerAnd9331Info> purifierRecord(const QString& id, const QString& sn)
 {
