@@ -40,12 +40,6 @@ void SetupActivityOverlay::displayActivityView()
 
 void SetupActivityOverlay::changeActivityViewWithText(const QString& text)
 {
-    if (m_overlay)
-        m_overlay->setText(text);
-}
-
-void SetupActivityOverlay::showActivityViewWithTextNow(const QString& text)
-{
     if (m_overlay) {
         m_overlay->setText(text);
         return;

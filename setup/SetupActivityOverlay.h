@@ -1,9 +1,9 @@
 #pragma once
 // The progress overlay of a set-up screen and the screen's delayed performs. Each set-up
 // screen carries one: a text shown over the screen after a delay (a bezel in the middle, or a
-// plain box), the text changed while it is up, and its removal, which also cancels every
-// delayed perform of the screen that has not run yet (a pending overlay among them), as
-// cancelling a screen's perform requests does on the phone.
+// plain box), the text changed while it is up or still waits (which brings it up at once), and
+// its removal, which also cancels every delayed perform of the screen that has not run yet (a
+// pending overlay among them), as cancelling a screen's perform requests does on the phone.
 //
 // A member of its screen, made with the screen's address; the screen's view hosts the
 // overlay. Main thread.
@@ -41,13 +41,11 @@ public:
                                      uint32_t labelWidth, double delay);
     // Shows the overlay with the stored settings now, replacing one that is up.
     void displayActivityView();
-    // The overlay that is up takes the text; nothing when none is up.
-    void changeActivityViewWithText(const QString& text);
-    // As changeActivityViewWithText, and an overlay that is requested but still waits for its
+    // The overlay that is up takes the text. One that is requested but still waits for its
     // delay comes up now with the text instead of later with its own: news that arrives before
-    // the overlay meant to carry it is shown all the same, from now on. Nothing when none is
-    // up or requested.
-    void showActivityViewWithTextNow(const QString& text);
+    // the overlay meant to carry it is on screen all the same, from now on. Nothing when none
+    // is up or requested.
+    void changeActivityViewWithText(const QString& text);
     // Takes this screen's overlay down (fading when it is a bezel) and cancels every delayed
     // perform of the screen.
     void removeActivityView();

@@ -403,14 +403,14 @@ void VXDeviceBleListViewController::bleRemoteDeviceProtocolPasword(const QString
     if (result == 0 || result == 2) {
         if (typed) {
             m_isUserInputBLEPassword = false;
-            m_activity.showActivityViewWithTextNow(text("BLEDeviceListView_HasPwCheckPwOK"));
+            m_activity.changeActivityViewWithText(text("BLEDeviceListView_HasPwCheckPwOK"));
         }
         UpdateLocalBLEConnectPassword(password);
         m_activity.performAfterDelay(kProductInfoDelay, [this] { QueryDeviceProductInfoFromBleRemotePurifyDevice(m_selected); });
     } else if (result == 1) {
         if (typed) {
             m_isUserInputBLEPassword = false;
-            m_activity.showActivityViewWithTextNow(text("BLEDeviceListView_HasPwCheckPwFaild"));
+            m_activity.changeActivityViewWithText(text("BLEDeviceListView_HasPwCheckPwFaild"));
             m_activity.performAfterDelay(kWrongPasswordShowSeconds, [this] {
                 removeRefreshActivityView();
                 passwordViewFadeIn();

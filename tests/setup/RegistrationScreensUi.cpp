@@ -208,7 +208,9 @@ TEST(RegistrationScreensUi, TheManualScreenWaitsForTheRobotsAnswerAboutItsSerial
     screen->DeviceSNLabel()->setText(kUnitSerial);
     screen->OnBindingBtnClicked(nullptr);
     EXPECT_EQ(screen->isWaitProductSNforRegist(), kUnitSerial);
-    clock.advanceUntilIdle(0.5);
+    clock.advanceUntilIdle(0.35);
+    EXPECT_TRUE(overlayText().isEmpty()) << "without news the overlay waits for its 0.4 s";
+    clock.advanceUntilIdle(0.15);
     EXPECT_EQ(overlayText(), QStringLiteral("Looking up the serial number…"));
     EXPECT_FALSE(screen->BindingButton()->isEnabled());
     UiDriver::saveScreenshot(&stage.window, QStringLiteral("setup_manual_waiting_en"));

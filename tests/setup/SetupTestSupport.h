@@ -24,9 +24,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace setuptest {
@@ -234,6 +236,30 @@ inline QString overlayText()
 {
     auto* overlay = platform::UIActivityOverlayView::currentActivityView();
     return overlay ? overlay->text() : QString();
+}
+
+// What the overlay shows after each of `steps` steps of `step` seconds of virtual time; a step's
+// `before` runs first, with the step's number.
+inline QStringList overlayTimeline(platform::VirtualClock& clock, double step, int steps,
+                                   const std::function<void(int)>& before = {})
+{
+    QStringList seen;
+    for (int i = 0; i < steps; ++i) {
+        if (before)
+            before(i);
+        clock.advanceUntilIdle(step);
+        seen << overlayText();
+    }
+    return seen;
+}
+
+// How many entries in a row from `first` on equal the one at `first`.
+inline qsizetype runLength(const QStringList& seen, qsizetype first)
+{
+    qsizetype last = first;
+    while (last + 1 < seen.size() && seen[last + 1] == seen[first])
+        ++last;
+    return first < seen.size() ? last - first + 1 : 0;
 }
 
 } // namespace setuptest

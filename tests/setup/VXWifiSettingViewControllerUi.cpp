@@ -179,6 +179,26 @@ TEST(VXWifiSettingViewControllerUi, ProvisionsTheChosenNetworkAndClosesOnceJoine
     EXPECT_FALSE(qbtest::LogCapture::text().contains(QStringLiteral("breeze2024")));
 }
 
+// The device sends its first fragment at once, before the list overlay's 0.2 s: the progress
+// is on screen from then on until the list is complete, never the bare text after it.
+TEST(VXWifiSettingViewControllerUi, TheListsProgressShowsFromAFragmentBeforeTheOverlaysDelay)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    WifiScene s;
+    s.open(true);
+    constexpr double kStep = 0.05;
+    const QStringList seen = overlayTimeline(s.clock, kStep, 20);
+    const std::string timeline = seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(seen.value(0), QStringLiteral("Reading Wi-Fi networks(50%)")) << timeline;
+    const qsizetype shown = runLength(seen, 0);
+    EXPECT_GE(shown * kStep, 0.2) << timeline;
+    EXPECT_FALSE(seen.contains(QStringLiteral("Reading Wi-Fi networks"))) << timeline;
+    EXPECT_TRUE(seen.mid(shown).filter(QStringLiteral("Reading")).isEmpty()) << timeline;
+    UiDriver::finishAnimations();
+    EXPECT_EQ(s.rowTitles().size(), 4) << "the list is complete";
+}
+
 TEST(VXWifiSettingViewControllerUi, ARefusedJoinNamesTheAwaitedNetworkAndTheScreenStays)
 {
     if (qbtest::ranInFreshProcess())
