@@ -4,7 +4,9 @@
 // comes from its serial number alone; the screen lists ventilation units first, then
 // purifiers, all selected, marks those already followed, and on import follows each selected
 // device on the server (stopping at the first that fails), merges its name with a followed
-// entry of the same serial, adds it to the user's list and reports how many were imported.
+// entry of the same serial, keeps the Bluetooth password this phone set for a followed device
+// when the list carries only the default one, adds it to the user's list and reports how
+// many were imported.
 //
 // The clipboard is outside input: what becomes a device is DeviceListClipboardFormat's rule.
 //
