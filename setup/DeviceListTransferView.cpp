@@ -4,7 +4,6 @@
 #include "setup/SetupScreenKit.h"
 
 #include "core/QNColorHelper.h"
-#include "DeviceModule/VXProductsList.h"
 
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -110,8 +109,7 @@ void DeviceListTransferCell::layoutSubviews()
 
 int64_t DeviceListTransferView::typeClassOfSN(const QString& sn)
 {
-    const auto products = VXProductsList::sharedVXProductsList();
-    return products->deviceTypeClassOfTypeNumber(products->devicetypeRetrieveByDeviceSN(sn));
+    return DeviceListClipboardFormat::typeClassOfSN(sn);
 }
 
 QString DeviceListTransferView::headerTextForSection(int64_t section, const QList<int64_t>& sectionKinds)

@@ -6,6 +6,8 @@
 // (export or import) enabled while anything is selected. Subclasses supply the rows and the
 // action. Main thread.
 
+#include "setup/DeviceListClipboardFormat.h"
+
 #include "core/VXDBaseViewController.h"
 #include "DeviceModule/VXDevID.h"
 
@@ -56,8 +58,8 @@ public:
     using DevIDList = QList<std::shared_ptr<VXDevID>>;
 
     // The kinds of a section, by product type class.
-    static constexpr int64_t PurifierClass = 1000;
-    static constexpr int64_t VentilationClass = 1200;
+    static constexpr int64_t PurifierClass = DeviceListClipboardFormat::PurifierClass;
+    static constexpr int64_t VentilationClass = DeviceListClipboardFormat::VentilationClass;
     static constexpr double HeaderHeight = 30;
 
     // The product type class of a serial number (1000 purifier, 1200 ventilation unit, ...).

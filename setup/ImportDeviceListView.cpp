@@ -1,35 +1,30 @@
 #include "setup/ImportDeviceListView.h"
 
 #include "core/QNCompatibleAlert.h"
-#include "core/VextoraSystem.h"
 #include "registry/AppDeviceRegister.h"
 #include "registry/AppUser.h"
 
 #include "platform/foundation/Localization.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 using namespace platform;
 
 namespace {
 
-const QString kSN = QStringLiteral("SN");
-const QString kID = QStringLiteral("ID");
-const QString kName = QStringLiteral("Name");
-const QString kPassword = QStringLiteral("Password");
-const QString kNameSeparator = QStringLiteral(" & ");
-
-// At most `max` characters, never cutting a character outside the basic plane in two.
-QString cutToLength(const QString& text, int max)
+// The list of a phone that never set a Bluetooth password carries the default one: it knows
+// nothing of the password set on this phone for a device followed here (the entry the import
+// updates, found by its id), and taking it would make the user enter that password again.
+void keepLocalPassword(const DeviceListTransferView::DevIDList& followed, VXDevID& record)
 {
-    if (text.size() <= max)
-        return text;
-    qsizetype end = max;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.left(end);
+    const QString defaultPassword = VXDevID::defaultBlePassword();
+    if (record.blePassword() != defaultPassword)
+        return;
+    for (const auto& entry : followed) {
+        if (entry && entry->devID().compare(record.devID(), Qt::CaseInsensitive) == 0) {
+            if (!entry->blePassword().isEmpty() && entry->blePassword() != defaultPassword)
+                record.setBlePassword(entry->blePassword());
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -53,66 +48,21 @@ QString ImportDeviceListView::actionTitle() const
 
 // ---- parsing ------------------------------------------------------------------------------------
 
-std::shared_ptr<VXDevID> ImportDeviceListView::recordFromElement(const QJsonValue& element)
-{
-    if (!element.isObject())
-        return nullptr;
-    const QJsonObject object = element.toObject();
-    for (const QString& member : {kSN, kID, kName, kPassword})
-        if (!object.value(member).isString())
-            return nullptr;
-    // Each member is checked before it can become an XMPP address, a request parameter or a
-    // Bluetooth password.
-    const QString sn = object.value(kSN).toString();
-    const QString id = object.value(kID).toString();
-    QString password = object.value(kPassword).toString();
-    if (!VextoraSystem::isVextoraPurifyDeviceIDstr(id) || sn.isEmpty() || !VextoraSystem::isVextoraPurifyDeviceSNstr(sn))
-        return nullptr;
-    if (password.isEmpty())
-        password = VXDevID::defaultBlePassword();
-    else if (!VextoraSystem::isVextoraBluetoothPassword(password))
-        return nullptr;
-    auto record = std::make_shared<VXDevID>();
-    record->setDevSN(sn);
-    record->setDevID(id);
-    record->setDevName(cutToLength(object.value(kName).toString(), MaxNameLength));
-    record->setBlePassword(password);
-    return record;
-}
-
 int ImportDeviceListView::setImportDeviceListString(const QString& text)
 {
-    if (text.isNull())
+    const auto devices = DeviceListClipboardFormat::decode(text);
+    if (!devices)
         return -1;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return -1;
-    m_ventilationCount = 0;
-    m_purifierCount = 0;
-    DevIDList ventilations;
-    DevIDList purifiers;
-    for (const QJsonValue& element : document.array()) {
-        const auto record = recordFromElement(element);
-        if (!record)
-            continue;
-        const int64_t typeClass = typeClassOfSN(record->devSN());
-        if (typeClass == VentilationClass) {
-            ventilations.append(record);
-            ++m_ventilationCount;
-        } else if (typeClass == PurifierClass) {
-            purifiers.append(record);
-            ++m_purifierCount;
-        }
-    }
+    m_ventilationCount = devices->ventilations.size();
+    m_purifierCount = devices->purifiers.size();
     m_datasourceArray.clear();
     m_sectionKinds.clear();
-    if (!ventilations.isEmpty()) {
-        m_datasourceArray.append(ventilations);
+    if (!devices->ventilations.isEmpty()) {
+        m_datasourceArray.append(devices->ventilations);
         m_sectionKinds.append(VentilationClass);
     }
-    if (!purifiers.isEmpty()) {
-        m_datasourceArray.append(purifiers);
+    if (!devices->purifiers.isEmpty()) {
+        m_datasourceArray.append(devices->purifiers);
         m_sectionKinds.append(PurifierClass);
     }
     if (m_datasourceArray.isEmpty())
@@ -176,18 +126,6 @@ UITableViewCell* ImportDeviceListView::tableViewCellForRowAtIndexPath(UITableVie
 
 // ---- import -------------------------------------------------------------------------------------
 
-QString ImportDeviceListView::mergedName(const QString& followedName, const QString& importedName)
-{
-    if (followedName.compare(importedName, Qt::CaseInsensitive) == 0)
-        return importedName;
-    // A name imported before is one of the parts already: appending it again would make every
-    // re-import of the same list grow the name.
-    for (const QString& part : followedName.split(kNameSeparator))
-        if (part.compare(importedName, Qt::CaseInsensitive) == 0)
-            return followedName;
-    return followedName + kNameSeparator + importedName;
-}
-
 void ImportDeviceListView::OnImportButtonClicked(UIControl*)
 {
     const auto registrar = AppDeviceRegister::sharedAppDeviceRegister();
@@ -204,10 +142,11 @@ void ImportDeviceListView::OnImportButtonClicked(UIControl*)
         const DevIDList& followed = typeClass == VentilationClass ? user->attentionVentilations() : user->attentionCleaners();
         for (const auto& entry : followed) {
             if (entry && entry->devSN().compare(record->devSN(), Qt::CaseInsensitive) == 0) {
-                record->setDevName(mergedName(entry->devName(), record->devName()));
+                record->setDevName(DeviceListClipboardFormat::mergedName(entry->devName(), record->devName()));
                 break;
             }
         }
+        keepLocalPassword(followed, *record);
         if (typeClass == VentilationClass)
             user->importAttentionVentilationID(record);
         else

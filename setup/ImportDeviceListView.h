@@ -4,21 +4,17 @@
 // comes from its serial number alone; the screen lists ventilation units first, then
 // purifiers, all selected, marks those already followed, and on import follows each selected
 // device on the server (stopping at the first that fails), merges its name with a followed
-// entry of the same serial, adds it to the user's list and reports how many were imported.
+// entry of the same serial, keeps the Bluetooth password this phone set for a followed device
+// when the list carries only the default one, adds it to the user's list and reports how
+// many were imported.
 //
-// The clipboard is outside input: an element becomes a device only when its ID is 24
-// hexadecimal digits, its SN at most 20 ASCII letters and digits (not empty) and its
-// Password 6 ASCII digits or empty (empty means no password, the default one); other
-// elements and members are ignored. The name is only shown text; it is cut to
-// MaxNameLength characters.
+// The clipboard is outside input: what becomes a device is DeviceListClipboardFormat's rule.
 //
 // The main screen makes it, hands it the clipboard text (setImportDeviceListString, before
 // presenting; -1 means nothing usable) and itself as the content view to refresh after an
 // import. Main thread.
 
 #include "setup/DeviceListTransferView.h"
-
-#include <QJsonValue>
 
 #include <memory>
 
@@ -47,7 +43,6 @@ class ImportDeviceListView : public DeviceListTransferView {
 
 public:
     static constexpr const char* NibName = "ImportDeviceListView";
-    static constexpr int MaxNameLength = 64;
 
     ImportDeviceListView();
 
@@ -62,12 +57,6 @@ public:
     int64_t TotalDeviceCount() const override { return m_ventilationCount + m_purifierCount; }
     bool debug_isFirstLoadList() const { return m_firstLoad; }
 
-    // One element of the clipboard array as a device record; none when it is not usable.
-    static std::shared_ptr<VXDevID> recordFromElement(const QJsonValue& element);
-    // The name an imported device takes when a followed entry has the same serial: the
-    // imported name is appended (" & ") unless it equals, ignoring case, the followed name or
-    // one of its " & "-separated parts.
-    static QString mergedName(const QString& followedName, const QString& importedName);
     // The followed entry of the kind with the same id and serial (ignoring case), if any.
     static std::shared_ptr<VXDevID> followedEntryLike(const std::shared_ptr<VXDevID>& record, int64_t typeClass);
 

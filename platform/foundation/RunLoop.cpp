@@ -137,8 +137,15 @@ void RunLoopTimer::invalidateVirtualTimers()
         if (!timer->m_backend)
             onVirtualTime.push_back(timer);
     }
-    for (const auto& timer : onVirtualTime)
+    // An ended timer never runs again, so it lets go of its callback, and of what that holds:
+    // an owner that keeps its timer and is kept by the timer's callback while scheduled would
+    // otherwise keep itself alive. The callback goes after the invalidation, and outside the
+    // timer, since its captures may end other timers or this one.
+    for (const auto& timer : onVirtualTime) {
         timer->invalidate();
+        Callback dropped = std::move(timer->m_callback);
+        timer->m_callback = nullptr;
+    }
 }
 
 size_t RunLoopTimer::scheduledCount()

@@ -35,7 +35,8 @@ public:
     // Virtual clock support: fires a due timer and moves a repeating one to its next date.
     void fireScheduled();
     // Virtual clock support: when a virtual clock ends, the timers scheduled on it end too;
-    // their dates belong to its time alone, and no clock would ever fire them rightly.
+    // their dates belong to its time alone, and no clock would ever fire them rightly. Each
+    // lets go of its callback and of whatever that captures.
     static void invalidateVirtualTimers();
 
     RunLoopTimer(double seconds, bool repeats, Callback callback);

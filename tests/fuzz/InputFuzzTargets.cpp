@@ -237,10 +237,10 @@ void fuzzDeviceListImport(const uint8_t* data, size_t size)
     for (const auto& section : view->datasourceArray()) {
         for (const auto& record : section) {
             if (!record || record->devID().size() != 24 || record->devSN().isEmpty() || record->devSN().size() > 20
-                || record->blePassword().size() != 6 || record->devName().size() > ImportDeviceListView::MaxNameLength)
+                || record->blePassword().size() != 6 || record->devName().size() > DeviceListClipboardFormat::MaxNameLength)
                 broken("an imported record outside its rules");
             // Names as an import over a followed entry joins them.
-            ImportDeviceListView::mergedName(previousName, record->devName());
+            DeviceListClipboardFormat::mergedName(previousName, record->devName());
             previousName = record->devName();
         }
     }

@@ -130,6 +130,40 @@ TEST(VirtualClock, TimersScheduledOnAClockEndWithIt)
     realTimer->invalidate();
 }
 
+// An owner that keeps its timer while the timer's callback keeps the owner (the shape of the
+// core timers, which must live while scheduled) is freed when the clock ends the timer: the
+// ended timer lets go of its callback. A real timer keeps its callback.
+TEST(VirtualClock, AnEndedTimerLetsGoOfWhatItsCallbackHolds)
+{
+    struct Owner {
+        RunLoopTimerPtr timer;
+    };
+    int realRuns = 0;
+    auto realOwner = std::make_shared<Owner>();
+    realOwner->timer = RunLoopTimer::schedule(3600.0, false, [keep = realOwner, &realRuns] { ++realRuns; });
+    std::weak_ptr<Owner> repeatingGone, oneShotGone, realKept = realOwner;
+    {
+        VirtualClock clock;
+        for (auto [repeats, watch] : {std::pair{true, &repeatingGone}, std::pair{false, &oneShotGone}}) {
+            auto owner = std::make_shared<Owner>();
+            owner->timer = RunLoopTimer::schedule(5.0, repeats, [keep = owner] {});
+            *watch = owner;
+        }
+        clock.advance(1.0);
+        EXPECT_FALSE(repeatingGone.expired());
+        EXPECT_FALSE(oneShotGone.expired());
+    }
+    EXPECT_TRUE(repeatingGone.expired());
+    EXPECT_TRUE(oneShotGone.expired());
+    realOwner.reset();
+    ASSERT_FALSE(realKept.expired());
+    const auto real = realKept.lock();
+    real->timer->fire();
+    EXPECT_EQ(realRuns, 1);
+    // Spent, the one-shot lets go of its owner as well.
+    real->timer.reset();
+}
+
 TEST(VirtualClock, WallClockFollowsVirtualTime)
 {
     VirtualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));

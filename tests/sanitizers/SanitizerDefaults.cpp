@@ -9,11 +9,16 @@
 extern "C" {
 
 // Chromium inside Qt WebEngine (the store page) frees objects with a size other than the one
-// they were made with; AddressSanitizer cannot suppress a report by library, so the check is
-// off for the whole program.
+// they were made with. AddressSanitizer cannot suppress a report by library, so the programs
+// that load it (QB_SANITIZER_LOADS_WEB_ENGINE: the application and the test programs of the
+// web views) have that check off for the whole program; every other program keeps it.
 const char* __asan_default_options()
 {
+#ifdef QB_SANITIZER_LOADS_WEB_ENGINE
     return "allocator_may_return_null=1:new_delete_type_mismatch=0";
+#else
+    return "allocator_may_return_null=1";
+#endif
 }
 
 const char* __lsan_default_options()

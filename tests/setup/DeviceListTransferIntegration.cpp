@@ -3,7 +3,8 @@
 // in with an account of its own, imports them: both are listed under the right headers, all
 // selected, added to its lists with their passwords, and followed on its roster on the
 // server (seen by a second client). Importing the same list again keeps what this home knows
-// of the devices. With the server down, an import reports 0 imported.
+// of the devices, and the Bluetooth password set here when the list carries only the default
+// one. With the server down, an import reports 0 imported.
 #include "tests/setup/SettingsTestSupport.h"
 #include "tests/setup/XmppRosterPeer.h"
 #include "tests/support/ChildTest.h"
@@ -139,31 +140,67 @@ TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnothe
     // ---- the same list again: the names and passwords are the list's, what this phone knows
     // of the devices (Bluetooth identity here, default selection, chart choices) stays ----
     const auto followed = user->attentionCleaners()[0];
+    const auto followedUnit = user->attentionVentilations()[0];
     followed->setDevBleUUID(QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
     followed->setDevBleName(QStringLiteral("AIR@") + kPurifierSN);
-    followed->setBlePassword(QStringLiteral("000000"));
     followed->setIsDefaultSelected(true);
     followed->setAQIListType(2);
     followed->setAQILineType(3);
-    auto reimport = std::make_shared<ImportDeviceListView>();
-    reimport->setSuperContentView(main);
-    ASSERT_EQ(reimport->setImportDeviceListString(UIPasteboard::generalPasteboard().string()), 0);
-    window.present(reimport);
-    UiDriver::tap(reimport->ImportButton());
-    UiDriver::finishAnimations();
-    ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功导入 2 台设备信息")));
-    ASSERT_TRUE(UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK")));
-    UiDriver::finishAnimations();
-    qbtest::settle();
-    ASSERT_EQ(user->attentionCleaners().size(), 1);
-    EXPECT_EQ(user->attentionCleaners()[0], followed);
-    EXPECT_EQ(followed->devName(), QStringLiteral("卧室"));
-    EXPECT_EQ(followed->blePassword(), QStringLiteral("482915"));
-    EXPECT_EQ(followed->devBleUUID(), QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
-    EXPECT_EQ(followed->devBleName(), QStringLiteral("AIR@") + kPurifierSN);
-    EXPECT_TRUE(followed->isDefaultSelected());
-    EXPECT_EQ(followed->AQIListType(), 2);
-    EXPECT_EQ(followed->AQILineType(), 3);
+    // The Bluetooth passwords: one the list brings replaces this phone's, except that the
+    // default one (a phone that never set any; empty in the text) does not replace a password
+    // set here. The first round imports the exported list itself.
+    const QString exportedList = UIPasteboard::generalPasteboard().string();
+    const QString defaultPassword = VXDevID::defaultBlePassword();
+    struct Round {
+        const char* what;
+        QString text;
+        QString localPurifier, localUnit;
+        QString expectedPurifier, expectedUnit;
+    } rounds[] = {
+        {"the exported list: a custom one over the default, the default over a custom one", exportedList,
+         defaultPassword, QStringLiteral("135790"), QStringLiteral("482915"), QStringLiteral("135790")},
+        {"a custom one over a custom one, an empty one over a custom one",
+         QStringLiteral("[{\"SN\":\"%1\",\"ID\":\"%2\",\"Name\":\"卧室\",\"Password\":\"246810\"},"
+                        "{\"SN\":\"%3\",\"ID\":\"%4\",\"Name\":\"Hall\",\"Password\":\"\"}]")
+             .arg(kPurifierSN, kPurifierID, kUnitSN, kUnitID),
+         QStringLiteral("482915"), QStringLiteral("135790"), QStringLiteral("246810"), QStringLiteral("135790")},
+        {"the default over the default, a custom one over the default",
+         QStringLiteral("[{\"SN\":\"%1\",\"ID\":\"%2\",\"Name\":\"卧室\",\"Password\":\"%5\"},"
+                        "{\"SN\":\"%3\",\"ID\":\"%4\",\"Name\":\"Hall\",\"Password\":\"582016\"}]")
+             .arg(kPurifierSN, kPurifierID, kUnitSN, kUnitID, defaultPassword),
+         defaultPassword, defaultPassword, defaultPassword, QStringLiteral("582016")},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        followed->setBlePassword(round.localPurifier);
+        followedUnit->setBlePassword(round.localUnit);
+        auto reimport = std::make_shared<ImportDeviceListView>();
+        reimport->setSuperContentView(main);
+        ASSERT_EQ(reimport->setImportDeviceListString(round.text), 0);
+        window.present(reimport);
+        UiDriver::tap(reimport->ImportButton());
+        UiDriver::finishAnimations();
+        ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功导入 2 台设备信息")));
+        ASSERT_TRUE(UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK")));
+        UiDriver::finishAnimations();
+        qbtest::settle();
+        ASSERT_EQ(user->attentionCleaners().size(), 1);
+        ASSERT_EQ(user->attentionVentilations().size(), 1);
+        EXPECT_EQ(user->attentionCleaners()[0], followed);
+        EXPECT_EQ(user->attentionVentilations()[0], followedUnit);
+        EXPECT_EQ(followed->blePassword(), round.expectedPurifier);
+        EXPECT_EQ(followedUnit->blePassword(), round.expectedUnit);
+        EXPECT_EQ(followed->devName(), QStringLiteral("卧室"));
+        EXPECT_EQ(followed->devBleUUID(), QStringLiteral("AAAAAAAA-0000-0000-0000-00000000000A"));
+        EXPECT_EQ(followed->devBleName(), QStringLiteral("AIR@") + kPurifierSN);
+        EXPECT_TRUE(followed->isDefaultSelected());
+        EXPECT_EQ(followed->AQIListType(), 2);
+        EXPECT_EQ(followed->AQILineType(), 3);
+    }
+    // What the store holds, not only the live records.
+    const auto stored = AppUser::GetVentilationDeviceIDArray();
+    ASSERT_TRUE(stored && stored->size() == 1);
+    EXPECT_EQ(stored->at(0)->blePassword(), QStringLiteral("582016"));
 
     // ---- the server goes down: nothing more is imported ----
     prosody.stop();

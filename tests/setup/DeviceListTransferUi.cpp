@@ -178,14 +178,14 @@ TEST(DeviceListTransferUi, OnlyCheckedElementsOfTheClipboardBecomeDevices)
     }
 
     // What an accepted element becomes.
-    const auto record = ImportDeviceListView::recordFromElement(device(kPurifierSN, good, longName, QString("")));
+    const auto record = DeviceListClipboardFormat::recordFromElement(device(kPurifierSN, good, longName, QString("")));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->devName().size(), ImportDeviceListView::MaxNameLength);
+    EXPECT_EQ(record->devName().size(), DeviceListClipboardFormat::MaxNameLength);
     EXPECT_EQ(record->blePassword(), QStringLiteral("731925"));
     EXPECT_EQ(record->typeNum(), 1001);
     // A name cut in the middle of a character outside the basic plane loses that character.
     const QString emoji = QString(63, QLatin1Char('a')) + QStringLiteral("😀");
-    EXPECT_EQ(ImportDeviceListView::recordFromElement(device(kPurifierSN, good, emoji, QString("")))->devName(),
+    EXPECT_EQ(DeviceListClipboardFormat::recordFromElement(device(kPurifierSN, good, emoji, QString("")))->devName(),
               QString(63, QLatin1Char('a')));
 }
 
@@ -208,7 +208,7 @@ TEST(DeviceListTransferUi, NamesMergeWithoutGrowingOnEveryImport)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.imported);
-        EXPECT_EQ(ImportDeviceListView::mergedName(QString::fromUtf8(c.followed), QString::fromUtf8(c.imported)),
+        EXPECT_EQ(DeviceListClipboardFormat::mergedName(QString::fromUtf8(c.followed), QString::fromUtf8(c.imported)),
                   QString::fromUtf8(c.result));
     }
 }

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -108,6 +110,23 @@ void XvfbDisplay::stop()
     kill(m_pid, SIGKILL);
     waitpid(m_pid, &status, 0);
     m_pid = -1;
+}
+
+QStringList XvfbDisplay::keepOpenGLDriversLoaded()
+{
+    QStringList drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const QString path = QString::fromLocal8Bit(info->dlpi_name ? info->dlpi_name : "");
+            if (path.endsWith(QLatin1String("_dri.so")))
+                static_cast<QStringList*>(out)->append(path);
+            return 0;
+        },
+        &drivers);
+    // A second reference that is never given back, and no unloading even when the others are.
+    for (const QString& path : drivers)
+        dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return drivers;
 }
 
 } // namespace qbtest

@@ -151,6 +151,21 @@ QString describe(const XmppEventRecorder& r)
     return r.events.join(QStringLiteral(" | "));
 }
 
+// The latest state report of the device that shows what a command set, or null. A device also
+// tells a follower's client that comes on line its state, whenever the server lets it see that
+// client: such a report, made before the command was handled, may arrive after the command
+// was sent, and it shows the old state.
+template <class Info>
+std::shared_ptr<Info> reportShowing(const XmppEventRecorder& r, const QString& id, const std::function<bool(const Info&)>& shows)
+{
+    for (auto it = r.realtime.crbegin(); it != r.realtime.crend(); ++it) {
+        const auto state = std::dynamic_pointer_cast<Info>(*it);
+        if (state && state->ProductID().compare(id, Qt::CaseInsensitive) == 0 && shows(*state))
+            return state;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // First start behind a certificate from another CA (refused), then with the server's CA (a new
@@ -327,9 +342,13 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
     purifier.RunMode = 3;
     purifier.LocalAirQuantity = 77;
     ASSERT_TRUE(c->sendPurifyUserControl(&purifier, kPurifier));
-    ASSERT_TRUE(waitFor("realtime:" + kPurifier + ":1")) << describe(*recorder).toStdString() << sim.output().toStdString();
-    auto purifierState = std::dynamic_pointer_cast<PurifyRealtimeInfo>(recorder->realtime.back());
-    ASSERT_TRUE(purifierState);
+    // The fan level (45 before) tells the command's report; the rest is checked on that report.
+    std::shared_ptr<PurifyRealtimeInfo> purifierState;
+    ASSERT_TRUE(waitUntil([&] {
+        purifierState = reportShowing<PurifyRealtimeInfo>(*recorder, kPurifier, [](const auto& s) { return s.LocalAirQuantity() == 77; });
+        return purifierState != nullptr;
+    }, 10000)) << describe(*recorder).toStdString() << sim.output().toStdString();
+    EXPECT_TRUE(recorder->events.contains("realtime:" + kPurifier + ":1"));
     EXPECT_EQ(purifierState->ProductID(), kPurifier);
     EXPECT_EQ(purifierState->PowerState(), 1);
     EXPECT_EQ(purifierState->LockState(), 1);
@@ -339,10 +358,11 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
 
     recorder->clear();
     ASSERT_TRUE(c->sendFilterForceState(5, 0, 0, kPurifier));
-    ASSERT_TRUE(waitFor("realtime:" + kPurifier + ":1"));
-    purifierState = std::dynamic_pointer_cast<PurifyRealtimeInfo>(recorder->realtime.back());
-    ASSERT_TRUE(purifierState);
-    EXPECT_EQ(purifierState->Filter1State(), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        purifierState = reportShowing<PurifyRealtimeInfo>(*recorder, kPurifier, [](const auto& s) { return s.Filter1State() == 0; });
+        return purifierState != nullptr;
+    }, 10000)) << describe(*recorder).toStdString();
+    EXPECT_TRUE(recorder->events.contains("realtime:" + kPurifier + ":1"));
     EXPECT_EQ(purifierState->Filter1ShowState(), 0);
     EXPECT_EQ(purifierState->LocalAirQuantity(), 77);
 
@@ -355,10 +375,14 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
     ventilation.CirculationMod = 2;
     ventilation.LocalAirQuantity = 300;
     ASSERT_TRUE(c->sendVentilationUserControl(&ventilation, kVentilation));
-    ASSERT_TRUE(waitFor("realtime:" + kVentilation + ":1")) << describe(*recorder).toStdString();
-    auto ventilationState = std::dynamic_pointer_cast<VentilationRealtimeInfo>(recorder->realtime.back());
-    ASSERT_TRUE(ventilationState);
-    EXPECT_EQ(ventilationState->LocalAirQuantity(), 300);
+    // The air volume was 240.
+    std::shared_ptr<VentilationRealtimeInfo> ventilationState;
+    ASSERT_TRUE(waitUntil([&] {
+        ventilationState = reportShowing<VentilationRealtimeInfo>(*recorder, kVentilation,
+                                                                  [](const auto& s) { return s.LocalAirQuantity() == 300; });
+        return ventilationState != nullptr;
+    }, 10000)) << describe(*recorder).toStdString();
+    EXPECT_TRUE(recorder->events.contains("realtime:" + kVentilation + ":1"));
     EXPECT_EQ(ventilationState->HeaterState(), 1);
     EXPECT_EQ(ventilationState->CirculationMod(), 2);
     EXPECT_EQ(ventilationState->CO2Concentration(), 720);
@@ -479,19 +503,9 @@ TEST(XmppCommuControllerIntegration, FollowsAndCommandsSimulatedDevicesAcrossASe
     recorder->clear();
     purifier.LocalAirQuantity = 12;
     ASSERT_TRUE(c->sendPurifyUserControl(&purifier, kPurifier));
-    // Each device also tells a follower's client that comes back on line its state (the
-    // purifier's 77 still), which may arrive after the clear above, and the ventilation unit's
-    // report may be the last one: the purifier's latest report comes to be the command's, 12.
-    auto lastPurifierReport = [&]() -> std::shared_ptr<PurifyRealtimeInfo> {
-        for (auto it = recorder->realtime.crbegin(); it != recorder->realtime.crend(); ++it) {
-            if (auto state = std::dynamic_pointer_cast<PurifyRealtimeInfo>(*it))
-                return state;
-        }
-        return nullptr;
-    };
+    // The purifier's report on coming back on line (77 still) may arrive after the command.
     ASSERT_TRUE(waitUntil([&] {
-        const auto state = lastPurifierReport();
-        return state && state->LocalAirQuantity() == 12;
+        return reportShowing<PurifyRealtimeInfo>(*recorder, kPurifier, [](const auto& s) { return s.LocalAirQuantity() == 12; }) != nullptr;
     }, 10000)) << describe(*recorder).toStdString();
     c->uninitXMPPCommunicate();
 }

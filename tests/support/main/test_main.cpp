@@ -64,5 +64,14 @@ int main(int argc, char** argv)
     // OpenGL contexts, which has to be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+#if defined(QB_TEST_ON_XVFB) && defined(__SANITIZE_ADDRESS__)
+    // The leak checker reports after the application object has closed the display, and
+    // with it unloaded Mesa's driver: kept loaded, what the driver leaks is named after it
+    // (and suppressed in lsan.supp).
+    const int result = RUN_ALL_TESTS();
+    qbtest::XvfbDisplay::keepOpenGLDriversLoaded();
+    return result;
+#else
     return RUN_ALL_TESTS();
+#endif
 }
