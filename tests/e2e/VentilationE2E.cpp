@@ -55,52 +55,66 @@ bool passwordPanelShows(const RealWindowApp& app, const QImage& image)
            && isButtonBlue(pixelAt(app, image, 60, 270));
 }
 
-// The width (window pixels) of the light ink of the activity bezel's label, below its spinner;
-// nullopt while no bezel is in the middle of the window. The bezel is a dark box, found down a
-// column beside its spinner and across a row above it.
-std::optional<int> bezelTextWidth(const RealWindowApp& app, const QImage& image)
+// The activity bezel: a box of black at three quarters, centred across the window, at least
+// 100 points wide, with a spinner in its upper part and its text below. It is found wherever
+// the list stands (lifted for the keyboard or not) and whatever shows through it (the password
+// panel fading out, the keyboard going down): two columns inside every bezel, one near each
+// side, must be dark over the same rows, as tall as a spinner and one line make the box, and
+// the spinner's light spokes must be between them. Returns the rows of the box (window pixels).
+std::optional<std::pair<int, int>> bezelRows(const RealWindowApp& app, const QImage& image)
 {
-    const int x = app.area({149, 0, 1, 1}).x();
-    const auto run = qbtest::firstRunDown(image, x, app.area({0, 150, 1, 1}).y(), app.area({0, 520, 1, 1}).y(), isDark);
-    if (!run)
-        return std::nullopt;
-    const int height = run->second - run->first + 1;
-    if (height < app.area({0, 0, 1, 80}).height() || height > app.area({0, 0, 1, 150}).height())
-        return std::nullopt;
-    // Its sides, on a row above the spinner.
-    const int row = run->first + app.area({0, 0, 1, 12}).height();
-    int left = x;
-    int right = x;
-    while (left > 0 && isDark(image.pixel(left - 1, row)))
-        --left;
-    while (right + 1 < image.width() && isDark(image.pixel(right + 1, row)))
-        ++right;
-    const int inset = app.area({0, 0, 4, 1}).width();
-    const int labelTop = run->first + app.area({0, 0, 1, 60}).height();
-    const QRect label(left + inset, labelTop, right - left + 1 - 2 * inset, run->second - labelTop);
-    const QRect ink = qbtest::boundingBoxOf(image, label, [](QRgb p) { return qbtest::luminance(p) > 180; });
-    if (ink.isEmpty())
-        return std::nullopt;
-    return ink.width();
+    const auto bezelDark = [](QRgb p) { return qbtest::luminance(p) < 90; };
+    const QRect band = app.area({187.5 - 45, 64, 90, 600});
+    const int minHeight = app.area({0, 0, 1, 90}).height();
+    const int maxHeight = app.area({0, 0, 1, 150}).height();
+    const int slack = app.area({0, 0, 1, 2}).height();
+    for (int y = band.top(); y < band.bottom();) {
+        const auto run = qbtest::firstRunDown(image, band.left(), y, band.bottom(), bezelDark);
+        if (!run)
+            return std::nullopt;
+        y = run->second + 1;
+        const int height = run->second - run->first + 1;
+        if (height < minHeight || height > maxHeight)
+            continue;
+        const auto other = qbtest::firstRunDown(image, band.right(), std::max(0, run->first - slack),
+                                                std::min(image.height() - 1, run->second + slack), bezelDark);
+        if (!other || std::abs(other->first - run->first) > slack || std::abs(other->second - run->second) > slack)
+            continue;
+        const QRect spinner(app.area({187.5 - 25, 0, 50, 1}).left(), run->first + app.area({0, 0, 1, 15}).height(),
+                            app.area({0, 0, 50, 1}).width(), app.area({0, 0, 1, 50}).height());
+        if (qbtest::pixelShare(image, spinner, [](QRgb p) { return qbtest::luminance(p) > 150; }) < 0.02)
+            continue;
+        return run;
+    }
+    return std::nullopt;
 }
 
-// The width (window pixels) a bezel label's text takes, as this test program's fonts draw it.
-double bezelWidthOf(const RealWindowApp& app, const QString& text)
+// The width (points) a bezel label's text takes, as this test program's fonts draw it.
+double bezelWidthOf(const QString& text)
 {
     const QFontMetricsF metrics(platform::UIFont::boldSystemFontOfSize(16));
-    return metrics.tightBoundingRect(text).width() * (app.windowFrame().width() / RealWindowApp::logicalSize().width());
+    return metrics.tightBoundingRect(text).width();
 }
 
-// The bezel shows `text`, not the checking text: its ink is about as wide as `text` and nearer
+// The bezel shows `text`, not the checking text: the light ink of its label, inside the box
+// the text makes (100 points, or the text and a margin), is about as wide as `text` and nearer
 // to it than to "正在验证密码…" (the program's font matching may differ slightly from ours).
 bool bezelShows(const RealWindowApp& app, const QImage& image, const QString& text)
 {
-    const auto width = bezelTextWidth(app, image);
-    if (!width)
+    const auto rows = bezelRows(app, image);
+    if (!rows)
         return false;
-    const double expected = bezelWidthOf(app, text);
-    const double checking = bezelWidthOf(app, QStringLiteral("正在验证密码…"));
-    return std::abs(*width - expected) < expected / 4 && std::abs(*width - expected) < std::abs(*width - checking);
+    const double expected = bezelWidthOf(text);
+    const double checking = bezelWidthOf(QStringLiteral("正在验证密码…"));
+    const double box = std::max(100.0, expected + 30);
+    const QRect inside = app.area({187.5 - box / 2 + 3, 0, box - 6, 1});
+    const int labelTop = rows->first + app.area({0, 0, 1, 62}).height();
+    const QRect label(inside.left(), labelTop, inside.width(), rows->second - app.area({0, 0, 1, 3}).height() - labelTop);
+    const QRect ink = qbtest::boundingBoxOf(image, label, [](QRgb p) { return qbtest::luminance(p) > 180; });
+    if (ink.isEmpty())
+        return false;
+    const double width = ink.width() * (RealWindowApp::logicalSize().width() / app.windowFrame().width());
+    return std::abs(width - expected) < expected / 4 && std::abs(width - expected) < std::abs(width - checking);
 }
 
 // The bind screen: its blue bar, the serial in a white field, its dark background and the
