@@ -52,3 +52,12 @@ void VXLockTimer::stopTimer()
     if (!timer)
         m_isLock = false;
 }
+
+void VXLockTimer::cancelTimer()
+{
+    const auto self = weak_from_this().lock(); // the schedule may hold the last owner
+    const auto spent = unschedule(timer);
+    Block dropped = std::move(mCompletion);
+    mCompletion = nullptr;
+    m_isLock = false;
+}

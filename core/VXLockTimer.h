@@ -28,6 +28,9 @@ public:
     void startTimerTimingSecond(uint32_t seconds, Block completion);
     // Unschedules, runs the stored completion (every call, locked or not), then unlocks.
     void stopTimer();
+    // Ends the lock now and drops its completion unrun: for a hold whose end must neither
+    // redraw nor ask anything.
+    void cancelTimer();
 
     bool isLock() const { return m_isLock; }
     void setIsLock(bool isLock) { m_isLock = isLock; }

@@ -274,13 +274,11 @@ bool RootInformationView::padCommandWentOut(const VXDeviceModel* device,
     // The model kept the device's last report (and what commands that did go out still hold):
     // a lock now would show the user's choice as carried out for its whole time. A lock that
     // an earlier command started over one of these controls ends too, for the control shows
-    // this action's choice; its refresh is dropped first, as the query it makes could not go
-    // out either.
+    // this action's choice; without its refresh, as the query it makes could not go out
+    // either.
     for (const std::shared_ptr<VXLockTimer>& lock : shownControls) {
-        if (!lock || !lock->isLock())
-            continue;
-        lock->startTimerTimingSecond(0, {});
-        lock->stopTimer();
+        if (lock)
+            lock->cancelTimer();
     }
     later([ventilation](RootInformationView* self) {
         if (ventilation)

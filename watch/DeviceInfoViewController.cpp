@@ -527,19 +527,10 @@ bool DeviceInfoViewController::commandWentOut()
     // changed at once above; this redraw comes after it in the queue.
     for (const std::shared_ptr<VXLockTimer>& hold :
          {m_LockUIPowerButtonTimer, m_LockUIModButtonTimer, m_LockUIChildLockTimer, m_LockUIFanSliderExpTimer})
-        letGo(hold);
+        hold->cancelTimer(); // ending it must not redraw or ask anything
     updateDeviceControlView();
     hideOfflineMaskView(true);
     return false;
-}
-
-void DeviceInfoViewController::letGo(const std::shared_ptr<VXLockTimer>& hold)
-{
-    if (!hold->isLock())
-        return;
-    // Its completion is dropped first: ending the hold must not redraw or ask anything.
-    hold->startTimerTimingSecond(0, nullptr);
-    hold->stopTimer();
 }
 
 void DeviceInfoViewController::OnPowerSwitcherChanged(bool)

@@ -148,8 +148,6 @@ private:
     // After a command went to the model: true when it went out; otherwise the page shows the
     // model at once without any hold, says it is not connected, and the action stops.
     bool commandWentOut();
-    // Ends the hold at once without its completion.
-    static void letGo(const std::shared_ptr<VXLockTimer>& hold);
     // Redraws the page `seconds` from now unless such a redraw is already waiting.
     void updateViewLater(double seconds, bool DeviceInfoViewController::*pending);
     // Runs the update after the current call, in queue order, while the page lives.

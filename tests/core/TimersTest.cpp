@@ -378,6 +378,34 @@ TEST_F(LockTimerTest, VXLockStartWithoutCompletionDiscardsTheStoredOne)
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(LockTimerTest, VXLockCancelledEndsAtOnceAndNeverRunsItsCompletion)
+{
+    int runs = 0;
+    std::weak_ptr<VXLockTimer> ref;
+    auto lock = std::make_shared<VXLockTimer>();
+    ref = lock;
+    lock->startTimerTimingSecond(3, [&] { ++runs; });
+    lock->cancelTimer();
+    EXPECT_FALSE(lock->isLock());
+    lock->cancelTimer(); // an unlocked one is left as it is
+    EXPECT_FALSE(lock->isLock());
+    clock.advance(3);
+    lock->stopTimer(); // the completion is gone, not only skipped
+    lock.reset();
+    EXPECT_TRUE(ref.expired()) << "the cancelled schedule holds nothing";
+    EXPECT_EQ(runs, 0);
+
+    // Cancelled while only its schedule owns it.
+    {
+        auto scheduled = std::make_shared<VXLockTimer>();
+        ref = scheduled;
+        scheduled->startTimerTimingSecond(3, [&] { ++runs; });
+    }
+    ref.lock()->cancelTimer();
+    EXPECT_TRUE(ref.expired());
+    EXPECT_EQ(runs, 0);
+}
+
 TEST_F(LockTimerTest, VXLockCompletionRunsAgainAtEveryStop)
 {
     int runs = 0;
