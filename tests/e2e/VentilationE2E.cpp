@@ -135,11 +135,14 @@ bool devicePageShows(const RealWindowApp& app, const QImage& image)
 }
 
 // The AQI history: its own blue behind the chart down to the span buttons, and white below.
+// The blue is sampled where nothing of the chart can be drawn (the title bar beside its title,
+// between the legend's rows and columns): the axes' labels follow the values, and a wide one
+// ("130.2") reaches the window's edge.
 bool historyShows(const RealWindowApp& app, const QImage& image)
 {
     const auto at = [&](double x, double y) { return pixelAt(app, image, x, y); };
-    return near(at(10, 200), 50, 152, 255) && near(at(365, 250), 50, 152, 255) && isWhite(at(10, 500))
-           && isWhite(at(365, 640));
+    return near(at(80, 42), 50, 152, 255) && near(at(300, 42), 50, 152, 255) && near(at(130, 380), 50, 152, 255)
+           && near(at(245, 380), 50, 152, 255) && isWhite(at(10, 500)) && isWhite(at(365, 640));
 }
 
 int chartRequestsOf(const RealWindowApp& app, const QString& device)
