@@ -112,13 +112,10 @@ void setRefollowPending(const QStringList& ids)
 // Every followed device id, purifiers first, in list order, each once (ignoring case).
 QStringList followedDeviceIDs()
 {
-    const auto user = AppUser::sharedAppUser();
     QStringList ids;
-    for (const auto* list : {&user->attentionCleaners(), &user->attentionVentilations()}) {
-        for (const auto& record : *list) {
-            if (record && !record->devID().isEmpty() && !ids.contains(record->devID(), Qt::CaseInsensitive))
-                ids.append(record->devID());
-        }
+    for (const auto& record : AppUser::sharedAppUser()->attentionDevices()) {
+        if (record && !record->devID().isEmpty() && !ids.contains(record->devID(), Qt::CaseInsensitive))
+            ids.append(record->devID());
     }
     return ids;
 }
@@ -713,6 +710,8 @@ void AppCoreData::loginResult(int32_t result)
     // Devices unbound while the client was offline leave the server's roster now.
     if (result == 0)
         AppDeviceRegister::SendPendingRemovals(m_xmpp);
+    // Any stored step starts a pass, also one whose devices are all unfollowed by now: the
+    // pass finds nothing left and removes it.
     if (result == 0 && UserDefaults::standard().objectForKey(QString::fromLatin1(PendingRefollowKey)).isValid())
         startRefollowing();
 }

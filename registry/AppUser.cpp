@@ -272,6 +272,11 @@ const QList<std::shared_ptr<VXDevID>>& AppUser::attentionVentilations()
     return *mAttentionVentilation;
 }
 
+QList<std::shared_ptr<VXDevID>> AppUser::attentionDevices()
+{
+    return attentionCleaners() + attentionVentilations();
+}
+
 std::optional<QList<std::shared_ptr<VXDevID>>> AppUser::GetVentilationDeviceIDArray()
 {
     return decodeDeviceArray(key(UserVentilationDefault), false);

@@ -101,6 +101,8 @@ public:
     int64_t removeAttentionVentilationID(const QString& deviceID, const QString& sn);
     void exchangeAttentionVentilationIDAtIndex(uint64_t a, uint64_t b);
     int64_t importAttentionVentilationID(const std::shared_ptr<VXDevID>& device);
+    // Every followed device: the purifiers, then the ventilation units, each in list order.
+    QList<std::shared_ptr<VXDevID>> attentionDevices();
 
     // ---- detectors ---------------------------------------------------------------------------
     const QList<VXDustDetectorPtr>& attentionDetector();

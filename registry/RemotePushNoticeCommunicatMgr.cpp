@@ -357,12 +357,7 @@ void RemotePushNoticeCommunicatMgr::markReadflagForNotice(const RemoteMessagePtr
 void RemotePushNoticeCommunicatMgr::autoClearupDevicePushList()
 {
     const auto self = shared_from_this();
-    const std::function<QList<std::shared_ptr<VXDevID>>()> followed = [] {
-        const auto user = AppUser::sharedAppUser();
-        QList<std::shared_ptr<VXDevID>> devices = user->attentionCleaners();
-        devices.append(user->attentionVentilations());
-        return devices;
-    };
+    const std::function<QList<std::shared_ptr<VXDevID>>()> followed = [] { return AppUser::sharedAppUser()->attentionDevices(); };
     syncPushList(followed, m_serverSavedDeviceList.value_or(QStringList()), &isDeviceIDStringInDeviceArray,
                  &isDeviceInDeviceIDStringArray, [](const VXDevID& device) { return device.devID(); },
                  [self](const QString& id) { self->unbindDeviceOnServerWithDeviceIDString(id); },

@@ -91,10 +91,7 @@ bool VXDeviceListCell::isDeviceNodeInLocalDeviceList(const VXDeviceListNode& nod
     const QString serial = serialOfBluetoothName(node.BluetoothName());
     if (serial.isEmpty())
         return false;
-    auto user = AppUser::sharedAppUser();
-    QList<std::shared_ptr<VXDevID>> followed = user->attentionCleaners();
-    followed += user->attentionVentilations();
-    for (const auto& device : followed) {
+    for (const auto& device : AppUser::sharedAppUser()->attentionDevices()) {
         if (device && device->devSN().startsWith(serial, Qt::CaseSensitive))
             return true;
     }
