@@ -566,10 +566,11 @@ void DeviceSettingView::SNLabelClick()
 
 void DeviceSettingView::setLineColour(UILabel* line, const QColor& colour, bool queued)
 {
-    if (!queued) {
+    // A colour set at once is also queued, behind any colour still waiting there: a press's
+    // queued blue, when press and release are handled in one pass (a quick click), would
+    // otherwise come after the release's grey and stay.
+    if (!queued)
         line->setTextColor(colour);
-        return;
-    }
     QPointer<UILabel> target(line);
     DispatchQueue::main()->async([target, colour] {
         if (target)
@@ -601,9 +602,6 @@ void DeviceSettingView::OnWifiSettingButtonClicked(UIControl*)
 {
     settingButtonPressed(PasswordForWifi);
     setLineColour(m_ssidLabel, kLineColour, false);
-    // Once more behind the press's queued blue: a press and release handled in one pass (a
-    // quick click) would otherwise leave the line blue.
-    setLineColour(m_ssidLabel, kLineColour, true);
 }
 
 void DeviceSettingView::OnBLESettingButtonClicked(UIControl*)

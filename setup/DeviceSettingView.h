@@ -203,6 +203,7 @@ private:
     void updateViewBody();
     void showSerialLine(int32_t which);
     void setBothLines(const QString& text);
+    // The line's colour after the events queued now (`queued`), or now and again after them.
     void setLineColour(platform::UILabel* line, const QColor& colour, bool queued);
     // Opens the Wi-Fi provisioning screen for a connected link.
     void openWifiSetting(const std::shared_ptr<bleRemoteVirtualDevice>& link);

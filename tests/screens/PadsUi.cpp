@@ -11,6 +11,9 @@
 
 #include <QtMath>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace mainscreentest;
@@ -132,6 +135,15 @@ struct PurifierPad : Scene {
         refresh();
         finish(0.5);
     }
+
+    // What the refused-command walk needs of each pad.
+    static constexpr const char* Kind = "purifier";
+    static constexpr double HoldSeconds = 3;
+    QString shown() const { return purifierControlsShown(*screen); }
+    OrlFireView* fire() const { return screen->fireview(); }
+    // The modes a tap is compared with.
+    QString tapComparedWith() const { return QString::number(screen->lastUserClickMod()); }
+    void setReportedControls() { device->setLockState(1); }
 };
 
 struct VentilationPad : Scene {
@@ -147,7 +159,82 @@ struct VentilationPad : Scene {
         refresh();
         finish(0.5);
     }
+
+    static constexpr const char* Kind = "ventilation";
+    static constexpr double HoldSeconds = 8;
+    QString shown() const { return ventilationControlsShown(*screen); }
+    OrlFireView* fire() const { return screen->ventilationFireview(); }
+    QString tapComparedWith() const
+    {
+        return QStringLiteral("%1, circulation %2")
+            .arg(screen->lastUserClickVentilationMod())
+            .arg(screen->lastUserClickVentilationCirculMod());
+    }
+    void setReportedControls()
+    {
+        device->setLockState(1);
+        device->setHeaterState(1);
+        device->setCirculationMod(2);
+    }
 };
+
+// A pad command the registry refuses, tried on a pad whose device reports itself running (or
+// off), and the control block the registry was handed.
+template <class Pad>
+struct RefusedCommand {
+    const char* name;
+    bool reportedOff;
+    std::function<void(Pad&)> command;
+    QString tried;
+};
+
+// The registry refuses a command while its XMPP client is not logged in (here it has no
+// server at all): nothing reached the device, so the pad holds nothing and shows the device
+// as it last reported itself, at once and after the time a sent command is held.
+template <class Pad>
+void expectRefusedCommandsShowTheReportedState(const std::vector<RefusedCommand<Pad>>& cases, const QString& running,
+                                               const QString& off, const QString& tapComparedWith)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pad s(1, 40);
+        ASSERT_FALSE(AppCoreData::sharedAppCoreData()->isConnectedVextoraServer());
+        s.sends->throughRegistry = true;
+        s.setReportedControls();
+        if (c.reportedOff) {
+            s.device->setPowerState(0);
+            s.device->setDeviceState(0);
+        }
+        s.refresh();
+        const QString reported = c.reportedOff ? off : running;
+        ASSERT_EQ(s.shown(), reported);
+
+        c.command(s);
+        s.settle();
+        EXPECT_EQ(s.sends->log, QStringList{c.tried});
+        EXPECT_FALSE(s.device->lastUserControlSent()) << "the registry refused it";
+        EXPECT_EQ(s.shown(), reported) << "at once: nothing reached the device";
+        EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+        if (!c.reportedOff) {
+            EXPECT_EQ(s.tapComparedWith(), tapComparedWith) << "the modes a tap is compared with";
+        }
+
+        // Neither the screen's redraws nor the end of the time a sent command is held bring
+        // the user's choice back.
+        double now = 0;
+        for (const double after : {1.0, Pad::HoldSeconds + 0.5}) {
+            SCOPED_TRACE(after);
+            s.clock.advance(after - now);
+            now = after;
+            s.refresh();
+            EXPECT_EQ(s.shown(), reported);
+            EXPECT_EQ(s.fire(), nullptr);
+            EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
+        }
+        s.shot(QStringLiteral("pads-%1-command-not-sent-").arg(QLatin1String(Pad::Kind))
+               + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
+}
 
 } // namespace
 
@@ -508,77 +595,32 @@ TEST(PadsUi, WithADialerTheAlertOffersTheServiceLine)
     EXPECT_EQ(s.links->opened.size(), 1);
 }
 
-// The registry refuses a command while its XMPP client is not logged in (here it has no
-// server at all): nothing reached the purifier, so the pad holds nothing and shows the
-// purifier as it last reported itself, at once and after the 3 s a sent command is held.
 TEST(PadsUi, ACommandTheRegistryCannotSendIsNeverShownAsDone)
 {
     if (qbtest::ranInFreshProcess())
         return;
-    const QString running = QStringLiteral("power on, lock on, mode 1, fan 40%");
-    const QString off = QStringLiteral("power off, lock off, mode , fan 0%");
-    const struct {
-        const char* name;
-        bool reportedOff;
-        std::function<void(PurifierPad&)> command;
-        QString tried;
-    } cases[] = {
-        {"power off", false, [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
-         QStringLiteral("power=0 lock=1 mode=1 level=0")},
-        {"power on", true, [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
-         QStringLiteral("power=1 lock=1 mode=0 level=40")},
-        {"child lock off", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ChildLockButton()); },
-         QStringLiteral("power=1 lock=0 mode=1 level=40")},
-        {"manual mode", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(3)); },
-         QStringLiteral("power=1 lock=1 mode=3 level=40")},
-        // A tap on high speed would also hold the fan ring at 120%.
-        {"high speed", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(2)); },
-         QStringLiteral("power=1 lock=1 mode=2 level=120")},
-        {"fan level", false,
-         [](PurifierPad& s) {
-             EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
-             UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
-         },
-         QStringLiteral("power=1 lock=1 mode=3 level=66")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PurifierPad s(1, 40);
-        ASSERT_FALSE(AppCoreData::sharedAppCoreData()->isConnectedVextoraServer());
-        s.sends->throughRegistry = true;
-        s.device->setLockState(1);
-        if (c.reportedOff) {
-            s.device->setPowerState(0);
-            s.device->setDeviceState(0);
-        }
-        s.refresh();
-        const QString reported = c.reportedOff ? off : running;
-        ASSERT_EQ(purifierControlsShown(*s.screen), reported);
-
-        c.command(s);
-        s.settle();
-        EXPECT_EQ(s.sends->log, QStringList{c.tried});
-        EXPECT_FALSE(s.device->lastUserControlSent()) << "the registry refused it";
-        EXPECT_EQ(purifierControlsShown(*s.screen), reported) << "at once: nothing reached the purifier";
-        EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
-        if (!c.reportedOff) {
-            EXPECT_EQ(s.screen->lastUserClickMod(), 1) << "the mode a tap is compared with";
-        }
-
-        // Neither the screen's redraws nor the end of the time a sent command is held bring
-        // the user's choice back.
-        double now = 0;
-        for (const double after : {1.0, 3.5}) {
-            SCOPED_TRACE(after);
-            s.clock.advance(after - now);
-            now = after;
-            s.refresh();
-            EXPECT_EQ(purifierControlsShown(*s.screen), reported);
-            EXPECT_EQ(s.screen->fireview(), nullptr);
-            EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
-        }
-        s.shot(QStringLiteral("pads-purifier-command-not-sent-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
-    }
+    expectRefusedCommandsShowTheReportedState<PurifierPad>(
+        {
+            {"power off", false, [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
+             QStringLiteral("power=0 lock=1 mode=1 level=0")},
+            {"power on", true, [](PurifierPad& s) { UiDriver::tap(s.screen->DevicePowerButton()); },
+             QStringLiteral("power=1 lock=1 mode=0 level=40")},
+            {"child lock off", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ChildLockButton()); },
+             QStringLiteral("power=1 lock=0 mode=1 level=40")},
+            {"manual mode", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(3)); },
+             QStringLiteral("power=1 lock=1 mode=3 level=40")},
+            // A tap on high speed would also hold the fan ring at 120%.
+            {"high speed", false, [](PurifierPad& s) { UiDriver::tap(s.screen->ControlPadModeButton(2)); },
+             QStringLiteral("power=1 lock=1 mode=2 level=120")},
+            {"fan level", false,
+             [](PurifierPad& s) {
+                 EFCircularSlider* ring = s.screen->WindPowerCircularSlider();
+                 UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
+             },
+             QStringLiteral("power=1 lock=1 mode=3 level=66")},
+        },
+        QStringLiteral("power on, lock on, mode 1, fan 40%"), QStringLiteral("power off, lock off, mode , fan 0%"),
+        QStringLiteral("1"));
 }
 
 // A command that went out is held as before; one the registry then refuses shows what the
@@ -873,74 +915,31 @@ TEST(PadsUi, AVentilationCommandTheRegistryCannotSendIsNeverShownAsDone)
 {
     if (qbtest::ranInFreshProcess())
         return;
-    const QString running = QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 2");
-    const QString off = QStringLiteral("power off, lock off, mode , fan 0%, heater off, circulation ");
-    const struct {
-        const char* name;
-        bool reportedOff;
-        std::function<void(VentilationPad&)> command;
-        QString tried;
-    } cases[] = {
-        {"power off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
-         QStringLiteral("power=0 lock=0 mode=1 heater=0 circulation=2 level=0")},
-        {"power on", true, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
-         QStringLiteral("power=1 lock=0 mode=0 heater=0 circulation=2 level=0")},
-        {"child lock off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationLockButton()); },
-         QStringLiteral("power=1 lock=0 mode=1 heater=1 circulation=2 level=40")},
-        {"manual mode", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(3)); },
-         QStringLiteral("power=1 lock=1 mode=3 heater=1 circulation=2 level=40")},
-        {"high speed", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(2)); },
-         QStringLiteral("power=1 lock=1 mode=2 heater=1 circulation=2 level=150")},
-        {"fan level", false,
-         [](VentilationPad& s) {
-             EFCircularSlider* ring = s.screen->VentilationWindPowerCircularSlider();
-             UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
-         },
-         QStringLiteral("power=1 lock=1 mode=3 heater=1 circulation=2 level=66")},
-        {"heater off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationHeaterButton()); },
-         QStringLiteral("power=1 lock=1 mode=1 heater=0 circulation=2 level=40")},
-        {"circulation 0", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationCirculModClickBtn(1)); },
-         QStringLiteral("power=1 lock=1 mode=1 heater=1 circulation=0 level=40")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        VentilationPad s(1, 40);
-        ASSERT_FALSE(AppCoreData::sharedAppCoreData()->isConnectedVextoraServer());
-        s.sends->throughRegistry = true;
-        s.device->setLockState(1);
-        s.device->setHeaterState(1);
-        s.device->setCirculationMod(2);
-        if (c.reportedOff) {
-            s.device->setPowerState(0);
-            s.device->setDeviceState(0);
-        }
-        s.refresh();
-        const QString reported = c.reportedOff ? off : running;
-        ASSERT_EQ(ventilationControlsShown(*s.screen), reported);
-
-        c.command(s);
-        s.settle();
-        EXPECT_EQ(s.sends->log, QStringList{c.tried});
-        EXPECT_FALSE(s.device->lastUserControlSent()) << "the registry refused it";
-        EXPECT_EQ(ventilationControlsShown(*s.screen), reported) << "at once: nothing reached the unit";
-        EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
-        if (!c.reportedOff) {
-            EXPECT_EQ(s.screen->lastUserClickVentilationMod(), 1) << "the mode a tap is compared with";
-            EXPECT_EQ(s.screen->lastUserClickVentilationCirculMod(), 2);
-        }
-
-        double now = 0;
-        for (const double after : {1.0, 8.5}) {
-            SCOPED_TRACE(after);
-            s.clock.advance(after - now);
-            now = after;
-            s.refresh();
-            EXPECT_EQ(ventilationControlsShown(*s.screen), reported);
-            EXPECT_EQ(s.screen->ventilationFireview(), nullptr);
-            EXPECT_EQ(padLocksHeld(*s.screen), QStringList{});
-        }
-        s.shot(QStringLiteral("pads-ventilation-command-not-sent-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
-    }
+    expectRefusedCommandsShowTheReportedState<VentilationPad>(
+        {
+            {"power off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
+             QStringLiteral("power=0 lock=0 mode=1 heater=0 circulation=2 level=0")},
+            {"power on", true, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationPowerButton()); },
+             QStringLiteral("power=1 lock=0 mode=0 heater=0 circulation=2 level=0")},
+            {"child lock off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationLockButton()); },
+             QStringLiteral("power=1 lock=0 mode=1 heater=1 circulation=2 level=40")},
+            {"manual mode", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(3)); },
+             QStringLiteral("power=1 lock=1 mode=3 heater=1 circulation=2 level=40")},
+            {"high speed", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationControlPadModeButton(2)); },
+             QStringLiteral("power=1 lock=1 mode=2 heater=1 circulation=2 level=150")},
+            {"fan level", false,
+             [](VentilationPad& s) {
+                 EFCircularSlider* ring = s.screen->VentilationWindPowerCircularSlider();
+                 UiDriver::drag(ring, onRing(ring, 180.5), onRing(ring, 270.5), 8, 0.2);
+             },
+             QStringLiteral("power=1 lock=1 mode=3 heater=1 circulation=2 level=66")},
+            {"heater off", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationHeaterButton()); },
+             QStringLiteral("power=1 lock=1 mode=1 heater=0 circulation=2 level=40")},
+            {"circulation 0", false, [](VentilationPad& s) { UiDriver::tap(s.screen->VentilationCirculModClickBtn(1)); },
+             QStringLiteral("power=1 lock=1 mode=1 heater=1 circulation=0 level=40")},
+        },
+        QStringLiteral("power on, lock on, mode 1, fan 40%, heater on, circulation 2"),
+        QStringLiteral("power off, lock off, mode , fan 0%, heater off, circulation "), QStringLiteral("1, circulation 2"));
 }
 
 // Switching the unit on ends the pad's other locks only when the unit was told: after a sent
