@@ -251,7 +251,7 @@ bool VXDeviceModel::isReportForThisDevice(const QString& productID) const
     return m_DeviceID && isEqualIgnoreCaseToString(productID, m_DeviceID->devID());
 }
 
-void VXDeviceModel::applyReportedControls(const ReportedState& state)
+void VXDeviceModel::applyReportedControls(const Controls& state)
 {
     if (!isLocked(m_powerLock)) {
         m_PowerState = state.PowerState;

@@ -194,12 +194,15 @@ protected:
     // The level high-speed mode runs at.
     virtual int32_t highSpeedFanLevel() const = 0;
 
-    // The fields a user command sets; the heater and circulation only a ventilation unit has.
-    struct UserControls {
+    // The controls both kinds have: what a user command sets and a live-state report carries.
+    struct Controls {
         int8_t PowerState = 0;
         int8_t LockState = 0;
         int8_t RunMode = 0;
         int32_t LocalAirQuantity = 0;
+    };
+    // The fields a user command sets; the heater and circulation only a ventilation unit has.
+    struct UserControls : Controls {
         int8_t HeaterState = 0;
         uint8_t CirculationMod = 0;
     };
@@ -217,11 +220,7 @@ protected:
     virtual bool sendForceSetFilterState(int32_t filter1, int32_t filter2, int32_t filter3) = 0;
 
     // The parts of a live-state report both records carry.
-    struct ReportedState {
-        int8_t PowerState = 0;
-        int8_t LockState = 0;
-        int8_t RunMode = 0;
-        int32_t LocalAirQuantity = 0;
+    struct ReportedState : Controls {
         int32_t AQI = 0;
         int32_t DustAQI = 0;
         int32_t SmellAQI = 0;
@@ -234,7 +233,7 @@ protected:
     bool isReportForThisDevice(const QString& productID) const;
     // Power, child lock, run mode and air quantity where their locks are off, then the
     // air quantity brought in line with the run mode.
-    void applyReportedControls(const ReportedState& state);
+    void applyReportedControls(const Controls& state);
     // AQI, dust, smell, temperature, humidity, filter states, and filter show states whose
     // locks are off.
     void applyReportedEnvironment(const ReportedState& state);

@@ -107,11 +107,6 @@ void DeviceListTransferCell::layoutSubviews()
 
 // ---- screen -------------------------------------------------------------------------------------
 
-int64_t DeviceListTransferView::typeClassOfSN(const QString& sn)
-{
-    return DeviceListClipboardFormat::typeClassOfSN(sn);
-}
-
 QString DeviceListTransferView::headerTextForSection(int64_t section, const QList<int64_t>& sectionKinds)
 {
     const QString ventilation = QStringLiteral("青禾新风系统");

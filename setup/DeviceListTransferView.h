@@ -62,8 +62,6 @@ public:
     static constexpr int64_t VentilationClass = DeviceListClipboardFormat::VentilationClass;
     static constexpr double HeaderHeight = 30;
 
-    // The product type class of a serial number (1000 purifier, 1200 ventilation unit, ...).
-    static int64_t typeClassOfSN(const QString& sn);
     // The header text of a section: with two sections the first is the ventilation units;
     // with one, the kind it holds.
     static QString headerTextForSection(int64_t section, const QList<int64_t>& sectionKinds);

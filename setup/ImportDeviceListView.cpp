@@ -116,7 +116,7 @@ UITableViewCell* ImportDeviceListView::tableViewCellForRowAtIndexPath(UITableVie
     if (!record)
         return cell;
     cell->DeviceNameLabel()->setText(record->devName());
-    const auto followed = followedEntryLike(record, typeClassOfSN(record->devSN()));
+    const auto followed = followedEntryLike(record, DeviceListClipboardFormat::typeClassOfSN(record->devSN()));
     if (followed)
         cell->DeviceSNLabel()->setText(Localization::format(QStringLiteral("%@  (已添加：%@)"), record->devSN(), followed->devName()));
     else
@@ -132,7 +132,7 @@ void ImportDeviceListView::OnImportButtonClicked(UIControl*)
     const auto user = AppUser::sharedAppUser();
     int imported = 0;
     for (const auto& record : selectedInTableOrder()) {
-        const int64_t typeClass = typeClassOfSN(record->devSN());
+        const int64_t typeClass = DeviceListClipboardFormat::typeClassOfSN(record->devSN());
         if (typeClass != VentilationClass && typeClass != PurifierClass)
             continue;
         if (!registrar->ServerRegistDeviceID(record->devID())) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace e2e {
 
@@ -176,6 +177,19 @@ inline std::optional<QImage> openDrawer(RealWindowApp& app)
     if (open)
         return app.waitUntilStill();
     return std::nullopt;
+}
+
+// Saves the picture under the running test's name and a step; the path saved to.
+inline QString shot(const QImage& image, const QString& step)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return RealWindowApp::saveScreenshot(image, QString::fromLatin1(info->name()) + QLatin1Char('-') + step);
+}
+
+// A failure's explanation: the picture to look at and the end of the program's output.
+inline std::string why(RealWindowApp& app, const QString& screenshot)
+{
+    return QStringLiteral("see %1\n%2").arg(screenshot, app.output().right(4000)).toStdString();
 }
 
 // The purifiers the program's home follows, "<id> <name>" each, read by the application's own

@@ -22,11 +22,6 @@ namespace {
 const QString kFollowedPurifier = QStringLiteral("5a3f0c2e7b9d41e8a6c2f013");
 const QString kNearbyPurifier = QStringLiteral("5f1e2d3c4b5a69788796a5b4");
 
-std::string why(RealWindowApp& app, const QString& screenshot)
-{
-    return QStringLiteral("see %1\n%2").arg(screenshot, app.output().right(4000)).toStdString();
-}
-
 class ScreensE2E : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,13 +29,6 @@ protected:
         QString error;
         ASSERT_TRUE(app.start({}, &error)) << error.toStdString();
         mainScreen = app.waitUntilStill();
-    }
-
-    // Saves the picture under the test's name and a step.
-    QString shot(const QImage& image, const QString& step)
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return RealWindowApp::saveScreenshot(image, QString::fromLatin1(info->name()) + QLatin1Char('-') + step);
     }
 
     // Taps the text field at `field` as a finger does, sees that nothing but the field took the

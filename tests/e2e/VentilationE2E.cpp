@@ -31,11 +31,6 @@ constexpr QPointF kDrawerAddVentilation{100, 320};
 // The chart icon at the top right of a ventilation unit's page.
 constexpr QPointF kVentilationChartIcon{345, 92};
 
-std::string why(RealWindowApp& app, const QString& screenshot)
-{
-    return QStringLiteral("see %1\n%2").arg(screenshot, app.output().right(4000)).toStdString();
-}
-
 bool near(QRgb p, int r, int g, int b, int tolerance = 12)
 {
     return std::abs(qRed(p) - r) <= tolerance && std::abs(qGreen(p) - g) <= tolerance && std::abs(qBlue(p) - b) <= tolerance;
@@ -160,12 +155,6 @@ protected:
         QString error;
         ASSERT_TRUE(app.start({}, &error)) << error.toStdString();
         app.waitUntilStill();
-    }
-
-    QString shot(const QImage& image, const QString& step)
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return RealWindowApp::saveScreenshot(image, QString::fromLatin1(info->name()) + QLatin1Char('-') + step);
     }
 
     // Types the password into the panel's field (it edits from the moment the panel is up) and

@@ -431,21 +431,35 @@ TEST(DeviceSettingViewUi, UnbindWhileLoggedOutKeepsTheRosterRemovalForTheNextLog
     EXPECT_EQ(AppDeviceRegister::PendingRemovals(), QStringList{kPurifierID});
 }
 
+namespace {
+
+// A followed ventilation unit "Hall" and its settings screen, not shown yet, without servers.
+struct VentilationStage {
+    VirtualClock clock;
+    std::shared_ptr<qbtest::FakeUrlTransport> http = qbtest::FakeUrlTransport::install();
+    std::shared_ptr<FakeBleRadioHub> hub = FakeBleRadioHub::install();
+    std::shared_ptr<qbtest::FakePositionSourceHub> positions = qbtest::FakePositionSourceHub::install();
+    std::shared_ptr<VXAirVentilationer> unit;
+    std::shared_ptr<VentilationDeviceSettingView> screen = std::make_shared<VentilationDeviceSettingView>();
+
+    VentilationStage()
+    {
+        Settings::write(QStringLiteral("xmpp/host"), QString());
+        AppUser::sharedAppUser()->addAttentionVentilationID(identity(kUnitID, kUnitSN, QStringLiteral("Hall")));
+        unit = AppCoreData::sharedAppCoreData()->allVentilations().value(kUnitID);
+    }
+};
+
+} // namespace
+
 TEST(DeviceSettingViewUi, TheVentilationScreenReportsThroughItsOwnDelegateAndRefreshesAtOnce)
 {
     if (qbtest::ranInFreshProcess())
         return;
-    VirtualClock clock;
-    auto http = qbtest::FakeUrlTransport::install();
-    auto hub = FakeBleRadioHub::install();
-    auto positions = qbtest::FakePositionSourceHub::install();
-    Settings::write(QStringLiteral("xmpp/host"), QString());
-    AppUser::sharedAppUser()->addAttentionVentilationID(identity(kUnitID, kUnitSN, QStringLiteral("Hall")));
-    const auto core = AppCoreData::sharedAppCoreData();
-    const auto unit = core->allVentilations().value(kUnitID);
+    VentilationStage stage;
+    const auto& [clock, unit, screen] = std::tie(stage.clock, stage.unit, stage.screen);
     ASSERT_TRUE(unit);
     auto drawer = std::make_shared<Drawer>();
-    auto screen = std::make_shared<VentilationDeviceSettingView>();
     screen->setDelegate(drawer);
     screen->loadViewIfNeeded();
     screen->setVentilationer(unit);
@@ -614,15 +628,9 @@ TEST(DeviceSettingViewUi, AnInstantClickLeavesTheSettingLinesGrey)
     }
     {
         SCOPED_TRACE("ventilation unit");
-        VirtualClock clock;
-        auto http = qbtest::FakeUrlTransport::install();
-        auto hub = FakeBleRadioHub::install();
-        auto positions = qbtest::FakePositionSourceHub::install();
-        Settings::write(QStringLiteral("xmpp/host"), QString());
-        AppUser::sharedAppUser()->addAttentionVentilationID(identity(kUnitID, kUnitSN, QStringLiteral("Hall")));
-        const auto unit = AppCoreData::sharedAppCoreData()->allVentilations().value(kUnitID);
+        VentilationStage stage;
+        const auto& [clock, unit, screen] = std::tie(stage.clock, stage.unit, stage.screen);
         ASSERT_TRUE(unit);
-        auto screen = std::make_shared<VentilationDeviceSettingView>();
         screen->setVentilationer(unit);
         Window window;
         window.present(screen);
