@@ -320,9 +320,13 @@ int64_t AppUser::addDevice(DeviceKind kind, const std::shared_ptr<VXDevID>& devi
             && entry->devID().compare(device->devID(), Qt::CaseInsensitive) == 0) {
             liveKey = entry;
             entry->setDevName(device->devName());
-            entry->setBlePassword(device->blePassword());
             // A list from another phone knows nothing of this one: the Bluetooth identity seen
-            // here, the default selection and the chart choices stay as they are.
+            // here, the default selection and the chart choices stay as they are, and so does
+            // the Bluetooth password set here when the list carries only the default one (the
+            // list of a phone that never set any).
+            if (scope == UpdateScope::Whole || device->blePassword() != VXDevID::defaultBlePassword()
+                || entry->blePassword().isEmpty())
+                entry->setBlePassword(device->blePassword());
             if (scope == UpdateScope::Whole) {
                 entry->setDevBleUUID(device->devBleUUID());
                 entry->setDevBleName(device->devBleName());

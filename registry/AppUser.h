@@ -90,7 +90,8 @@ public:
     int64_t removeAttentionCleanerID(const QString& deviceID, const QString& sn);
     void exchangeAttentionDeviceIDAtIndex(uint64_t a, uint64_t b);
     // A purifier of an imported list: added as by addAttentionCleanerID when not followed yet;
-    // else only its name and Bluetooth password are taken. The index, or -1 for none.
+    // else only its name and Bluetooth password are taken (not the default password over one
+    // set here). The index, or -1 for none.
     int64_t importAttentionCleanerID(const std::shared_ptr<VXDevID>& device);
 
     // ---- ventilation units (never sent to the watch) -----------------------------------------

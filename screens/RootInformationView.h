@@ -593,8 +593,7 @@ private:
     // the controls the action changed on screen end now without their refresh, and after the
     // current call (the touch flags down) the pad is drawn again from the model; the caller
     // starts no lock.
-    bool padCommandWentOut(const VXDeviceModel* device, std::initializer_list<std::shared_ptr<VXLockTimer>> shownControls,
-                           bool ventilation);
+    bool padCommandWentOut(const VXDeviceModel* device, std::initializer_list<std::shared_ptr<VXLockTimer>> shownControls);
     void slidePad(platform::UIView* pad, bool hide, bool& hiddenFlag);
     void setButtonImages(platform::UIButton* button, const QString& image);
     void highlightButtons(const QList<QPointer<platform::UIButton>>& buttons, int64_t selected, bool powered);

@@ -266,11 +266,11 @@ void RootInformationView::lockControl(const std::shared_ptr<VXLockTimer>& lock, 
     });
 }
 
-bool RootInformationView::padCommandWentOut(const VXDeviceModel* device,
-                                            std::initializer_list<std::shared_ptr<VXLockTimer>> shownControls, bool ventilation)
+bool RootInformationView::padCommandWentOut(const VXDeviceModel* device, std::initializer_list<std::shared_ptr<VXLockTimer>> shownControls)
 {
     if (!device || device->lastUserControlSent())
         return true;
+    const bool ventilation = device == mVentilationer.get();
     // The model kept the device's last report (and what commands that did go out still hold):
     // a lock now would show the user's choice as carried out for its whole time. A lock that
     // an earlier command started over one of these controls ends too, for the control shows
@@ -305,8 +305,7 @@ void RootInformationView::toggleSwitcherPowerOn()
         ControlPowerState(0);
         mCleaner->UserSetDevicePowerSwitch(0);
         if (!padCommandWentOut(mCleaner.get(),
-                               {mLockUIPowerButtonTimer, mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer},
-                               false))
+                               {mLockUIPowerButtonTimer, mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer}))
             return;
         lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, false);
         lockControl(mLockUIFanSliderExpTimer, kPurifierPadLockSeconds, false);
@@ -317,7 +316,7 @@ void RootInformationView::toggleSwitcherPowerOn()
         updateWorkModeView(0);
         // Refused, the purifier is still off, and the redraw shows the off pad whatever the
         // other locks hold.
-        if (!padCommandWentOut(mCleaner.get(), {mLockUIPowerButtonTimer}, false))
+        if (!padCommandWentOut(mCleaner.get(), {mLockUIPowerButtonTimer}))
             return;
     }
     lockControl(mLockUIPowerButtonTimer, kPurifierPadLockSeconds, true);
@@ -336,7 +335,7 @@ void RootInformationView::toggleSwitcherChildLock()
     const int8_t locked = mCleaner->LockState() ? 0 : 1;
     updateChildLockViewforLockState(locked);
     mCleaner->UserSetDeviceChildLock(locked);
-    if (!padCommandWentOut(mCleaner.get(), {mLockUIChildLockTimer}, false))
+    if (!padCommandWentOut(mCleaner.get(), {mLockUIChildLockTimer}))
         return;
     lockControl(mLockUIChildLockTimer, kPurifierPadLockSeconds, true);
 }
@@ -357,7 +356,7 @@ void RootInformationView::OnControlPadBtnClicked(UIControl* sender)
             const int8_t shownBefore = mLastUserClickMod;
             updateWorkModeView(mode);
             mCleaner->UserSetDeviceWorkMod(mode);
-            if (padCommandWentOut(mCleaner.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, false)) {
+            if (padCommandWentOut(mCleaner.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer})) {
                 lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, true);
                 mLastUserClickMod = mode;
             } else {
@@ -403,7 +402,7 @@ void RootInformationView::WindPowerSlideTouchUp(UIControl*)
         const auto level = static_cast<int32_t>(m_WindPowerCircularSlider->currentValue());
         if (mCleaner && level != mCleaner->LocalAirQuantity()) {
             mCleaner->UserSetDeviceFanSpeed(static_cast<uint32_t>(level));
-            if (padCommandWentOut(mCleaner.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, false)) {
+            if (padCommandWentOut(mCleaner.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer})) {
                 lockControl(mLockUIModButtonTimer, kPurifierPadLockSeconds, false);
                 lockControl(mLockUIFanSliderExpTimer, kPurifierPadLockSeconds, true);
             }

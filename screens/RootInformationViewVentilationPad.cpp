@@ -244,8 +244,7 @@ void RootInformationView::toggleVentilationSwitcherPowerOn()
         mVentilationer->UserSetDevicePowerSwitch(0);
         if (!padCommandWentOut(mVentilationer.get(),
                                {mLockUIPowerButtonTimer, mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer,
-                                mLockUICirculationModButtonTimer, mLockUIHeaterSwitcherButtonTimer},
-                               true))
+                                mLockUICirculationModButtonTimer, mLockUIHeaterSwitcherButtonTimer}))
             return;
         for (const auto& lock : {mLockUIModButtonTimer, mLockUIFanSliderExpTimer, mLockUIChildLockTimer,
                                  mLockUICirculationModButtonTimer, mLockUIHeaterSwitcherButtonTimer})
@@ -256,7 +255,7 @@ void RootInformationView::toggleVentilationSwitcherPowerOn()
         updateVentilationWorkModeView(0);
         // A unit that did not hear of it has not come on: the redraw shows it off whatever
         // the other locks hold, and they go on as they were.
-        if (!padCommandWentOut(mVentilationer.get(), {mLockUIPowerButtonTimer}, true))
+        if (!padCommandWentOut(mVentilationer.get(), {mLockUIPowerButtonTimer}))
             return;
         // A unit that has just come on shows what it reports: the other locks end now (each
         // runs the refresh it was last started with).
@@ -281,7 +280,7 @@ void RootInformationView::toggleSwitcherVentilationLock()
     const int8_t locked = mVentilationer->LockState() ? 0 : 1;
     updateVentilationLockViewforLockState(locked);
     mVentilationer->UserSetDeviceChildLock(locked);
-    if (!padCommandWentOut(mVentilationer.get(), {mLockUIChildLockTimer}, true))
+    if (!padCommandWentOut(mVentilationer.get(), {mLockUIChildLockTimer}))
         return;
     lockControl(mLockUIChildLockTimer, kVentilationPadLockSeconds, true);
 }
@@ -299,7 +298,7 @@ void RootInformationView::toggleVentilationSwitcherHeater()
     const int8_t heater = mVentilationer->HeaterState() ? 0 : 1;
     updateVentilationHeaterViewforHeaterState(heater);
     mVentilationer->UserSetDeviceHeaterSwitch(heater);
-    if (!padCommandWentOut(mVentilationer.get(), {mLockUIHeaterSwitcherButtonTimer}, true))
+    if (!padCommandWentOut(mVentilationer.get(), {mLockUIHeaterSwitcherButtonTimer}))
         return;
     lockControl(mLockUIHeaterSwitcherButtonTimer, kVentilationPadLockSeconds, true);
 }
@@ -320,7 +319,7 @@ void RootInformationView::OnVentilationWorkModeBtnClicked(UIControl* sender)
             const int8_t shownBefore = mLastUserClickVentilationMod;
             updateVentilationWorkModeView(mode);
             mVentilationer->UserSetDeviceWorkMod(mode);
-            if (padCommandWentOut(mVentilationer.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, true)) {
+            if (padCommandWentOut(mVentilationer.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer})) {
                 lockControl(mLockUIModButtonTimer, kVentilationPadLockSeconds, true);
                 mLastUserClickVentilationMod = mode;
             } else {
@@ -353,7 +352,7 @@ void RootInformationView::OnVentilationCirculationBtnClicked(UIControl* sender)
         const uint8_t shownBefore = mLastUserClickVentilationCirculMod;
         updateVentilationCirculationModeView(mode);
         mVentilationer->UserSetDeviceCirculationMod(static_cast<uint8_t>(mode & 0xFF));
-        if (!padCommandWentOut(mVentilationer.get(), {mLockUICirculationModButtonTimer}, true)) {
+        if (!padCommandWentOut(mVentilationer.get(), {mLockUICirculationModButtonTimer})) {
             mLastUserClickVentilationCirculMod = shownBefore;
             return;
         }
@@ -390,7 +389,7 @@ void RootInformationView::VentilationWindPowerSlideTouchUp(UIControl*)
         const auto level = static_cast<int32_t>(m_VentilationWindPowerCircularSlider->currentValue());
         if (mVentilationer && level != mVentilationer->LocalAirQuantity()) {
             mVentilationer->UserSetDeviceFanSpeed(static_cast<uint32_t>(level));
-            if (padCommandWentOut(mVentilationer.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer}, true)) {
+            if (padCommandWentOut(mVentilationer.get(), {mLockUIModButtonTimer, mLockUIFanSliderExpTimer})) {
                 lockControl(mLockUIModButtonTimer, kVentilationPadLockSeconds, false);
                 lockControl(mLockUIFanSliderExpTimer, kVentilationPadLockSeconds, true);
             }

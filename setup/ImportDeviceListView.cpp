@@ -8,27 +8,6 @@
 
 using namespace platform;
 
-namespace {
-
-// The list of a phone that never set a Bluetooth password carries the default one: it knows
-// nothing of the password set on this phone for a device followed here (the entry the import
-// updates, found by its id), and taking it would make the user enter that password again.
-void keepLocalPassword(const DeviceListTransferView::DevIDList& followed, VXDevID& record)
-{
-    const QString defaultPassword = VXDevID::defaultBlePassword();
-    if (record.blePassword() != defaultPassword)
-        return;
-    for (const auto& entry : followed) {
-        if (entry && entry->devID().compare(record.devID(), Qt::CaseInsensitive) == 0) {
-            if (!entry->blePassword().isEmpty() && entry->blePassword() != defaultPassword)
-                record.setBlePassword(entry->blePassword());
-            return;
-        }
-    }
-}
-
-} // namespace
-
 ImportDeviceListView::ImportDeviceListView() = default;
 
 std::shared_ptr<ImportDeviceListView> ImportDeviceListView::self()
@@ -146,7 +125,6 @@ void ImportDeviceListView::OnImportButtonClicked(UIControl*)
                 break;
             }
         }
-        keepLocalPassword(followed, *record);
         if (typeClass == VentilationClass)
             user->importAttentionVentilationID(record);
         else

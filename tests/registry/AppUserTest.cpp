@@ -359,6 +359,13 @@ TEST_F(AppUserTest, ImportingAFollowedDeviceKeepsWhatThisPhoneKnowsOfIt)
         }
         EXPECT_EQ(entry->tag(), tag);
 
+        // The default password is what the list of a phone that never set one carries: the
+        // one set here stays.
+        auto fromDefault = identity(c.id, c.sn, QStringLiteral("客厅 & Hall"));
+        fromDefault->setBlePassword(VXDevID::defaultBlePassword());
+        EXPECT_EQ(((*user).*c.import)(fromDefault), count);
+        EXPECT_EQ(entry->blePassword(), QStringLiteral("246810"));
+
         // A device not followed yet is added as the list carries it.
         auto other = identity(c.id.left(23) + QStringLiteral("f"), c.sn, QStringLiteral("Hall"));
         other->setBlePassword(QStringLiteral("112233"));

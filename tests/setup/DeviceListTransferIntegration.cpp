@@ -100,6 +100,18 @@ TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnothe
     ASSERT_TRUE(waitUntil([&] { return xmpp->isLogin(); }, 20000)) << prosody.log().toStdString();
 
     Window window;
+    // Taps the screen's import button; true when the alert that comes up says `result`, which
+    // is then acknowledged.
+    const auto importSaying = [&](ImportDeviceListView& screen, const QString& result) {
+        UiDriver::tap(screen.ImportButton());
+        UiDriver::finishAnimations();
+        if (!UiDriver::findLabel(window.window.rootView(), result))
+            return false;
+        const bool acknowledged = UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK"));
+        UiDriver::finishAnimations();
+        qbtest::settle();
+        return acknowledged;
+    };
     auto main = std::make_shared<MainScreen>();
     auto screen = std::make_shared<ImportDeviceListView>();
     screen->setSuperContentView(main);
@@ -114,12 +126,7 @@ TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnothe
     EXPECT_TRUE(screen->ImportButton()->isEnabled());
     EXPECT_EQ(screen->SelectAllButton()->titleForState(UIControlStateNormal), QStringLiteral("取消全选"));
 
-    UiDriver::tap(screen->ImportButton());
-    UiDriver::finishAnimations();
-    ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功导入 2 台设备信息")));
-    ASSERT_TRUE(UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK")));
-    UiDriver::finishAnimations();
-    qbtest::settle();
+    ASSERT_TRUE(importSaying(*screen, QStringLiteral("成功导入 2 台设备信息")));
     EXPECT_EQ(main->calls, (QStringList{"added", "refresh"}));
     const auto user = AppUser::sharedAppUser();
     ASSERT_EQ(user->attentionCleaners().size(), 1);
@@ -178,12 +185,7 @@ TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnothe
         reimport->setSuperContentView(main);
         ASSERT_EQ(reimport->setImportDeviceListString(round.text), 0);
         window.present(reimport);
-        UiDriver::tap(reimport->ImportButton());
-        UiDriver::finishAnimations();
-        ASSERT_TRUE(UiDriver::findLabel(window.window.rootView(), QStringLiteral("成功导入 2 台设备信息")));
-        ASSERT_TRUE(UiDriver::tapButton(window.window.rootView(), QStringLiteral("OK")));
-        UiDriver::finishAnimations();
-        qbtest::settle();
+        ASSERT_TRUE(importSaying(*reimport, QStringLiteral("成功导入 2 台设备信息")));
         ASSERT_EQ(user->attentionCleaners().size(), 1);
         ASSERT_EQ(user->attentionVentilations().size(), 1);
         EXPECT_EQ(user->attentionCleaners()[0], followed);
@@ -208,8 +210,5 @@ TEST(DeviceListTransferIntegration, ExportedInOneHomeImportedAndFollowedInAnothe
     auto again = std::make_shared<ImportDeviceListView>();
     ASSERT_EQ(again->setImportDeviceListString(UIPasteboard::generalPasteboard().string()), 0);
     window.present(again);
-    UiDriver::tap(again->ImportButton());
-    UiDriver::finishAnimations();
-    EXPECT_TRUE(UiDriver::findLabel(window.window.rootView(),
-                                    QStringLiteral("已导入 0 台设备信息，发生网络连接错误，请确认手机能够联网。或尝试关闭导致通信错误的VPN.")));
+    EXPECT_TRUE(importSaying(*again, QStringLiteral("已导入 0 台设备信息，发生网络连接错误，请确认手机能够联网。或尝试关闭导致通信错误的VPN.")));
 }

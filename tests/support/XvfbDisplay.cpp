@@ -1,6 +1,7 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -112,7 +113,7 @@ void XvfbDisplay::stop()
     m_pid = -1;
 }
 
-QStringList XvfbDisplay::keepOpenGLDriversLoaded()
+void XvfbDisplay::keepOpenGLDriversLoaded()
 {
     QStringList drivers;
     dl_iterate_phdr(
@@ -126,7 +127,6 @@ QStringList XvfbDisplay::keepOpenGLDriversLoaded()
     // A second reference that is never given back, and no unloading even when the others are.
     for (const QString& path : drivers)
         dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return drivers;
 }
 
 } // namespace qbtest

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -30,11 +29,11 @@ public:
     // ":<number>", empty before start().
     QString display() const { return m_display; }
 
-    // Keeps the OpenGL drivers loaded now (Mesa's "*_dri.so") loaded until the process ends;
-    // the names of those kept, as loaded. For the sanitizer build: closing the display unloads
-    // the driver before the leak checker reports at exit, and a report about code no longer
-    // loaded names no library a suppression could match.
-    static QStringList keepOpenGLDriversLoaded();
+    // Keeps the OpenGL drivers loaded now (Mesa's "*_dri.so") loaded until the process ends.
+    // For the sanitizer build: closing the display unloads the driver before the leak checker
+    // reports at exit, and a report about code no longer loaded names no library a
+    // suppression could match.
+    static void keepOpenGLDriversLoaded();
 
 private:
     pid_t m_pid = -1;
