@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+
 using namespace registrytest;
 using namespace platform;
 using qbtest::DeviceSimFixture;
@@ -58,13 +61,13 @@ struct OnlineRecorder : AppCoreDataDeviceOnlineListener {
     QStringList events;
 };
 
-void storeFollowedDevices()
+// The lists a returning user's phone holds: these purifiers and the ventilation unit.
+void storeFollowedDevices(std::initializer_list<std::shared_ptr<VXDevID>> purifiers)
 {
-    QVariantList purifiers;
-    for (const auto& d : {identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅")),
-                          identity(kPurifierA, kDuplicateSN, QStringLiteral("旧的"))})
-        purifiers << KeyedArchiver::archivedDataWithRootObject(d);
-    UserDefaults::standard().setObject(purifiers, QString::fromLatin1(AppUser::UserDeviceDefault));
+    QVariantList archived;
+    for (const auto& d : purifiers)
+        archived << KeyedArchiver::archivedDataWithRootObject(d);
+    UserDefaults::standard().setObject(archived, QString::fromLatin1(AppUser::UserDeviceDefault));
     UserDefaults::standard().setObject(
         QVariantList{KeyedArchiver::archivedDataWithRootObject(identity(kUnit, kUnitSN, QStringLiteral("新风")))},
         QString::fromLatin1(AppUser::UserVentilationDefault));
@@ -93,7 +96,8 @@ TEST(RegistryXmppIntegration, FollowsControlsAndKeepsTheListsOverTheServer)
     DeviceSimFixture sim;
     ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
     XMPPUDIDStore::DeleteLocalXMPPUDID(); // a first start: the registry's client registers an account
-    storeFollowedDevices();
+    storeFollowedDevices({identity(kPurifierA, kPurifierSNA, QStringLiteral("客厅")),
+                          identity(kPurifierA, kDuplicateSN, QStringLiteral("旧的"))});
 
     const auto xmppEvents = std::make_shared<XmppEventRecorder>();
     subscribe(XmppCommuController::sharedXmppCommuController(), xmppEvents);
@@ -218,12 +222,7 @@ TEST(RegistryXmppIntegration, AReFollowingCutShortByALostConnectionEndsAtTheNext
     Settings::write("xmpp/accountPassword", password);
     Settings::write("api/baseURL", QStringLiteral("https://127.0.0.1:9/"));
     XMPPUDIDStore::DeleteLocalXMPPUDID();
-    QVariantList purifiers;
-    for (const auto& d : {identity(kPurifierA, kPurifierSNA), identity(kPurifierB, kPurifierSNB)})
-        purifiers << KeyedArchiver::archivedDataWithRootObject(d);
-    UserDefaults::standard().setObject(purifiers, QString::fromLatin1(AppUser::UserDeviceDefault));
-    UserDefaults::standard().setObject(QVariantList{KeyedArchiver::archivedDataWithRootObject(identity(kUnit, kUnitSN))},
-                                       QString::fromLatin1(AppUser::UserVentilationDefault));
+    storeFollowedDevices({identity(kPurifierA, kPurifierSNA), identity(kPurifierB, kPurifierSNB)});
 
     const auto xmppEvents = std::make_shared<XmppEventRecorder>();
     subscribe(XmppCommuController::sharedXmppCommuController(), xmppEvents);

@@ -1,6 +1,6 @@
 // The buttons of the main screen's pages and the detector pad: the monitoring-point list and
-// choice, buttons that do nothing without their model, the AQI history (also from the chart
-// button of a purifier's and a ventilation unit's page), the camera dust views
+// choice, buttons that do nothing without their model, the AQI history from the chart button
+// of a purifier's and a ventilation unit's page, the camera dust views
 // behind the curtain, the landscape comparison, the store page, and the detector connect toggle with its
 // delayed attempt; pictures in Chinese and English.
 #include "tests/screens/MainScreenMenuTestSupport.h"
@@ -232,24 +232,43 @@ TEST(MainScreenPageButtonsUi, HistoryComparisonAndStoreOfADevicePage)
     followPurifier();
     followUnit();
     s.show();
+    reportRunning(s.purifier(), 0, 40); // an offline page is masked
+    reportRunning(s.unit(), 0, 40);
+    s.refresh();
 
+    // The chart button at the top right of each device page, tapped where the page shows it:
+    // the device's own history comes up and asks the server for that device's values.
     struct Case {
+        const char* name;
         PlaceOrderBlock block;
-        bool purifier;
+        UIButton* (SliderInformationView::*button)() const;
+        QString device;
     };
-    for (const Case c : {Case{PlaceOrderBlockVentilation, false}, Case{PlaceOrderBlockPurifier, true}}) {
-        SCOPED_TRACE(c.purifier ? "purifier" : "ventilation unit");
+    const Case cases[] = {
+        {"ventilation unit", PlaceOrderBlockVentilation, &SliderInformationView::VentAQIDetailButton, kUnit},
+        {"purifier", PlaceOrderBlockPurifier, &SliderInformationView::AQIDetailButton, kPurifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         s.showPage(c.block);
-        s.screen->OnAQIDetailButtonClicked(nullptr, s.page());
-        const auto history = s.screen->aqiView();
-        ASSERT_TRUE(history);
-        EXPECT_EQ(s.screen->presentedViewController(), nullptr); // presented from the main queue
+        UIButton* button = (s.page()->*c.button)();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(UiDriver::isEffectivelyVisible(button));
+        s.transport->clearRequests();
+        UiDriver::tap(button);
         s.settle();
         UiDriver::finishAnimations();
+        const auto history = s.screen->aqiView();
+        ASSERT_TRUE(history) << "the chart button opened nothing";
         EXPECT_EQ(s.screen->presentedViewController(), history);
         EXPECT_EQ(history->delegate().get(), static_cast<AQIDetailViewDelegate*>(s.screen.get()));
-        EXPECT_EQ(history->Cleaner(), c.purifier ? s.purifier() : nullptr);
-        EXPECT_EQ(history->Ventilation(), c.purifier ? nullptr : s.unit());
+        const bool purifier = c.block == PlaceOrderBlockPurifier;
+        EXPECT_EQ(history->Cleaner(), purifier ? s.purifier() : nullptr);
+        EXPECT_EQ(history->Ventilation(), purifier ? nullptr : s.unit());
+        int asked = 0;
+        for (const auto& request : s.transport->requests(QStringLiteral("quellbreeze/get_chart_values")))
+            asked += request.param(QStringLiteral("productID")) == c.device ? 1 : 0;
+        EXPECT_GE(asked, 1) << "no request for the device's values";
         // Its close button asks the main screen, which closes it and lets it go.
         s.screen->AQIViewBack();
         s.settle();
@@ -280,64 +299,11 @@ TEST(MainScreenPageButtonsUi, HistoryComparisonAndStoreOfADevicePage)
     EXPECT_FALSE(UIDevice::isLandscape(s.window->interfaceOrientation()));
     EXPECT_EQ(s.screen->aqiContrastPage(), contrast); // kept until the next open
 
-    // The store button of the purifier's page, on line (an offline page is masked).
-    reportRunning(s.purifier(), 0, 40);
-    s.refresh();
+    // The store button of the purifier's page.
     UiDriver::tap(s.page()->PurifierInfoViewStoreButton());
     s.settle();
     UiDriver::finishAnimations();
     EXPECT_TRUE(std::dynamic_pointer_cast<VextoraStoreWebView>(s.screen->presentedViewController()));
-}
-
-// The chart button at the top right of a device page, tapped where the page shows it: the
-// device's own history comes up and asks the server for that device's values, on a
-// ventilation unit's page as on a purifier's.
-TEST(MainScreenPageButtonsUi, TheChartButtonOfADevicePageOpensThatDevicesHistory)
-{
-    if (qbtest::ranInFreshProcess())
-        return;
-    PagesScene s;
-    followPurifier();
-    followUnit();
-    s.show();
-    reportRunning(s.purifier(), 0, 40);
-    reportRunning(s.unit(), 0, 40);
-    s.refresh();
-
-    struct Case {
-        const char* name;
-        PlaceOrderBlock block;
-        UIButton* (SliderInformationView::*button)() const;
-        QString device;
-    };
-    const Case cases[] = {
-        {"ventilation unit", PlaceOrderBlockVentilation, &SliderInformationView::VentAQIDetailButton, kUnit},
-        {"purifier", PlaceOrderBlockPurifier, &SliderInformationView::AQIDetailButton, kPurifier},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        s.showPage(c.block);
-        UIButton* button = (s.page()->*c.button)();
-        ASSERT_TRUE(button);
-        ASSERT_TRUE(UiDriver::isEffectivelyVisible(button));
-        s.transport->clearRequests();
-        UiDriver::tap(button);
-        s.settle();
-        UiDriver::finishAnimations();
-        const auto history = std::dynamic_pointer_cast<AQIDetailView>(s.screen->presentedViewController());
-        ASSERT_TRUE(history) << "the chart button opened nothing";
-        const bool unit = c.block == PlaceOrderBlockVentilation;
-        EXPECT_EQ(history->Ventilation(), unit ? s.unit() : nullptr);
-        EXPECT_EQ(history->Cleaner(), unit ? nullptr : s.purifier());
-        int asked = 0;
-        for (const auto& request : s.transport->requests(QStringLiteral("quellbreeze/get_chart_values")))
-            asked += request.param(QStringLiteral("productID")) == c.device ? 1 : 0;
-        EXPECT_GE(asked, 1) << "no request for the device's values";
-        s.screen->AQIViewBack();
-        s.settle();
-        UiDriver::finishAnimations();
-        ASSERT_EQ(s.screen->presentedViewController(), nullptr);
-    }
 }
 
 TEST(MainScreenPageButtonsUi, CameraDustViewsOpenAndCloseBehindTheCurtain)

@@ -243,22 +243,16 @@ TEST(VXDeviceBleListViewControllerUi, AnAnswerBeforeTheCheckingOverlayIsShownFor
         s.typePassword(QString::fromLatin1(c.password));
         UiDriver::tap(s.screen->BLEPasswordConfirmButton());
         // What the overlay shows, every 50 ms from the tap on.
-        QStringList seen;
-        for (int step = 0; step < 60; ++step) {
-            s.advance(kStep);
-            seen << overlayText();
-        }
-        const QString timeline = seen.join(QStringLiteral(" | "));
+        const QStringList seen = overlayTimeline(s.clock, kStep, 60);
+        const std::string timeline = seen.join(QStringLiteral(" | ")).toStdString();
         const qsizetype first = seen.indexOf(c.result);
-        ASSERT_GE(first, 0) << timeline.toStdString();
-        EXPECT_LT(first * kStep, 0.4) << "the answer came at once; " << timeline.toStdString();
-        qsizetype last = first;
-        while (last + 1 < seen.size() && seen[last + 1] == c.result)
-            ++last;
-        EXPECT_NEAR((last - first + 1) * kStep, c.seconds, kStep + 0.001) << timeline.toStdString();
-        ASSERT_LT(last + 1, seen.size());
-        EXPECT_EQ(seen[last + 1], c.after) << timeline.toStdString();
-        EXPECT_FALSE(seen.mid(first).contains(QStringLiteral("Checking the password…"))) << timeline.toStdString();
+        ASSERT_GE(first, 0) << timeline;
+        EXPECT_LT(first * kStep, 0.4) << "the answer came at once; " << timeline;
+        const qsizetype shown = runLength(seen, first);
+        EXPECT_NEAR(shown * kStep, c.seconds, kStep + 0.001) << timeline;
+        ASSERT_LT(first + shown, seen.size());
+        EXPECT_EQ(seen[first + shown], c.after) << timeline;
+        EXPECT_FALSE(seen.mid(first).contains(QStringLiteral("Checking the password…"))) << timeline;
         UiDriver::finishAnimations();
     }
     EXPECT_EQ(s.unit.payloadsOf(kConfirmPassword).size(), 3); // default, wrong, right

@@ -68,21 +68,21 @@ void UiDriver::release(UIView* view, std::optional<QPointF> point)
 
 void UiDriver::tap(UIView* view, std::optional<QPointF> point)
 {
-    const QPointF p = point.value_or(view->bounds().center());
-    // Convert once: the tap may move or remove the view.
-    QPointer<UIView> root = view->rootView();
-    const QPointF inRoot = rootPoint(view, p);
-    press(root, inRoot);
-    if (root)
-        release(root, inRoot);
+    pressAndRelease(view, point, true);
 }
 
 void UiDriver::click(UIView* view, std::optional<QPointF> point)
 {
+    pressAndRelease(view, point, false);
+}
+
+void UiDriver::pressAndRelease(UIView* view, std::optional<QPointF> point, bool settleBetween)
+{
     const QPointF p = point.value_or(view->bounds().center());
+    // Convert once: the press may move or remove the view.
     QPointer<UIView> root = view->rootView();
     const QPointF inRoot = rootPoint(view, p);
-    send(root, QEvent::MouseButtonPress, inRoot, false);
+    send(root, QEvent::MouseButtonPress, inRoot, settleBetween);
     if (root)
         send(root, QEvent::MouseButtonRelease, inRoot);
 }

@@ -72,6 +72,9 @@ public:
 private:
     static void collect(platform::UIView* root, const std::function<void(platform::UIView*)>& visit);
     static void send(platform::UIView* view, int type, const QPointF& point, bool settleAfter = true);
+    // A press and a release at one point, with the events the press queued handled in between
+    // (`settleBetween`) or after the release.
+    static void pressAndRelease(platform::UIView* view, std::optional<QPointF> point, bool settleBetween);
 };
 
 } // namespace qbtest
