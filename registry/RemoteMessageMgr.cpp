@@ -72,7 +72,7 @@ void RemoteMessageMgr::saveLocalMessageDic()
 
 void RemoteMessageMgr::saveOneRemoteMessageToLocal(const RemoteMessagePtr& message)
 {
-    if (!message || message->MID().isNull())
+    if (!message || message->MID().isNull() || isDeletedMessageID(message->MID()))
         return;
     loadSavedLocalMessagesDic();
     const RemoteMessagePtr stored = m_localSavedMessageDic->value(message->MID());
@@ -97,7 +97,50 @@ void RemoteMessageMgr::deleteOneRemoteMessageFromLocal(const RemoteMessagePtr& m
     if (!message->hasBeenRead())
         RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr()->markReadflagForNotice(message);
     m_localSavedMessageDic->remove(message->MID());
+    loadDeletedMessageIDs();
+    m_deletedMessageIDs->insert(message->MID());
+    saveDeletedMessageIDs();
     saveLocalMessageDic();
+}
+
+bool RemoteMessageMgr::isDeletedMessageID(const QString& messageID)
+{
+    loadDeletedMessageIDs();
+    return m_deletedMessageIDs->contains(messageID);
+}
+
+void RemoteMessageMgr::forgetDeletedMessagesNotListed(const QSet<QString>& listedIDs)
+{
+    loadDeletedMessageIDs();
+    const qsizetype before = m_deletedMessageIDs->size();
+    m_deletedMessageIDs->intersect(listedIDs);
+    if (m_deletedMessageIDs->size() != before) {
+        saveDeletedMessageIDs();
+        UserDefaults::standard().synchronize();
+    }
+}
+
+void RemoteMessageMgr::loadDeletedMessageIDs()
+{
+    if (m_deletedMessageIDs)
+        return;
+    m_deletedMessageIDs.emplace();
+    // Ids only: a value of another kind (or none, in stores from before deletions were kept)
+    // reads as no deletion.
+    for (const QVariant& id : UserDefaults::standard().arrayForKey(QString::fromLatin1(DeletedMessageIDsKey)))
+        if (id.typeId() == QMetaType::QString)
+            m_deletedMessageIDs->insert(id.toString());
+}
+
+void RemoteMessageMgr::saveDeletedMessageIDs()
+{
+    QStringList ids(m_deletedMessageIDs->constBegin(), m_deletedMessageIDs->constEnd());
+    ids.sort();
+    UserDefaults& defaults = UserDefaults::standard();
+    if (ids.isEmpty())
+        defaults.removeObjectForKey(QString::fromLatin1(DeletedMessageIDsKey));
+    else
+        defaults.setObject(QVariantList(ids.constBegin(), ids.constEnd()), QString::fromLatin1(DeletedMessageIDsKey));
 }
 
 uint64_t RemoteMessageMgr::numberOfMessagesNotRead()

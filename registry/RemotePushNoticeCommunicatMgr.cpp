@@ -617,12 +617,16 @@ void RemotePushNoticeCommunicatMgr::handleReply(int64_t tag, const QJsonObject& 
 void RemotePushNoticeCommunicatMgr::storeNotices(const QJsonObject& reply)
 {
     const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
-    for (const QJsonValue& value : reply.value(QStringLiteral("data")).toArray()) {
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    QSet<QString> listed;
+    for (const QJsonValue& value : data.toArray()) {
         const QJsonObject element = value.toObject();
         auto notice = std::make_shared<RemoteMessage>();
         const QJsonValue id = element.value(QStringLiteral("id"));
-        if (id.isDouble())
+        if (id.isDouble()) {
             notice->setMID(idText(id.toVariant()));
+            listed.insert(notice->MID());
+        }
         const QJsonValue title = element.value(QStringLiteral("title"));
         if (title.isString())
             notice->setTitle(title.toString());
@@ -640,6 +644,9 @@ void RemotePushNoticeCommunicatMgr::storeNotices(const QJsonObject& reply)
         notice->setContentData(idText(element.value(QStringLiteral("forwardID")).toVariant()));
         store->saveOneRemoteMessageToLocal(notice);
     }
+    // Only a whole list tells which deleted notices the service has let go.
+    if (data.isArray())
+        store->forgetDeletedMessagesNotListed(listed);
     AppCoreData::sharedAppCoreData()->updateAppBadgeNumberWithNotReadMessage();
     multiDelegate()->invoke(&RemotePushNoticeCommunicatMgrDelegate::downloadNewNoticeFinished, store->savedMessages());
 }

@@ -111,6 +111,7 @@ void LeftListViewController::RemoveCityWithCityWoeID(const CityWoeIDPtr& city)
     setSectionOpenFlag(PlaceOrderBlockCity, !user()->attentionCityids().isEmpty());
     openCollapseClickCellsaved();
     SetDefaultAndScrollerInfoViewToIndex(pageAfterRemoval(PlaceOrderBlockCity, rc, shown));
+    markRowOfShownPage();
     m_infoPage->RefreshView();
 }
 
@@ -370,6 +371,7 @@ void LeftListViewController::dropDevice(int64_t block, int64_t rc, const std::sh
     setSectionOpenFlag(int32_t(block), order()->InfoDatasNumberAtPlaceOrder(block) > 0);
     openCollapseClickCellsaved();
     SetDefaultAndScrollerInfoViewToIndex(pageAfterRemoval(block, rc, shown));
+    markRowOfShownPage();
     m_infoPage->RefreshView();
 }
 

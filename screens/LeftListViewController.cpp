@@ -650,6 +650,28 @@ void LeftListViewController::CleanSelectCellFlag()
             mark->setHidden(true);
 }
 
+void LeftListViewController::markRowOfShownPage()
+{
+    const PlaceOrderBlockIndex shown =
+        order()->blockIndexTransFromTotalIndex(m_infoPage ? m_infoPage->getCurrentShowViewNum() : -1);
+    m_currCellDrawSelectView = nullptr;
+    for (const int64_t block : {PlaceOrderBlockCity, PlaceOrderBlockVentilation, PlaceOrderBlockPurifier, PlaceOrderBlockDetector}) {
+        UITableView* table = tableOfBlock(block);
+        if (!table)
+            continue;
+        for (const NSIndexPath& path : table->indexPathsForVisibleRows()) {
+            UITableViewCell* cell = table->cellForRowAtIndexPath(path);
+            UIView* mark = selectedFlagViewOf(cell);
+            if (!mark)
+                continue;
+            const bool isShown = shown == PlaceOrderBlockIndex{block, path.row};
+            mark->setHidden(!isShown);
+            if (isShown)
+                m_currCellDrawSelectView = cell;
+        }
+    }
+}
+
 // ---- detail buttons ---------------------------------------------------------------------------
 
 void LeftListViewController::onDetailBtnClickedForDevice(UIButton* button, const VXSuperCleanerPtr& device)

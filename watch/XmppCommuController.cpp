@@ -5,6 +5,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Uuid.h"
 
+#include <QMutex>
+
 using namespace platform;
 
 Q_LOGGING_CATEGORY(lcWatchXmpp, "qb.xmpp.watch", QtInfoMsg)
@@ -16,7 +18,26 @@ namespace {
 // The password the watch's accounts were built with; deployments set the setting.
 constexpr const char* kDefaultAccountPassword = "59035182";
 
+QMutex processResourceLock;
+QString& processResourceValue()
+{
+    static QString value = QString::fromLatin1(XmppCommuController::Resource);
+    return value;
+}
+
 } // namespace
+
+void XmppCommuController::setProcessResource(const QString& resource)
+{
+    const QMutexLocker locker(&processResourceLock);
+    processResourceValue() = resource;
+}
+
+QString XmppCommuController::processResource()
+{
+    const QMutexLocker locker(&processResourceLock);
+    return processResourceValue();
+}
 
 std::shared_ptr<XmppCommuController> XmppCommuController::sharedXmppCommuController()
 {
@@ -25,7 +46,10 @@ std::shared_ptr<XmppCommuController> XmppCommuController::sharedXmppCommuControl
     return *instance;
 }
 
-XmppCommuController::XmppCommuController() : XmppCommuControllerBase(lcWatchXmpp, RosterContacts::EachOnce) {}
+XmppCommuController::XmppCommuController(const QString& resource)
+    : XmppCommuControllerBase(lcWatchXmpp, RosterContacts::EachOnce), m_sessionResource(resource)
+{
+}
 
 QString XmppCommuController::accountPassword() const
 {
@@ -60,6 +84,11 @@ bool XmppCommuController::sendVentilationUserControl(const _ventilationusercontr
 XmppJID XmppCommuController::vextoraJIDWithName(const QString& name)
 {
     return XmppJID::jidWithUser(name, QString::fromLatin1(Domain), QString::fromLatin1(Resource));
+}
+
+XmppJID XmppCommuController::ownAddressOf(const QString& user) const
+{
+    return XmppJID::jidWithUser(user, QString::fromLatin1(Domain), m_sessionResource);
 }
 
 QString XmppCommuController::getNewUDID()

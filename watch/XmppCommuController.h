@@ -16,6 +16,11 @@
 // registration and after every login the listeners are asked to follow the devices again.
 // The stanza log (qb.xmpp) never shows the password or the SASL exchange.
 //
+// Sessions: the watch program's session has the resource "VextoraQuellbreeze4iWatch". A process
+// that shows only the glance or a notification runs beside the watch program with the same
+// account, so it holds a session of its own ("...Glance", "...Notification"): one login must
+// not replace the other's, or each would knock the other off the server and lose its commands.
+//
 // Settings: "xmpp/host", "xmpp/port" (the phone's); "watch/xmppAccountPassword", the password
 // of the watch's accounts (eight digits by default; never logged); "tls/caFile".
 //
@@ -42,20 +47,29 @@ namespace watch {
 class XmppCommuController : public XmppCommuControllerBase {
 public:
     static constexpr const char* Resource = "VextoraQuellbreeze4iWatch";
+    static constexpr const char* GlanceResource = "VextoraQuellbreeze4iWatchGlance";
+    static constexpr const char* NotificationResource = "VextoraQuellbreeze4iWatchNotification";
     static constexpr const char* AccountPrefix = "client_iWatchvqb_";
+
+    // The session resource of the clients this process makes from now on: Resource unless
+    // the program set another before showing anything (any thread).
+    static void setProcessResource(const QString& resource);
+    static QString processResource();
 
     // One per process, made on first use; the watch's hub makes its own client instead.
     static std::shared_ptr<XmppCommuController> sharedXmppCommuController();
 
-    // Every flag cleared, no timer, an empty roster list; hold it in a std::shared_ptr.
-    XmppCommuController();
+    // Every flag cleared, no timer, an empty roster list, a session with the given resource;
+    // hold it in a std::shared_ptr.
+    explicit XmppCommuController(const QString& resource = processResource());
+    const QString& sessionResource() const { return m_sessionResource; }
 
     // Always false; while logged in it fetches the roster again.
     bool sendQueryLiveStateForDeviceID(const QString& deviceID) override;
     bool sendVentilationUserControl(const _ventilationusercontrolinfo* info, const QString& deviceID) override;
 
     // ---- addresses ------------------------------------------------------------------------------
-    // user@localhost/VextoraQuellbreeze4iWatch
+    // user@localhost/VextoraQuellbreeze4iWatch: a device's address, and the watch program's own.
     static platform::XmppJID vextoraJIDWithName(const QString& name);
     // "client_iWatchvqb_" and a new UUID text.
     static QString getNewUDID();
@@ -75,6 +89,8 @@ public:
 
 protected:
     platform::XmppJID addressOf(const QString& user) const override { return vextoraJIDWithName(user); }
+    // user@localhost with this client's session resource.
+    platform::XmppJID ownAddressOf(const QString& user) const override;
     QString newAccountName() const override { return getNewUDID(); }
     // The "watch/xmppAccountPassword" setting (never logged).
     QString accountPassword() const override;
@@ -86,6 +102,7 @@ protected:
 
 private:
     ServerJsonTranslator mServerJsonTranslator;
+    QString m_sessionResource;
 };
 
 } // namespace watch

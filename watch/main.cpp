@@ -8,6 +8,7 @@
 // the app-group folder (QUELLBREEZE_GROUP_DIR), from which it reads the followed lists, and the
 // servers of the settings file (QUELLBREEZE_CONFIG).
 #include "watch/WatchStoryboard.h"
+#include "watch/XmppCommuController.h"
 
 #include "platform/foundation/Paths.h"
 #include "platform/watchkit/WKPageHost.h"
@@ -57,6 +58,13 @@ int main(int argc, char** argv)
         err << "QuellbreezeWatch: the notification kind is remote or local\n";
         return 2;
     }
+
+    // The glance and the notification run beside the watch program with its account: each
+    // holds a session of its own, so that neither logs the other out.
+    if (parser.isSet(glance))
+        watch::XmppCommuController::setProcessResource(QString::fromLatin1(watch::XmppCommuController::GlanceResource));
+    else if (parser.isSet(notification))
+        watch::XmppCommuController::setProcessResource(QString::fromLatin1(watch::XmppCommuController::NotificationResource));
 
     platform::WKPageHost host;
     watch::WatchStoryboard::registerControllers(host);

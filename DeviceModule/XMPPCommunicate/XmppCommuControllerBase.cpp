@@ -318,7 +318,7 @@ XmppJID XmppCommuControllerBase::getLocalJID() const
     const QString user = store->GetLocalXMPPUDID();
     if (user.isEmpty())
         return {};
-    return addressOf(user);
+    return ownAddressOf(user);
 }
 
 void XmppCommuControllerBase::saveLocalJIDUser(const QString& user)
@@ -338,7 +338,7 @@ bool XmppCommuControllerBase::registeUserName(const QString& user, const QString
     const auto stream = xmppStream();
     if (!stream)
         return true;
-    stream->setMyJID(addressOf(user));
+    stream->setMyJID(ownAddressOf(user));
     QString error;
     if (!stream->registerWithPassword(password, &error))
         qCCritical(m_log).noquote() << "Error register:" << error;

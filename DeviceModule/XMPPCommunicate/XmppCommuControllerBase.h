@@ -198,6 +198,9 @@ protected:
     // ---- what a client names itself ---------------------------------------------------------
     // The full address of a user of this client's kind (domain and resource).
     virtual platform::XmppJID addressOf(const QString& user) const = 0;
+    // This client's own address as the account `user`: its session's resource, which may
+    // differ from the resource of the devices' addresses.
+    virtual platform::XmppJID ownAddressOf(const QString& user) const { return addressOf(user); }
     // A name for a new account.
     virtual QString newAccountName() const = 0;
     // The password of the client's accounts (a setting; never logged).

@@ -47,6 +47,25 @@ QStringList ids(const QHash<QString, RemoteMessagePtr>& notices)
     return list;
 }
 
+// Hands the client a reply to the request of that tag, as the service would answer it.
+void answer(RemotePushNoticeCommunicatMgr& client, int64_t tag, const QByteArray& body)
+{
+    const auto connection = platform::URLConnection::connectionWithRequest(
+        platform::URLRequest(QUrl(QStringLiteral("https://127.0.0.1:9/user"))), nullptr, false);
+    connection->setTag(tag);
+    connection->receiveData() = body;
+    client.connectionDidFinishLoading(*connection);
+}
+
+// A notice list of the service naming these ids.
+QByteArray noticeList(const QList<int>& listed)
+{
+    QByteArray body = R"({"code": 200, "data": [)";
+    for (int i = 0; i < listed.size(); ++i)
+        body += (i ? "," : "") + QByteArray(R"({"id": )") + QByteArray::number(listed[i]) + R"(, "title": "通知", "mark": 0})";
+    return body + "]}";
+}
+
 } // namespace
 
 TEST(RemoteMessageMgr, ExpiredNoticesAreDroppedAtLoadAndUnreadOnesReportedOnceSignedIn)
@@ -135,6 +154,50 @@ TEST(RemoteMessageMgr, ReadMarksAreStickyAndDeletingAnUnreadNoticeReportsItRead)
         EXPECT_TRUE(archive.contains(key)) << key;
 }
 
+TEST(RemoteMessageMgr, ADeletedNoticeStaysDeletedUntilTheServiceNoLongerListsIt)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    VirtualClock clock;
+    const auto http = useOfflineServices();
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
+    const auto download = [&](const QList<int>& listed) {
+        answer(*client, RemotePushNoticeCommunicatMgr::TagNotices, noticeList(listed));
+        return ids(store->savedMessages());
+    };
+    const auto deleted = [] {
+        return UserDefaults::standard().stringArrayForKey(QString::fromLatin1(RemoteMessageMgr::DeletedMessageIDsKey));
+    };
+    ASSERT_EQ(download({11, 12, 13}), (QStringList{"11", "12", "13"}));
+
+    store->deleteOneRemoteMessageFromLocal(store->readOneRemoteMessageWithID(QStringLiteral("11")));
+    store->deleteOneRemoteMessageFromLocal(store->readOneRemoteMessageWithID(QStringLiteral("12")));
+    EXPECT_EQ(deleted(), (QStringList{"11", "12"}));
+    // The same list again, and a new notice beside it.
+    EXPECT_EQ(download({11, 12, 13}), (QStringList{"13"}));
+    EXPECT_EQ(download({11, 12, 13, 14}), (QStringList{"13", "14"}));
+    // Nor does a push of a deleted notice bring it back; a new one is stored.
+    EXPECT_TRUE(client->decodeAPNServerNotification(QVariantMap{{"noticeID", 12}}));
+    EXPECT_TRUE(client->decodeAPNServerNotification(QVariantMap{{"noticeID", 15}}));
+    EXPECT_EQ(ids(store->savedMessages()), (QStringList{"13", "14", "15"}));
+
+    // A list without "data" says nothing of what the service let go.
+    answer(*client, RemotePushNoticeCommunicatMgr::TagNotices, R"({"code": 200})");
+    EXPECT_EQ(deleted(), (QStringList{"11", "12"}));
+    // The service let 11 go: it is forgotten, and would be a new notice were it listed again.
+    EXPECT_EQ(download({12, 13, 14}), (QStringList{"13", "14", "15"}));
+    EXPECT_EQ(deleted(), QStringList{"12"});
+    EXPECT_EQ(download({11, 12}), (QStringList{"11", "13", "14", "15"}));
+
+    // A store made afresh, as at the next launch, reads what was deleted from the defaults.
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+    const auto relaunched = std::make_shared<RemoteMessageMgr>();
+    EXPECT_TRUE(relaunched->isDeletedMessageID(QStringLiteral("12")));
+    EXPECT_FALSE(relaunched->isDeletedMessageID(QStringLiteral("11")));
+    EXPECT_EQ(ids(relaunched->savedMessages()), (QStringList{"11", "13", "14", "15"}));
+}
+
 TEST(RemotePushNoticeCommunicatMgr, PushPayloadsBecomeStoredNotices)
 {
     if (qbtest::ranInFreshProcess())
@@ -210,13 +273,7 @@ TEST(RemotePushNoticeCommunicatMgr, ReplyNumbersBeyondTheIntegerRangeAreRefused)
     const auto client = std::make_shared<RemotePushNoticeCommunicatMgr>();
     const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
     store->setLocalSavedMessageDic(QHash<QString, RemoteMessagePtr>());
-    const auto reply = [&client](int64_t tag, const QByteArray& body) {
-        const auto connection = platform::URLConnection::connectionWithRequest(
-            platform::URLRequest(QUrl(QStringLiteral("https://127.0.0.1:9/user"))), nullptr, false);
-        connection->setTag(tag);
-        connection->receiveData() = body;
-        client->connectionDidFinishLoading(*connection);
-    };
+    const auto reply = [&client](int64_t tag, const QByteArray& body) { answer(*client, tag, body); };
 
     // A code that no integer holds is no code of the table.
     reply(RemotePushNoticeCommunicatMgr::TagSignUp, R"({"code": 1e300})");

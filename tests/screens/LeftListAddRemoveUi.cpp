@@ -500,6 +500,7 @@ TEST(LeftListAddRemoveUi, AfterAnUnbindTheShownPageStaysOrThePageBeforeItIsShown
         const int64_t block = c.unbind == "v0" ? PlaceOrderBlockVentilation : PlaceOrderBlockPurifier;
         EXPECT_EQ(s.list->leftCollapseOpenFlag(int32_t(block)), c.sectionOpen);
         EXPECT_EQ(Scene::defaults(), c.defaults);
+        EXPECT_EQ(s.markedRows(), c.defaults) << "the row of the page shown is the one marked";
         if (c.page < 0) {
             EXPECT_TRUE(s.screen()->cyclescrollView()->isHidden());
             continue;

@@ -419,6 +419,39 @@ TEST(LeftListUi, TheCitySwipeDeleteUnfollowsTheCity)
     EXPECT_EQ(AppUser::sharedAppUser()->attentionCityids().size(), 1);
 }
 
+// With the last city shown, a swipe delete of a city above it in the open drawer: the page stays
+// on that city, and its row, one higher now, is the one marked.
+TEST(LeftListUi, ASwipeDeleteAboveTheShownCityKeepsTheShownCitysRowMarked)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    Scene s;
+    mainscreentest::followCity(1, QStringLiteral("北京"));
+    mainscreentest::followCity(2, QStringLiteral("上海"));
+    mainscreentest::followCity(3, QStringLiteral("广州"));
+    s.show();
+    s.list->SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockCity, 2});
+    s.openDrawer();
+    ASSERT_EQ(s.markedRows(), QStringList{QStringLiteral("0:2")});
+
+    UITableView* cities = s.table(PlaceOrderBlockCity);
+    const QRectF first = cities->rectForRowAtIndexPath(NSIndexPath(0, 0));
+    UiDriver::drag(cities, QPointF(first.width() * 0.8, first.center().y()), QPointF(first.width() * 0.15, first.center().y()),
+                   6, 0.15);
+    s.finish();
+    UIButton* remove = s.list->citylistTable()->deleteButton();
+    ASSERT_TRUE(remove && !remove->isHidden());
+    UiDriver::tap(remove);
+    s.finish();
+
+    ASSERT_EQ(s.rowNames(PlaceOrderBlockCity), (QStringList{QStringLiteral("上海"), QStringLiteral("广州")}));
+    EXPECT_EQ(s.shownPage(), 1);
+    EXPECT_EQ(s.screen()->city()->Name(), QStringLiteral("广州"));
+    EXPECT_EQ(Scene::defaults(), QStringList{QStringLiteral("0:1")});
+    EXPECT_EQ(s.markedRows(), QStringList{QStringLiteral("0:1")});
+    s.shot(QStringLiteral("drawer-city-deleted-above-shown"));
+}
+
 TEST(LeftListUi, AfterAnImportTheFirstVentilationUnitIsShown)
 {
     if (qbtest::ranInFreshProcess())

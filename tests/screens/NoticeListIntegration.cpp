@@ -1,6 +1,7 @@
 // The notice list against the notice service of the API stand-in: the notices the service
 // holds, newest first; a tap on an unread one sends exactly one read mark and the badge drops
-// by one; a swipe delete of an unread one marks it read on the service first.
+// by one; a swipe delete of an unread one marks it read on the service first; a deleted notice
+// stays deleted through the service's later lists and a restart, while new ones arrive.
 #include "tests/screens/NoticeListTestSupport.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/ApiStubFixture.h"
@@ -15,6 +16,9 @@
 #include "platform/services/ApplicationBadge.h"
 
 #include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,48 @@ QJsonObject noticeJson(int id, const QDateTime& created, int mark, int type, con
     };
 }
 
+const QString kPushDevice = QStringLiteral("5f0e9c7a3b2d4e61a8f7c6b5d4e3f201");
+
+// The ids of the stored notices, in order.
+QString storedIDs()
+{
+    QList<int> ids;
+    for (const QString& id : RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().keys())
+        ids << id.toInt();
+    std::sort(ids.begin(), ids.end());
+    QStringList texts;
+    for (int id : ids)
+        texts << QString::number(id);
+    return texts.join(QLatin1Char(' '));
+}
+
+// Signs in on the service with the account stored, and waits for the notice list that
+// follows the sign-in 2 s later.
+void signInAndDownload(platform::VirtualClock& clock)
+{
+    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
+    client->autoLoginRemoteAlertServer();
+    for (int i = 0; i < 40 && !client->isConnected(); ++i) {
+        settleNetwork();
+        clock.advance(0.5);
+    }
+    ASSERT_TRUE(client->isConnected());
+    clock.advance(2.5);
+    settleNetwork();
+    clock.runUntilIdle();
+}
+
+// A pull on the list: one more notice list from the service, shown.
+void pullToRefresh(Scene& s, const ApiStubFixture& stub)
+{
+    const int lists = int(stub.requests(QStringLiteral("user/get_notice")).size());
+    s.screen->refreshHeader()->endRefreshing();
+    s.screen->refreshHeader()->beginRefreshing(true);
+    ASSERT_TRUE(stub.waitForRequests(QStringLiteral("user/get_notice"), lists + 1));
+    settleNetwork();
+    s.clock.runUntilIdle();
+}
+
 QStringList markedNotices(const ApiStubFixture& stub)
 {
     QStringList ids;
@@ -69,19 +115,10 @@ TEST(NoticeListIntegration, TheServicesNoticesNewestFirstAndOneReadMarkPerUnread
     stub.addNotice(kAccount, noticeJson(12, kNow.addSecs(-10 * 60), 0, 3, kCityNoticeID));
     stub.addNotice(kAccount, noticeJson(13, kNow.addDays(-2), 1, 5, QString()));
     XMPPUDIDStore::SaveUDIDForXMPP(kAccount);
-    AppParameter::sharedAppParameter()->setAliyunPushToken(QStringLiteral("5f0e9c7a3b2d4e61a8f7c6b5d4e3f201"));
+    AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
 
     // Sign up and in on the service; its first notice list follows 2 s after the sign-in.
-    const auto client = RemotePushNoticeCommunicatMgr::sharedRemotePushNoticeCommunicatMgr();
-    client->autoLoginRemoteAlertServer();
-    for (int i = 0; i < 40 && !client->isConnected(); ++i) {
-        settleNetwork();
-        s.clock.advance(0.5);
-    }
-    ASSERT_TRUE(client->isConnected());
-    s.clock.advance(2.5);
-    settleNetwork();
-    s.clock.runUntilIdle();
+    signInAndDownload(s.clock);
     ASSERT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().size(), 3);
     EXPECT_EQ(ApplicationBadge::applicationIconBadgeNumber(), 2);
 
@@ -120,12 +157,74 @@ TEST(NoticeListIntegration, TheServicesNoticesNewestFirstAndOneReadMarkPerUnread
     s.clock.runUntilIdle();
     EXPECT_EQ(ApplicationBadge::applicationIconBadgeNumber(), 0);
 
-    // A pull refreshes from the service; the deleted notice stays deleted on the phone only
-    // until the service lists it again.
-    s.screen->refreshHeader()->endRefreshing();
-    s.screen->refreshHeader()->beginRefreshing(true);
-    ASSERT_TRUE(stub.waitForRequests(QStringLiteral("user/get_notice"), listsBefore + 1));
+    // A pull refreshes from the service, which still lists the deleted notice: it stays deleted.
+    pullToRefresh(s, stub);
+    EXPECT_EQ(s.titles(), (QStringList{"通知 12", "通知 13"}));
+}
+
+// The next launch of the application for the test below, at the same hour: what the notice
+// store loads, and what it holds after the sign-in's notice list.
+TEST(NoticeListIntegration, DISABLED_NextLaunch)
+{
+    platform::VirtualClock clock(kNow.addSecs(600));
+    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
+    printf("LOADED %s\n", qPrintable(storedIDs()));
+    XMPPUDIDStore::SaveUDIDForXMPP(kAccount);
+    AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
+    signInAndDownload(clock);
+    printf("STORED %s\n", qPrintable(storedIDs()));
+    fflush(stdout);
+}
+
+TEST(NoticeListIntegration, DeletedNoticesStayDeletedAcrossDownloadsAndARestartWhileNewOnesArrive)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    Scene s(false);
+    ApiStubFixture stub;
+    ASSERT_TRUE(stub.start());
+    Settings::write(QStringLiteral("xmpp/host"), QString());
+    for (int id = 1; id <= 15; ++id)
+        stub.addNotice(kAccount, noticeJson(id, kNow.addSecs(-60 * id), 0, 5, QString()));
+    XMPPUDIDStore::SaveUDIDForXMPP(kAccount);
+    AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
+    signInAndDownload(s.clock);
+    ASSERT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->savedMessages().size(), 15);
+    s.open();
     settleNetwork();
     s.clock.runUntilIdle();
-    EXPECT_EQ(s.table()->numberOfRowsInSection(0), 3);
+    ASSERT_EQ(s.table()->numberOfRowsInSection(0), 15);
+
+    // Two deleted in edit mode: the next download leaves them out.
+    UiDriver::tap(s.screen->EditButton());
+    UiDriver::finishAnimations();
+    s.tapRow(0);
+    s.tapRow(1);
+    UiDriver::tap(s.screen->DeleteSingleMsgButton());
+    UiDriver::finishAnimations();
+    ASSERT_EQ(s.table()->numberOfRowsInSection(0), 13);
+    UiDriver::tap(s.screen->EditButton());
+    UiDriver::finishAnimations();
+    pullToRefresh(s, stub);
+    EXPECT_EQ(s.table()->numberOfRowsInSection(0), 13);
+    EXPECT_FALSE(s.titles().contains(QStringLiteral("通知 1")));
+    EXPECT_FALSE(s.titles().contains(QStringLiteral("通知 2")));
+
+    // All deleted: the download brings only the notice the service has had since.
+    UiDriver::tap(s.screen->EditButton());
+    UiDriver::finishAnimations();
+    UiDriver::tap(s.screen->DeleteAllMsgButton());
+    UiDriver::finishAnimations();
+    ASSERT_EQ(s.table()->numberOfRowsInSection(0), 0);
+    stub.addNotice(kAccount, noticeJson(16, kNow, 0, 5, QString()));
+    pullToRefresh(s, stub);
+    EXPECT_EQ(s.titles(), QStringList{"通知 16"});
+    EXPECT_EQ(storedIDs(), QStringLiteral("16"));
+
+    // And after a restart, before and after the sign-in's download.
+    const qbtest::ChildTestResult next = qbtest::runChildTest(QStringLiteral("NoticeListIntegration.DISABLED_NextLaunch"));
+    ASSERT_TRUE(next.finished) << next.output.toStdString();
+    EXPECT_EQ(next.exitCode, 0) << next.output.toStdString() << next.errors.toStdString();
+    EXPECT_TRUE(next.output.contains(QStringLiteral("LOADED 16\n"))) << next.output.toStdString();
+    EXPECT_TRUE(next.output.contains(QStringLiteral("STORED 16\n"))) << next.output.toStdString();
 }

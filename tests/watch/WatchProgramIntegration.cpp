@@ -22,6 +22,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/watchkit/WKInterfaceLabel.h"
+#include "platform/watchkit/WKInterfaceSlider.h"
 #include "platform/watchkit/WKPageHost.h"
 
 #include "tests/support/LogCapture.h"
@@ -297,6 +299,121 @@ TEST(WatchProgramIntegration, DISABLED_TheWatchSideIsToldByThePurifier)
     EXPECT_TRUE(devicePage->Control_PowerSwitch()->isOn());
     EXPECT_EQ(devicePage->AQIValueLabel()->text(), QStringLiteral("38"));
     screenshot(&host, QStringLiteral("watch_cloud_purifier_changed_elsewhere"));
+    hub->xmppController()->uninitXMPPCommunicate();
+}
+
+// The glance runs as a process of its own beside the watch program, with the same settings,
+// shared folder, home and account. Each holds a session of its own on the server, so neither
+// replaces the other's: no stream conflict in either for 20 s, the glance stays logged in, and
+// every one of five fan taps on the watch's purifier page reaches the simulated purifier.
+TEST(WatchProgramIntegration, TheGlanceBesideTheWatchProgramHoldsItsOwnSessionAndNoCommandIsLost)
+{
+    ApiStubFixture api;
+    ASSERT_TRUE(api.start());
+    ProsodyFixture prosody;
+    prosody.setCertificateDir(ApiStubFixture::certificates(QStringLiteral("certs")));
+    QString error;
+    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
+    DeviceSimFixture sim;
+    ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
+    auto purifier = std::make_shared<VXDevID>();
+    purifier->setDevID(kPurifier);
+    purifier->setDevSN(QStringLiteral("100116050001"));
+    purifier->setDevName(QStringLiteral("客厅"));
+    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray({purifier});
+    settle();
+
+    // The glance first: it registers the watch's account and keeps its name in the folder.
+    QTemporaryDir watchHome;
+    ASSERT_TRUE(watchHome.isValid());
+    QProcess glance;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    glance.setProcessEnvironment(environment);
+    glance.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray glanceOutput;
+    QObject::connect(&glance, &QProcess::readyRead, [&] { glanceOutput += glance.readAll(); });
+    glance.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), {QStringLiteral("--glance")});
+    ASSERT_TRUE(glance.waitForStarted(10000)) << glance.errorString().toStdString();
+    const auto glanceSaid = [&](const QString& text) { return QString::fromUtf8(glanceOutput).count(text); };
+    ASSERT_TRUE(waitUntil([&] { return glanceSaid(QStringLiteral("authenticated as")) > 0; }, 30000))
+        << glanceOutput.toStdString();
+    EXPECT_EQ(glanceSaid(QStringLiteral("authenticated as client_iwatchvqb_")), 1) << glanceOutput.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(glanceOutput).contains(QRegularExpression(QStringLiteral("authenticated as \\S+/VextoraQuellbreeze4iWatchGlance\n"))))
+        << glanceOutput.toStdString();
+
+    // The watch program's pages, on the same home, folder and account, in a child.
+    ChildTestOptions options;
+    options.environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
+    options.timeoutMs = 120000;
+    options.mergeErrors = true;
+    const ChildTestResult child =
+        runChildTest(QStringLiteral("WatchProgramIntegration.DISABLED_FiveFanTapsBesideTheGlance"), options);
+    ASSERT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+
+    // The glance was never knocked off: one login, no conflict; nor was the watch.
+    EXPECT_EQ(glance.state(), QProcess::Running);
+    settle();
+    EXPECT_EQ(glanceSaid(QStringLiteral("authenticated as")), 1) << glanceOutput.toStdString();
+    EXPECT_EQ(glanceSaid(QStringLiteral("conflict")), 0) << glanceOutput.toStdString();
+    EXPECT_FALSE(child.output.contains(QStringLiteral("conflict"))) << child.output.toStdString();
+    EXPECT_FALSE(prosody.log().contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << prosody.log().toStdString();
+    glance.terminate();
+    EXPECT_TRUE(glance.waitForFinished(10000));
+
+    // Every tap reached the purifier: fan 50, 60, 70, 80 and 90 in turn.
+    static const QRegularExpression fan(QStringLiteral("%1: user option \\{[^}]*\"windSpeed\":(\\d+)").arg(kPurifier));
+    QStringList speeds;
+    waitUntil([&] {
+        speeds.clear();
+        for (auto it = fan.globalMatch(sim.output()); it.hasNext();)
+            speeds << it.next().captured(1);
+        return speeds.size() >= 5;
+    }, 5000);
+    EXPECT_EQ(speeds, (QStringList{"50", "60", "70", "80", "90"})) << sim.output().toStdString();
+}
+
+// The watch's side of the test above, on the real clock as the program runs: the purifier page
+// beside the running glance, and five taps on its fan "+", one every 4 s.
+TEST(WatchProgramIntegration, DISABLED_FiveFanTapsBesideTheGlance)
+{
+    Paths::setWatchProcess(true);
+    LogCapture log(QByteArrayLiteral("qb."));
+    WKPageHost host;
+    watch::WatchStoryboard::registerControllers(host);
+    host.show();
+    ASSERT_TRUE(watch::WatchStoryboard::showApplication(host));
+    ASSERT_TRUE(waitUntil([&] { return host.pageIdentifiers() == QStringList{QStringLiteral("DeviceInfoView")}; }, 5000));
+    settle();
+    const auto devicePage = std::dynamic_pointer_cast<watch::DeviceInfoViewController>(host.pages().at(0));
+    ASSERT_TRUE(devicePage);
+    const auto model = devicePage->mSourceDevice();
+    ASSERT_TRUE(model);
+    const auto hub = watch::extenCoreData::sharedextenCoreData();
+    ASSERT_TRUE(waitUntil([&] { return hub->xmppController() && hub->xmppController()->isLogin(); }, 30000));
+    EXPECT_EQ(hub->xmppController()->xmppStream()->myJID().resource(), QStringLiteral("VextoraQuellbreeze4iWatch"));
+    // The purifier tells the new session its state.
+    ASSERT_TRUE(waitUntil([&] { return model->hadGetRealtimeInfo(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return devicePage->Control_WindSlider()->isEnabled(); }, 5000));
+    ASSERT_EQ(model->LocalAirQuantity(), 40);
+
+    WKInterfaceSlider* slider = devicePage->Control_WindSlider();
+    ASSERT_TRUE(WatchDriver::scrollIntoView(slider));
+    for (int tap = 1; tap <= 5; ++tap) {
+        SCOPED_TRACE(tap);
+        // Past the 3 s hold of the tap before and the purifier's answer to it.
+        waitUntil([] { return false; }, 4000);
+        ASSERT_TRUE(WatchDriver::tap(slider, slider->incrementRect().center()));
+        settle();
+        EXPECT_EQ(devicePage->Control_WindValueLabel()->text(), QStringLiteral("%1%").arg(40 + 10 * tap));
+    }
+    // The last tap's answer.
+    EXPECT_TRUE(waitUntil([&] { return model->LocalAirQuantity() == 90; }, 10000)) << model->LocalAirQuantity();
+    EXPECT_TRUE(LogCapture::lines({QStringLiteral("conflict")}).isEmpty()) << LogCapture::text().toStdString();
+    EXPECT_EQ(LogCapture::lines({QStringLiteral("authenticated as")}).size(), 1) << LogCapture::text().toStdString();
     hub->xmppController()->uninitXMPPCommunicate();
 }
 

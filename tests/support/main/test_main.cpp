@@ -65,9 +65,10 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 #if defined(QB_TEST_ON_XVFB) && defined(__SANITIZE_ADDRESS__)
-    // The leak checker reports after the application object has closed the display, and
-    // with it unloaded Mesa's driver: kept loaded, what the driver leaks is named after it
-    // (and suppressed in lsan.supp).
+    // The leak checker looks after the application object has closed the display, and with
+    // it unloaded Mesa's driver, whose live memory nothing pointed to any more. Kept loaded,
+    // the driver's own data still reaches that memory, so it is not reported; nothing of
+    // Mesa's is suppressed.
     const int result = RUN_ALL_TESTS();
     qbtest::XvfbDisplay::keepOpenGLDriversLoaded();
     return result;
