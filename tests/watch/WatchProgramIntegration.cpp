@@ -66,6 +66,45 @@ CityWoeIDPtr followedCity()
     return found.isEmpty() ? nullptr : found.first();
 }
 
+std::shared_ptr<VXDevID> followedPurifier()
+{
+    auto purifier = std::make_shared<VXDevID>();
+    purifier->setDevID(kPurifier);
+    purifier->setDevSN(QStringLiteral("100116050001"));
+    purifier->setDevName(QStringLiteral("客厅"));
+    return purifier;
+}
+
+// The devkit's servers the watch talks to, with one CA for all: the settings trust one file.
+struct Servers {
+    ApiStubFixture api;
+    ProsodyFixture prosody;
+    DeviceSimFixture sim;
+
+    bool start(QString* error)
+    {
+        if (!api.start()) {
+            *error = QStringLiteral("the API stand-in did not start");
+            return false;
+        }
+        prosody.setCertificateDir(ApiStubFixture::certificates(QStringLiteral("certs")));
+        return prosody.start(error) && sim.startWithDevices(kDevices, error);
+    }
+};
+
+// Starts the watch program with the arguments, on a home of its own and the offscreen
+// platform; what it writes is appended to `output` as it comes.
+bool startWatchProgram(QProcess& program, QByteArray& output, const QString& home, const QStringList& arguments = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&program, &QProcess::readyRead, [&program, &output] { output += program.readAll(); });
+    program.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), arguments);
+    return program.waitForStarted(10000);
+}
 
 void screenshot(WKPageHost* host, const QString& name)
 {
@@ -76,25 +115,17 @@ void screenshot(WKPageHost* host, const QString& name)
 
 TEST(WatchProgramIntegration, ThePhonesListsReachTheWatchProgramWhosePurifierPageSwitchesTheSimulatedPurifier)
 {
-    ApiStubFixture api;
-    ASSERT_TRUE(api.start());
-    // One CA for both servers: the settings trust one file.
-    ProsodyFixture prosody;
-    prosody.setCertificateDir(ApiStubFixture::certificates(QStringLiteral("certs")));
+    Servers servers;
     QString error;
-    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
-    DeviceSimFixture sim;
-    ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
+    ASSERT_TRUE(servers.start(&error)) << error.toStdString();
+    ApiStubFixture& api = servers.api;
+    DeviceSimFixture& sim = servers.sim;
 
     // ---- the phone follows the purifier and a city with its own lists store ----
     const CityWoeIDPtr city = followedCity();
     ASSERT_TRUE(city);
-    auto purifier = std::make_shared<VXDevID>();
-    purifier->setDevID(kPurifier);
-    purifier->setDevSN(QStringLiteral("100116050001"));
-    purifier->setDevName(QStringLiteral("客厅"));
     AppUser::sharedAppUser()->SaveUserCityIDArray({city});
-    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray({purifier});
+    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray({followedPurifier()});
     settle();
     const auto wormhole = AppGroupDataWormhole::sharedAppGroupDataWormhole()->wormhole();
     ASSERT_TRUE(wormhole->messageWithIdentifier(QStringLiteral("UserPurifyIDArray")).isValid());
@@ -104,15 +135,8 @@ TEST(WatchProgramIntegration, ThePhonesListsReachTheWatchProgramWhosePurifierPag
     QTemporaryDir watchHome;
     ASSERT_TRUE(watchHome.isValid());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray output;
-    QObject::connect(&program, &QProcess::readyRead, [&] { output += program.readAll(); });
-    program.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), {});
-    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    ASSERT_TRUE(startWatchProgram(program, output, watchHome.path())) << program.errorString().toStdString();
     auto said = [&](const QString& line) { return QString::fromUtf8(output).contains(line); };
     ASSERT_TRUE(waitUntil([&] { return said(QStringLiteral("device info view awake, context: ") + kPurifier); }, 20000))
         << output.toStdString();
@@ -120,7 +144,7 @@ TEST(WatchProgramIntegration, ThePhonesListsReachTheWatchProgramWhosePurifierPag
     EXPECT_TRUE(said(QStringLiteral("city info view awake, context: ") + city->name()));
     // It logged in with an account of its own, whose name it keeps in the shared folder.
     ASSERT_TRUE(waitUntil([&] { return wormhole->messageWithIdentifier(QStringLiteral("extPhoneXMPPID")).isValid(); }, 30000))
-        << output.toStdString() << prosody.log().toStdString();
+        << output.toStdString() << servers.prosody.log().toStdString();
     const QString account = wormhole->messageWithIdentifier(QStringLiteral("extPhoneXMPPID")).toString();
     EXPECT_TRUE(account.startsWith(QStringLiteral("client_iWatchvqb_"), Qt::CaseInsensitive)) << account.toStdString();
     // It asks the API stand-in for the city's weather (and for that of the purifier's place).
@@ -308,34 +332,19 @@ TEST(WatchProgramIntegration, DISABLED_TheWatchSideIsToldByThePurifier)
 // every one of five fan taps on the watch's purifier page reaches the simulated purifier.
 TEST(WatchProgramIntegration, TheGlanceBesideTheWatchProgramHoldsItsOwnSessionAndNoCommandIsLost)
 {
-    ApiStubFixture api;
-    ASSERT_TRUE(api.start());
-    ProsodyFixture prosody;
-    prosody.setCertificateDir(ApiStubFixture::certificates(QStringLiteral("certs")));
+    Servers servers;
     QString error;
-    ASSERT_TRUE(prosody.start(&error)) << error.toStdString();
-    DeviceSimFixture sim;
-    ASSERT_TRUE(sim.startWithDevices(kDevices, &error)) << error.toStdString();
-    auto purifier = std::make_shared<VXDevID>();
-    purifier->setDevID(kPurifier);
-    purifier->setDevSN(QStringLiteral("100116050001"));
-    purifier->setDevName(QStringLiteral("客厅"));
-    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray({purifier});
+    ASSERT_TRUE(servers.start(&error)) << error.toStdString();
+    AppUser::sharedAppUser()->SaveCleanerDeviceIDArray({followedPurifier()});
     settle();
 
     // The glance first: it registers the watch's account and keeps its name in the folder.
     QTemporaryDir watchHome;
     ASSERT_TRUE(watchHome.isValid());
     QProcess glance;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUELLBREEZE_WATCH_HOME"), watchHome.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    glance.setProcessEnvironment(environment);
-    glance.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray glanceOutput;
-    QObject::connect(&glance, &QProcess::readyRead, [&] { glanceOutput += glance.readAll(); });
-    glance.start(buildDir() + QStringLiteral("/QuellbreezeWatch"), {QStringLiteral("--glance")});
-    ASSERT_TRUE(glance.waitForStarted(10000)) << glance.errorString().toStdString();
+    ASSERT_TRUE(startWatchProgram(glance, glanceOutput, watchHome.path(), {QStringLiteral("--glance")}))
+        << glance.errorString().toStdString();
     const auto glanceSaid = [&](const QString& text) { return QString::fromUtf8(glanceOutput).count(text); };
     ASSERT_TRUE(waitUntil([&] { return glanceSaid(QStringLiteral("authenticated as")) > 0; }, 30000))
         << glanceOutput.toStdString();
@@ -360,7 +369,8 @@ TEST(WatchProgramIntegration, TheGlanceBesideTheWatchProgramHoldsItsOwnSessionAn
     EXPECT_EQ(glanceSaid(QStringLiteral("authenticated as")), 1) << glanceOutput.toStdString();
     EXPECT_EQ(glanceSaid(QStringLiteral("conflict")), 0) << glanceOutput.toStdString();
     EXPECT_FALSE(child.output.contains(QStringLiteral("conflict"))) << child.output.toStdString();
-    EXPECT_FALSE(prosody.log().contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << prosody.log().toStdString();
+    EXPECT_FALSE(servers.prosody.log().contains(QStringLiteral("conflict"), Qt::CaseInsensitive))
+        << servers.prosody.log().toStdString();
     glance.terminate();
     EXPECT_TRUE(glance.waitForFinished(10000));
 
@@ -369,11 +379,11 @@ TEST(WatchProgramIntegration, TheGlanceBesideTheWatchProgramHoldsItsOwnSessionAn
     QStringList speeds;
     waitUntil([&] {
         speeds.clear();
-        for (auto it = fan.globalMatch(sim.output()); it.hasNext();)
+        for (auto it = fan.globalMatch(servers.sim.output()); it.hasNext();)
             speeds << it.next().captured(1);
         return speeds.size() >= 5;
     }, 5000);
-    EXPECT_EQ(speeds, (QStringList{"50", "60", "70", "80", "90"})) << sim.output().toStdString();
+    EXPECT_EQ(speeds, (QStringList{"50", "60", "70", "80", "90"})) << servers.sim.output().toStdString();
 }
 
 // The watch's side of the test above, on the real clock as the program runs: the purifier page
