@@ -92,6 +92,7 @@ void LeftListViewController::AddCityWithCityWoeID(const CityWoeIDPtr& city)
     SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockCity, rc});
     setSectionOpenFlag(PlaceOrderBlockCity, true);
     CleanSelectCellFlag();
+    markRowOfShownPage();
     m_infoPage->RefreshView();
     openCollapseClickCellsaved();
 }

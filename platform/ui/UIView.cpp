@@ -1215,6 +1215,7 @@ void UIView::removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constra
 
 void UIView::applyConstraintsToSubviews()
 {
+    QList<QPair<UIView*, QList<std::shared_ptr<NSLayoutConstraint>>>> placed;
     for (UIView* child : subviews()) {
         child->m_placingConstraints.removeIf([](const std::weak_ptr<NSLayoutConstraint>& w) {
             auto c = w.lock();
@@ -1225,7 +1226,21 @@ void UIView::applyConstraintsToSubviews()
         QList<std::shared_ptr<NSLayoutConstraint>> list;
         for (const auto& w : child->m_placingConstraints)
             list.append(w.lock());
-        child->setFrame(NSLayoutConstraint::solve(child, this, list));
+        placed.append({child, list});
+    }
+    // A view placed against a sibling that the same pass places later would keep the sibling's
+    // old frame: the passes repeat until nothing moves, as a solver of the whole set ends
+    // (bounded, so that constraints that contradict each other cannot go on for ever).
+    for (qsizetype pass = 0; pass <= placed.size(); ++pass) {
+        bool moved = false;
+        for (const auto& [child, list] : std::as_const(placed)) {
+            const QRectF frame = NSLayoutConstraint::solve(child, this, list);
+            moved = moved || frame != child->frame();
+            if (pass == 0 || frame != child->frame())
+                child->setFrame(frame);
+        }
+        if (!moved)
+            break;
     }
 }
 

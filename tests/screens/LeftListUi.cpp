@@ -373,12 +373,14 @@ TEST(LeftListUi, FollowingAndUnfollowingCitiesFromTheCityList)
     EXPECT_TRUE(s.list->leftCollapseOpenFlag(0));
     EXPECT_TRUE(s.list->LeftTableContentScroller()->isClickedArray().at(0));
     EXPECT_EQ(s.rowNames(PlaceOrderBlockCity), (QStringList{QStringLiteral("北京"), QStringLiteral("上海")}));
+    EXPECT_EQ(s.markedRows(), QStringList{QStringLiteral("0:1")}) << "the row of the page shown";
     // The same city again is updated in place and shown.
     s.list->SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockPurifier, 0});
     EXPECT_TRUE(s.list->SelectNewCity(mainscreentest::city(1, QStringLiteral("北京"))));
     s.settle();
     EXPECT_EQ(AppUser::sharedAppUser()->attentionCityids().size(), 2);
     EXPECT_EQ(s.shownPage(), 0);
+    EXPECT_EQ(s.markedRows(), QStringList{QStringLiteral("0:0")});
 
     // Unfollowing the shown city on page 0 keeps page 0, now the next city.
     EXPECT_TRUE(s.list->DeselectCity(mainscreentest::city(1, QStringLiteral("北京"))));
@@ -386,6 +388,7 @@ TEST(LeftListUi, FollowingAndUnfollowingCitiesFromTheCityList)
     EXPECT_EQ(s.shownPage(), 0);
     EXPECT_EQ(s.screen()->city()->Name(), QStringLiteral("上海"));
     EXPECT_EQ(Scene::defaults(), QStringList{QStringLiteral("0:0")});
+    EXPECT_EQ(s.markedRows(), QStringList{QStringLiteral("0:0")});
     // With the purifier shown, unfollowing the city before it keeps the purifier on screen.
     s.list->SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockPurifier, 0});
     EXPECT_TRUE(s.list->DeselectCity(mainscreentest::city(2, QStringLiteral("上海"))));
@@ -394,6 +397,7 @@ TEST(LeftListUi, FollowingAndUnfollowingCitiesFromTheCityList)
     EXPECT_EQ(s.screen()->cleaner()->DeviceID()->devID(), kPurifier);
     EXPECT_FALSE(s.list->leftCollapseOpenFlag(0)); // no city left
     EXPECT_EQ(Scene::defaults(), QStringList{QStringLiteral("2:0")});
+    EXPECT_EQ(s.markedRows(), QStringList{QStringLiteral("2:0")});
 }
 
 TEST(LeftListUi, TheCitySwipeDeleteUnfollowsTheCity)

@@ -175,6 +175,7 @@ TEST(NoticeListUi, TheEditModeMarksAndDeletesSelectedNotices)
     EXPECT_TRUE(s.table()->isEditing());
     EXPECT_TRUE(s.screen->isBottomEditViewShowed());
     EXPECT_EQ(s.screen->EditButtonView()->frame().bottom(), s.screen->view()->frameHeight());
+    EXPECT_EQ(s.table()->frame().bottom(), s.screen->EditButtonView()->frameY()) << "the list ends above the bar";
     EXPECT_TRUE(s.screen->gobackButton()->isHidden());
     EXPECT_EQ(s.screen->EditButton()->titleForState(UIControlStateNormal), QStringLiteral("取消"));
     EXPECT_EQ(s.screen->EditButton()->titleForState(UIControlStateHighlighted), QStringLiteral("取消"));
@@ -239,6 +240,7 @@ TEST(NoticeListUi, MarkAllAndDeleteAllEndTheEditMode)
     UiDriver::finishAnimations();
     EXPECT_FALSE(s.table()->isEditing());
     EXPECT_FALSE(s.screen->isBottomEditViewShowed());
+    EXPECT_EQ(s.table()->frame().bottom(), s.screen->view()->frameHeight()) << "the list reaches the bottom again";
     EXPECT_EQ(RemoteMessageMgr::sharedRemoteMessageMgr()->numberOfMessagesNotRead(), 0u);
     EXPECT_FALSE(s.screen->MarkAllMsgBeReadButton()->isEnabled());
     EXPECT_EQ(s.cell(0)->notReadMsgBadgeView(), nullptr);

@@ -152,6 +152,35 @@ TEST(ViewUi, ConstraintsPlaceSubviewsAndFollowTheirConstant)
     EXPECT_EQ(bar->frame().height(), 10);
 }
 
+// A view placed against a sibling that comes after it (a list that ends where an edit bar
+// begins, the bar moved by its constant) follows the sibling's new place in the same layout.
+TEST(ViewUi, AViewPlacedAgainstALaterSiblingFollowsItInOneLayout)
+{
+    UIView root(QRectF(0, 0, 375, 667));
+    auto* list = new UIView(QRectF(0, 0, 375, 10));
+    auto* bar = new UIView(QRectF(0, 0, 375, 50));
+    root.addSubview(list);
+    root.addSubview(bar);
+    // Hidden below the screen while the constant is minus its height.
+    auto barBottom = NSLayoutConstraint::constraintWithItem(&root, NSLayoutAttribute::Bottom, NSLayoutRelation::Equal, bar,
+                                                            NSLayoutAttribute::Bottom, 1, -50);
+    root.addConstraints({
+        barBottom,
+        NSLayoutConstraint::constraintWithItem(list, NSLayoutAttribute::Top, NSLayoutRelation::Equal, &root, NSLayoutAttribute::Top, 1, 64),
+        NSLayoutConstraint::constraintWithItem(list, NSLayoutAttribute::Bottom, NSLayoutRelation::Equal, bar, NSLayoutAttribute::Top, 1, 0),
+    });
+    root.layoutIfNeeded();
+    expectRect(bar->frame(), QRectF(0, 667, 375, 50));
+    expectRect(list->frame(), QRectF(0, 64, 375, 603));
+    for (const double constant : {0.0, -50.0}) {
+        SCOPED_TRACE(constant);
+        barBottom->setConstant(constant);
+        root.layoutIfNeeded();
+        expectRect(bar->frame(), QRectF(0, 617 - constant, 375, 50));
+        expectRect(list->frame(), QRectF(0, 64, 375, 553 - constant));
+    }
+}
+
 TEST(ViewUi, LayoutRequestsAreCoalescedAndRunTopDown)
 {
     CountingView parent(QRectF(0, 0, 100, 100));
