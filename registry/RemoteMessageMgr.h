@@ -48,7 +48,7 @@ public:
     // Removes the notice (reported read to the service first when it was unread) and keeps it
     // from coming back.
     void deleteOneRemoteMessageFromLocal(const RemoteMessagePtr& message);
-    // Whether the user deleted the notice with this id (and the service still lists it).
+    // Whether the user deleted the notice with this id, and it is not forgotten yet.
     bool isDeletedMessageID(const QString& messageID);
     // The service's whole list names these ids: the deleted ones it no longer names cannot
     // come back from it, and are forgotten.
