@@ -91,7 +91,7 @@ void LeftListViewController::AddCityWithCityWoeID(const CityWoeIDPtr& city)
     reloadCollapseClick();
     SetDefaultAndScrollerInfoViewToIndex({PlaceOrderBlockCity, rc});
     setSectionOpenFlag(PlaceOrderBlockCity, true);
-    CleanSelectCellFlag();
+    // Also clears the mark of the row remembered when the tables were last drawn.
     markRowOfShownPage();
     m_infoPage->RefreshView();
     openCollapseClickCellsaved();

@@ -654,6 +654,7 @@ void LeftListViewController::markRowOfShownPage()
 {
     const PlaceOrderBlockIndex shown =
         order()->blockIndexTransFromTotalIndex(m_infoPage ? m_infoPage->getCurrentShowViewNum() : -1);
+    CleanSelectCellFlag();
     m_currCellDrawSelectView = nullptr;
     for (const int64_t block : {PlaceOrderBlockCity, PlaceOrderBlockVentilation, PlaceOrderBlockPurifier, PlaceOrderBlockDetector}) {
         UITableView* table = tableOfBlock(block);

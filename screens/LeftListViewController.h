@@ -272,8 +272,9 @@ public:
     void reloadCollapseClick();
     // Hides the selection mark of the row remembered when the tables were last drawn.
     void CleanSelectCellFlag();
-    // Marks the row of the page the main screen shows now, and no other: when a city is added
-    // or an item removed, the tables are redrawn before the page moves.
+    // Marks the row of the page the main screen shows now, and no other (CleanSelectCellFlag
+    // included): when a city is added or an item removed, the tables are redrawn before the
+    // page moves.
     void markRowOfShownPage();
     // Opens every section whose remembered state is open (sections remembered closed are left
     // as they are).

@@ -5,8 +5,6 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Uuid.h"
 
-#include <QMutex>
-
 using namespace platform;
 
 Q_LOGGING_CATEGORY(lcWatchXmpp, "qb.xmpp.watch", QtInfoMsg)
@@ -18,7 +16,6 @@ namespace {
 // The password the watch's accounts were built with; deployments set the setting.
 constexpr const char* kDefaultAccountPassword = "59035182";
 
-QMutex processResourceLock;
 QString& processResourceValue()
 {
     static QString value = QString::fromLatin1(XmppCommuController::Resource);
@@ -29,13 +26,11 @@ QString& processResourceValue()
 
 void XmppCommuController::setProcessResource(const QString& resource)
 {
-    const QMutexLocker locker(&processResourceLock);
     processResourceValue() = resource;
 }
 
 QString XmppCommuController::processResource()
 {
-    const QMutexLocker locker(&processResourceLock);
     return processResourceValue();
 }
 

@@ -51,8 +51,8 @@ public:
     static constexpr const char* NotificationResource = "VextoraQuellbreeze4iWatchNotification";
     static constexpr const char* AccountPrefix = "client_iWatchvqb_";
 
-    // The session resource of the clients this process makes from now on: Resource unless
-    // the program set another before showing anything (any thread).
+    // The session resource of the clients this process makes: Resource unless main() set
+    // another before anything was shown (main thread).
     static void setProcessResource(const QString& resource);
     static QString processResource();
 
@@ -62,7 +62,6 @@ public:
     // Every flag cleared, no timer, an empty roster list, a session with the given resource;
     // hold it in a std::shared_ptr.
     explicit XmppCommuController(const QString& resource = processResource());
-    const QString& sessionResource() const { return m_sessionResource; }
 
     // Always false; while logged in it fetches the roster again.
     bool sendQueryLiveStateForDeviceID(const QString& deviceID) override;

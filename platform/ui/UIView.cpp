@@ -1235,9 +1235,10 @@ void UIView::applyConstraintsToSubviews()
         bool moved = false;
         for (const auto& [child, list] : std::as_const(placed)) {
             const QRectF frame = NSLayoutConstraint::solve(child, this, list);
-            moved = moved || frame != child->frame();
-            if (pass == 0 || frame != child->frame())
+            const bool changed = frame != child->frame();
+            if (pass == 0 || changed)
                 child->setFrame(frame);
+            moved = moved || changed;
         }
         if (!moved)
             break;

@@ -167,7 +167,6 @@ TEST(NoticeListIntegration, TheServicesNoticesNewestFirstAndOneReadMarkPerUnread
 TEST(NoticeListIntegration, DISABLED_NextLaunch)
 {
     platform::VirtualClock clock(kNow.addSecs(600));
-    const auto store = RemoteMessageMgr::sharedRemoteMessageMgr();
     printf("LOADED %s\n", qPrintable(storedIDs()));
     XMPPUDIDStore::SaveUDIDForXMPP(kAccount);
     AppParameter::sharedAppParameter()->setAliyunPushToken(kPushDevice);
