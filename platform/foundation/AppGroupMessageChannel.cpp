@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -39,26 +40,50 @@ QString AppGroupMessageChannel::filePathForIdentifier(const QString& identifier)
 
 bool AppGroupMessageChannel::passMessageObject(const QVariant& message, const QString& identifier)
 {
-    const QString path = filePathForIdentifier(identifier);
-    if (path.isNull())
+    if (filePathForIdentifier(identifier).isNull())
         return false;
-    Paths::ensureDir(messageDirectory(), true);
-    const bool written = KeyedArchiver::archiveRootValueToFile(message, path);
-    if (!written)
-        qCWarning(lcAppGroupChannel) << "message could not be written:" << identifier;
-    return written;
+    return writeMessage(identifier, KeyedArchiver::archivedDataWithRootValue(message));
 }
 
 bool AppGroupMessageChannel::passMessageRecord(const Codable* message, const QString& identifier)
 {
-    const QString path = filePathForIdentifier(identifier);
-    if (path.isNull())
+    if (filePathForIdentifier(identifier).isNull())
         return false;
+    return writeMessage(identifier, KeyedArchiver::archivedDataWithRootObject(message));
+}
+
+bool AppGroupMessageChannel::writeMessage(const QString& identifier, const QByteArray& archive)
+{
     Paths::ensureDir(messageDirectory(), true);
-    const bool written = KeyedArchiver::archiveRootObjectToFile(message, path);
-    if (!written)
-        qCWarning(lcAppGroupChannel) << "message could not be written:" << identifier;
-    return written;
+    // This message supersedes an unwritten one of its identifier; the others are tried again
+    // first, since there may be room by now.
+    m_unwritten.remove(identifier);
+    writeUnwritten();
+    if (archive.isEmpty()) {
+        qCWarning(lcAppGroupChannel) << "message could not be archived:" << identifier;
+        return false;
+    }
+    if (KeyedArchiver::writeArchiveFile(archive, filePathForIdentifier(identifier)))
+        return true;
+    qCWarning(lcAppGroupChannel) << "message could not be written, kept for the next write:" << identifier;
+    m_unwritten.insert(identifier, archive);
+    if (!m_quitHooked) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            m_quitHooked = true;
+            connect(app, &QCoreApplication::aboutToQuit, this, [this] { writeUnwritten(); });
+        }
+    }
+    return false;
+}
+
+void AppGroupMessageChannel::writeUnwritten()
+{
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+        if (KeyedArchiver::writeArchiveFile(it.value(), filePathForIdentifier(it.key())))
+            it = m_unwritten.erase(it);
+        else
+            ++it;
+    }
 }
 
 QVariant AppGroupMessageChannel::messageWithIdentifier(const QString& identifier) const
@@ -80,8 +105,10 @@ CodablePtr AppGroupMessageChannel::messageRecordWithIdentifier(const QString& id
 void AppGroupMessageChannel::clearMessageContentsForIdentifier(const QString& identifier)
 {
     const QString path = filePathForIdentifier(identifier);
-    if (!path.isNull())
-        QFile::remove(path);
+    if (path.isNull())
+        return;
+    m_unwritten.remove(identifier);
+    QFile::remove(path);
 }
 
 void AppGroupMessageChannel::listenForMessageWithIdentifier(const QString& identifier, Listener listener)

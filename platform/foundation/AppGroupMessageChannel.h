@@ -40,7 +40,10 @@ public:
     QString filePathForIdentifier(const QString& identifier) const;
 
     // Writes the message (a plain value) atomically; false when it could not be written (the
-    // previous message then stays). A null QVariant writes the archive of none.
+    // previous message then stays). A null QVariant writes the archive of none. A message
+    // whose file could not be written (a full disk) is kept and written again before the next
+    // message of the channel and when the application quits, unless a newer message or a
+    // clear of its identifier replaces it first.
     bool passMessageObject(const QVariant& message, const QString& identifier);
     // Writes an object message.
     bool passMessageRecord(const Codable* message, const QString& identifier);
@@ -72,6 +75,8 @@ private:
         FileStamp seen;
     };
 
+    bool writeMessage(const QString& identifier, const QByteArray& archive);
+    void writeUnwritten();
     FileStamp stampOf(const QString& identifier) const;
     void ensureWatching();
     void folderChanged();
@@ -80,6 +85,8 @@ private:
     QString m_directory;
     QHash<QString, Subscription> m_listeners;
     QFileSystemWatcher* m_watcher = nullptr;
+    QHash<QString, QByteArray> m_unwritten; // archives whose write failed, by identifier
+    bool m_quitHooked = false;
 };
 
 } // namespace platform

@@ -2,13 +2,13 @@
 
 #include "platform/foundation/PlistArrayIteration.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -379,17 +379,7 @@ bool KeyedArchiver::writeArchiveFile(const QByteArray& archive, const QString& p
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder))
         Paths::ensureDir(folder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcKeyedArchive) << "archive file cannot be written:" << path << file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(archive) != archive.size() || !file.commit()) {
-        qCWarning(lcKeyedArchive) << "archive file cannot be written:" << path << file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, archive, AtomicFile::Access::OwnerOnly);
 }
 
 bool KeyedArchiver::archiveRootObjectToFile(const Codable* root, const QString& path)

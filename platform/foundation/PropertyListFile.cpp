@@ -1,9 +1,9 @@
 #include "platform/foundation/PropertyListFile.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -61,14 +61,9 @@ bool PropertyListFile::writeXml(const QString& path, const QVariant& value, QStr
         setError(error, QStringLiteral("property list could not be written"));
         return false;
     }
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(xml, length) == qint64(length);
+    const QByteArray bytes(xml, qsizetype(length));
     plist_to_xml_free(xml);
-    if (!written || !file.commit()) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, bytes, AtomicFile::Access::Default, error);
 }
 
 } // namespace platform

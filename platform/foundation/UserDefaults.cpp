@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <atomic>
 #include <cmath>
@@ -127,16 +127,10 @@ struct UserDefaults::Impl {
             return false;
         }
         Paths::ensureDir(QFileInfo(path).absolutePath(), true);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            qCWarning(lcUserDefaults) << "defaults file cannot be written:" << file.errorString();
+        // A failed write leaves the generation unsaved: the next change, synchronize() or the
+        // exit writes the whole dictionary again.
+        if (!AtomicFile::write(path, bytes, AtomicFile::Access::OwnerOnly))
             return false;
-        }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(bytes) != bytes.size() || !file.commit()) {
-            qCWarning(lcUserDefaults) << "defaults file cannot be written:" << file.errorString();
-            return false;
-        }
         ++writes;
         std::lock_guard lock(mutex);
         savedGeneration = std::max(savedGeneration, snapshotGeneration);

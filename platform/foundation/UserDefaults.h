@@ -4,10 +4,11 @@
 //
 // Values: QString, integers (stored as 64-bit), double, bool, QByteArray, QDateTime,
 // QVariantList and QVariantMap of those (nested to any depth). Every write replaces the file
-// atomically (QSaveFile) with the whole dictionary, so a crash between writes never costs a
-// value that was saved before. Changes are coalesced: a burst of changes made in one turn of
-// the main queue leads to one write. `synchronize()` writes at once, and the application's
-// exit writes whatever is still pending.
+// atomically (AtomicFile) with the whole dictionary, so a crash between writes never costs a
+// value that was saved before, and a write that fails (a full disk) leaves the earlier file as
+// it was and keeps the changes pending for the next write. Changes are coalesced: a burst of
+// changes made in one turn of the main queue leads to one write. `synchronize()` writes at
+// once, and the application's exit writes whatever is still pending.
 //
 // All operations are thread-safe; module queues and worker threads may call them.
 // A file that cannot be read is moved aside (".corrupt" suffix) and the defaults start empty.

@@ -1,18 +1,15 @@
 #include "platform/services/HttpFeedbackService.h"
+#include "platform/services/StoredIdentifier.h"
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLConnection.h"
-#include "platform/foundation/Uuid.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcFeedback, "qb.feedback")
 
@@ -94,25 +91,7 @@ QString HttpFeedbackService::baseURL()
 
 QString HttpFeedbackService::clientID()
 {
-    static QString cached;
-    if (!cached.isEmpty())
-        return cached;
-    const QString folder = Paths::ensureDir(Paths::library() + QStringLiteral("/Feedback"), true);
-    const QString path = folder + QStringLiteral("/clientid");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QString id = QString::fromUtf8(existing.readAll()).trimmed();
-        if (!id.isEmpty())
-            return cached = id;
-    }
-    const QString id = Uuid::newString().remove(QLatin1Char('-')).toLower();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(id.toUtf8());
-        file.commit();
-    }
-    return cached = id;
+    return StoredIdentifier::loadOrMake(QStringLiteral("Feedback"), QStringLiteral("clientid"));
 }
 
 QByteArray HttpFeedbackService::signature(const QByteArray& body, const QString& secret)

@@ -1,19 +1,17 @@
 #include "platform/services/LocalPushService.h"
+#include "platform/services/StoredIdentifier.h"
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/Uuid.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcPush, "qb.platform.push")
 
@@ -34,22 +32,7 @@ QString LocalPushService::socketPath()
 
 QString LocalPushService::loadOrMakeDeviceId()
 {
-    const QString folder = Paths::ensureDir(Paths::library() + QStringLiteral("/PushService"), true);
-    const QString path = folder + QStringLiteral("/deviceid");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QString id = QString::fromUtf8(existing.readAll()).trimmed();
-        if (!id.isEmpty())
-            return id;
-    }
-    const QString id = Uuid::newString().remove(QLatin1Char('-')).toLower();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(id.toUtf8());
-        file.commit();
-    }
-    return id;
+    return StoredIdentifier::loadOrMake(QStringLiteral("PushService"), QStringLiteral("deviceid"));
 }
 
 void LocalPushService::start(const QString&, const QString&, StartCompletion completion)

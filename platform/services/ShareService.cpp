@@ -1,10 +1,12 @@
 #include "platform/services/ShareService.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -13,7 +15,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcShare, "quellbreeze.services.share")
 
@@ -31,12 +32,9 @@ std::shared_ptr<ShareService>& installed()
 
 bool writePng(const QImage& image, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, "PNG"))
-        return false;
-    return file.commit();
+    QByteArray png;
+    QBuffer buffer(&png);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && AtomicFile::write(path, png);
 }
 
 } // namespace
@@ -126,8 +124,7 @@ void OutboxShareService::share(const ShareRequest& request, Closed closed)
     }
     description.insert(QStringLiteral("posts"), posts);
     if (written) {
-        QSaveFile file(folder + QStringLiteral("/share.json"));
-        written = file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(description).toJson()) >= 0 && file.commit();
+        written = AtomicFile::write(folder + QStringLiteral("/share.json"), QJsonDocument(description).toJson());
     }
     m_lastFolder = written ? folder : QString();
     if (!written)

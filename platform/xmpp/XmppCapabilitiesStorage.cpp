@@ -2,12 +2,12 @@
 
 #include "platform/xmpp/XmppLog.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -53,14 +53,8 @@ void XmppCapabilitiesStorage::saveLocked() const
     QJsonObject root;
     for (auto it = m_byVer.constBegin(); it != m_byVer.constEnd(); ++it)
         root.insert(it.key(), QString::fromUtf8(it.value().toXml()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcXmpp).noquote() << "cannot write the capabilities cache" << path;
-        return;
-    }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        qCWarning(lcXmpp).noquote() << "cannot write the capabilities cache" << path;
+    // The whole cache each time: a save that fails is made good by the next one.
+    AtomicFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 bool XmppCapabilitiesStorage::areCapabilitiesKnownForVer(const QString& ver, const QString& hash) const

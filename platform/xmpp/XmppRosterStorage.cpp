@@ -3,6 +3,7 @@
 #include "platform/xmpp/XmlElement.h"
 #include "platform/xmpp/XmppLog.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
 
 #include <QCryptographicHash>
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -115,15 +115,10 @@ void XmppRosterStorage::saveLocked(const QString& account) const
     root.insert(QStringLiteral("items"), array);
 
     Paths::ensureDir(m_directory, true);
-    QSaveFile file(fileForAccount(XmppJID::jidWithString(account)));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcXmpp).noquote() << "cannot write the roster file" << file.fileName() << file.errorString();
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        qCWarning(lcXmpp).noquote() << "cannot write the roster file" << file.fileName() << file.errorString();
+    // Each save holds the account's whole roster, so one that fails (a full disk) is made
+    // good by the next change.
+    AtomicFile::write(fileForAccount(XmppJID::jidWithString(account)), QJsonDocument(root).toJson(QJsonDocument::Indented),
+                      AtomicFile::Access::OwnerOnly);
 }
 
 QList<XmppRosterItem> XmppRosterStorage::items(const XmppJID& account) const
