@@ -257,6 +257,11 @@ URLError timedOutError()
     return {URLError::TimedOut, QStringLiteral("The request timed out.")};
 }
 
+URLError tooLargeError()
+{
+    return {URLError::DataLengthExceedsMaximum, QStringLiteral("The resource exceeds the maximum size.")};
+}
+
 URLResponse makeResponse(QNetworkReply* reply)
 {
     QHash<QByteArray, QByteArray> headers;
@@ -310,18 +315,18 @@ public:
         m_reply = reply;
         // The connection keeps a cancelled transport alive until its reports have unwound,
         // so `this` outlives every slot below; `m_client` is cleared by cancel.
-        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
+        m_connections << QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
             m_sslErrors = errors;
         });
-        QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] {
+        m_connections << QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] {
             if (m_client)
                 m_client->transportDidMakeProgress();
         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] {
+        m_connections << QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] {
             if (m_client)
                 m_client->transportDidMakeProgress();
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+        m_connections << QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
             if (!m_client || !m_reply)
                 return;
             QNetworkReply* r = m_reply;
@@ -337,7 +342,7 @@ public:
             else
                 m_client->transportDidMakeProgress();
         });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this] {
+        m_connections << QObject::connect(reply, &QNetworkReply::finished, reply, [this] {
             if (!m_client || !m_reply)
                 return;
             QNetworkReply* r = m_reply;
@@ -368,7 +373,25 @@ public:
         QNetworkReply* reply = manager.sendCustomRequest(makeNetworkRequest(request), request.HTTPMethod().toLatin1(),
                                                          request.HTTPBody());
         std::unique_ptr<QNetworkReply> owned(reply);
+        // The body is taken as it comes, so that one past the bound is stopped there rather
+        // than held whole.
+        QByteArray body;
+        bool tooLarge = false;
+        const auto take = [&] {
+            if (tooLarge)
+                return;
+            bool known = false;
+            const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if ((known && declared > URLConnection::maximumBodyLength)
+                || body.size() + reply->bytesAvailable() > URLConnection::maximumBodyLength) {
+                tooLarge = true;
+                reply->abort();
+                return;
+            }
+            body += reply->readAll();
+        };
         QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& e) { sslErrors = e; });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         {
             std::lock_guard lock(m_syncMutex);
@@ -383,12 +406,18 @@ public:
             std::lock_guard lock(m_syncMutex);
             m_syncReply = nullptr;
         }
+        if (!tooLarge && (reply->error() == QNetworkReply::NoError || isHttpLevelError(reply)))
+            take();
+        if (tooLarge) {
+            result.error = tooLargeError();
+            return result;
+        }
         if (reply->error() != QNetworkReply::NoError && !isHttpLevelError(reply)) {
             result.error = mapError(reply, sslErrors);
             return result;
         }
         result.response = makeResponse(reply);
-        result.body = reply->readAll();
+        result.body = std::move(body);
         return result;
     }
 
@@ -423,7 +452,11 @@ private:
             return;
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
-        reply->disconnect();
+        // Only this transport's own connections: the reply's others carry Qt's own abort to
+        // the network thread.
+        for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+        m_connections.clear();
         if (reply->isRunning())
             reply->abort();
         reply->deleteLater();
@@ -433,6 +466,7 @@ private:
     // Expires with the transport, for a start that waits for the system's authorities.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<QNetworkReply> m_reply;
+    QList<QMetaObject::Connection> m_connections;
     bool m_responded = false;
     QList<QSslError> m_sslErrors;
 
@@ -486,6 +520,10 @@ struct URLConnection::Private final : URLTransportClient {
         auto c = owner->shared_from_this();
         if (c->m_state != State::Loading)
             return;
+        if (response.expectedContentLength() > maximumBodyLength) {
+            c->finishWithError(tooLargeError()); // which aborts the transport
+            return;
+        }
         restartTimeout();
         if (auto delegate = c->m_delegate)
             delegate->connectionDidReceiveResponse(*c, response);
@@ -496,6 +534,11 @@ struct URLConnection::Private final : URLTransportClient {
         auto c = owner->shared_from_this();
         if (c->m_state != State::Loading)
             return;
+        received += data.size();
+        if (received > maximumBodyLength) {
+            c->finishWithError(tooLargeError());
+            return;
+        }
         restartTimeout();
         if (auto delegate = c->m_delegate)
             delegate->connectionDidReceiveData(*c, data);
@@ -540,6 +583,7 @@ struct URLConnection::Private final : URLTransportClient {
     }
 
     URLConnection* owner;
+    int64_t received = 0; // body bytes so far
     std::unique_ptr<URLTransport> transport;
     RunLoopTimerPtr timeout;
 };
@@ -703,6 +747,8 @@ std::optional<QByteArray> URLConnection::sendSynchronousRequest(const URLRequest
 
     if (result.error)
         return fail(timedOut ? timedOutError() : *result.error);
+    if (result.body.size() > maximumBodyLength)
+        return fail(tooLargeError());
     if (response)
         *response = result.response;
     if (result.body.isNull())

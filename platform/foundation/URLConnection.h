@@ -102,6 +102,7 @@ public:
         NetworkConnectionLost = -1005,
         NotConnectedToInternet = -1009,
         BadServerResponse = -1011,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
     };
@@ -220,6 +221,14 @@ public:
 
     // Number of connections loading right now (tests).
     static int activeCount();
+
+    // The most body bytes a reply may have. The service's replies are small JSON documents
+    // (the longest, a chart of 60 points or a list of notices, is tens of kilobytes), so 4 MiB
+    // is a hundred times anything real, while a reply of that size still parses in a blink on
+    // the main thread and costs a few tens of megabytes at most. A reply whose Content-Length
+    // says more, or whose body grows past it, is aborted at once and fails with
+    // URLError::DataLengthExceedsMaximum, asynchronous and synchronous loads alike.
+    static constexpr int64_t maximumBodyLength = 4 * 1024 * 1024;
 
     struct Private;
 

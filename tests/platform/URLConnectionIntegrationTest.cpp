@@ -12,7 +12,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QHostAddress>
 #include <QLoggingCategory>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <atomic>
 
@@ -265,3 +270,137 @@ TEST_F(URLConnectionIntegration, LogNeverShowsTheQuery)
 }
 
 } // namespace
+
+// ---- replies too large to hold --------------------------------------------------------
+
+namespace {
+
+// An HTTP server on loopback whose every reply is valid JSON without end in sight: a
+// Content-Length of 200 MB, or chunks that never stop. It sends 64 KiB a millisecond (a fast
+// link, and more than the whole reply's worth in the time the test waits) and counts what it
+// sent until the peer closes the connection.
+class EndlessReplyServer {
+public:
+    enum class Framing { DeclaredLength, ChunkedWithoutEnd };
+
+    explicit EndlessReplyServer(Framing framing) : m_framing(framing)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    qint64 sent() const { return m_sent; }
+    bool closedByPeer() const { return m_closed; }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            m_closed = true;
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            m_request += socket->readAll();
+            if (m_answered || !m_request.contains("\r\n\r\n"))
+                return;
+            m_answered = true;
+            const QByteArray opening = R"({"status":0,"data":")";
+            if (m_framing == Framing::DeclaredLength)
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 209715200\r\n\r\n" + opening);
+            else
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              + QByteArray::number(opening.size(), 16) + "\r\n" + opening + "\r\n");
+            pump(socket);
+        });
+        auto* pace = new QTimer(socket);
+        QObject::connect(pace, &QTimer::timeout, socket, [this, socket] { pump(socket); });
+        pace->start(1);
+    }
+
+    void pump(QTcpSocket* socket)
+    {
+        static const QByteArray filler(64 * 1024, 'a');
+        static const QByteArray chunk = QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n";
+        const QByteArray& piece = m_framing == Framing::DeclaredLength ? filler : chunk;
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0) {
+            socket->write(piece);
+            m_sent += piece.size();
+        }
+    }
+
+    Framing m_framing;
+    QTcpServer m_server;
+    QByteArray m_request;
+    bool m_answered = false;
+    qint64 m_sent = 0;
+    bool m_closed = false;
+};
+
+// The most memory this process has held (VmHWM), in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+TEST(OversizedReplyIntegration, AReplyPastTheBoundIsAbortedAndFailsAsTooLarge)
+{
+    struct Case {
+        const char* what;
+        EndlessReplyServer::Framing framing;
+        bool synchronous;
+    };
+    const Case cases[] = {
+        {"declared length", EndlessReplyServer::Framing::DeclaredLength, false},
+        {"chunked without end", EndlessReplyServer::Framing::ChunkedWithoutEnd, false},
+        {"declared length, synchronous", EndlessReplyServer::Framing::DeclaredLength, true},
+        {"chunked without end, synchronous", EndlessReplyServer::Framing::ChunkedWithoutEnd, true},
+    };
+    constexpr qint64 kFarBelowTheBody = 64 * 1024 * 1024; // the body is 200 MB or endless
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndlessReplyServer server(c.framing);
+        ASSERT_NE(server.port(), 0);
+        const qint64 peakBefore = peakResidentBytes();
+        const URLRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/weather/city?id=101010100").arg(server.port())));
+
+        if (!c.synchronous) {
+            auto recorder = std::make_shared<Recorder>();
+            URLConnection::connectionWithRequest(request, recorder);
+            ASSERT_TRUE(qbtest::waitUntil([&] { return recorder->ended(); }, 10000));
+            EXPECT_EQ(recorder->events.last(), QStringLiteral("fail"));
+            EXPECT_EQ(recorder->error.code(), URLError::DataLengthExceedsMaximum);
+            EXPECT_LE(recorder->body.size(), URLConnection::maximumBodyLength);
+        } else {
+            struct Outcome {
+                std::atomic<bool> done{false};
+                std::optional<QByteArray> body;
+                URLError error;
+            };
+            auto outcome = std::make_shared<Outcome>();
+            auto worker = DispatchQueue::serial(QStringLiteral("oversized-sync"));
+            worker->async([outcome, request] {
+                outcome->body = URLConnection::sendSynchronousRequest(request, nullptr, &outcome->error);
+                outcome->done = true;
+            });
+            ASSERT_TRUE(qbtest::waitUntil([&] { return outcome->done.load(); }, 10000));
+            EXPECT_FALSE(outcome->body.has_value());
+            EXPECT_EQ(outcome->error.code(), URLError::DataLengthExceedsMaximum);
+        }
+        // Aborted at once: the server is cut off long before the end of what it would send.
+        EXPECT_TRUE(qbtest::waitUntil([&] { return server.closedByPeer(); }, 5000));
+        EXPECT_LT(server.sent(), kFarBelowTheBody);
+        EXPECT_LT(peakResidentBytes() - peakBefore, kFarBelowTheBody);
+    }
+}
