@@ -11,6 +11,7 @@
 #include "watch/XmppCommuController.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TerminationSignals.h"
 #include "platform/watchkit/WKPageHost.h"
 
 #include <QApplication>
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
         watch::XmppCommuController::setProcessResource(QString::fromLatin1(watch::XmppCommuController::GlanceResource));
     else if (parser.isSet(notification))
         watch::XmppCommuController::setProcessResource(QString::fromLatin1(watch::XmppCommuController::NotificationResource));
+
+    // Ended by the watch or the session, the program still quits through its event loop, so that
+    // the user defaults write what is pending.
+    platform::TerminationSignals::quitOnSignal(&app, [] { QCoreApplication::quit(); });
 
     platform::WKPageHost host;
     watch::WatchStoryboard::registerControllers(host);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/TerminationSignals.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIWindow.h"
 
@@ -10,14 +11,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSocketNotifier>
 
 #include <qpa/qwindowsysteminterface.h>
-
-#include <csignal>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApplication, "quellbreeze.ui.application")
 
@@ -62,40 +57,6 @@ protected:
         return false;
     }
 };
-
-// SIGTERM and SIGINT end the application in order: the handler only writes a byte, which the
-// main thread reads.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-void installSignalHandlers(QObject* owner)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
-        qCWarning(lcApplication) << "no signal pipe: SIGTERM ends the application without its termination steps";
-        return;
-    }
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        if (UIApplication* application = UIApplication::sharedApplication())
-            application->terminate();
-        else
-            QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
 
 } // namespace
 
@@ -334,7 +295,12 @@ int UIApplicationMain(int argc, char** argv, const std::function<std::shared_ptr
     const UIApplicationLaunchOptions options = UIApplication::launchOptionsFromArguments(QCoreApplication::arguments(), &error);
     if (!error.isEmpty())
         qCWarning(lcApplication).noquote() << "command line:" << error;
-    installSignalHandlers(&app);
+    TerminationSignals::quitOnSignal(&app, [] {
+        if (UIApplication* application = UIApplication::sharedApplication())
+            application->terminate();
+        else
+            QCoreApplication::quit();
+    });
     UIApplication application(makeDelegate());
     application.launch(options);
     if (options.remoteNotification) {

@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -466,7 +467,8 @@ TEST(WatchProgramIntegration, TheDevkitCloudStartsTheWatchBesideTheCommand)
 }
 
 // The watch starts the program for its glance or for a notification, as the command line says;
-// a command line it cannot follow ends it with status 2 and a message.
+// a command line it cannot follow ends it with status 2 and a message. Whatever it shows, SIGTERM
+// ends it in order, with status 0.
 TEST(WatchProgramIntegration, TheCommandLineChoosesTheGlanceOrANotification)
 {
     // No server is needed: nobody listens at the XMPP setting.
@@ -483,6 +485,7 @@ TEST(WatchProgramIntegration, TheCommandLineChoosesTheGlanceOrANotification)
         int exitCode; // -1: runs until stopped
     };
     const Case cases[] = {
+        {{}, QStringLiteral("showing the app"), -1},
         {{QStringLiteral("--glance")}, QStringLiteral("showing the glance"), -1},
         {{QStringLiteral("--notification"), QStringLiteral("remote"), QStringLiteral("--payload"),
           QStringLiteral(R"({"aps": {"alert": {"title": "滤网提醒", "body": "请更换滤网"}}})")},
@@ -509,9 +512,7 @@ TEST(WatchProgramIntegration, TheCommandLineChoosesTheGlanceOrANotification)
             program.terminate();
         }
         EXPECT_TRUE(program.waitForFinished(10000));
-        if (c.exitCode >= 0) {
-            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(program.exitCode(), c.exitCode);
-        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), std::max(c.exitCode, 0)) << output.toStdString();
     }
 }
