@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/StoredIdentifier.h"
 
 #include "tests/support/ChildTest.h"
 #include "tests/support/LogCapture.h"
@@ -147,4 +148,24 @@ TEST(FullDiskSave, EverySaveCutShortFailsKeepsTheEarlierFileAndLandsOnceThereIsR
     ASSERT_TRUE(channel.passMessageObject(QVariantList{QByteArray("purifier")}, other));
     EXPECT_EQ(channel.messageWithIdentifier(list).toList(), longArchives);
     EXPECT_EQ(channel.messageWithIdentifier(other).toList(), (QVariantList{QByteArray("purifier")}));
+}
+
+// The push service's device id and the feedback client id: one made while nothing can be written
+// is the one kept, and saved once there is room.
+TEST(FullDiskSave, AnInstallationIdMadeOnAFullDiskStaysTheSameAndIsSavedLater)
+{
+    if (qbtest::ranInFreshProcess())
+        return;
+    const QString file = Paths::library() + QStringLiteral("/PushService/deviceid");
+    QString id;
+    {
+        FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.isSet());
+        id = StoredIdentifier::loadOrMake(QStringLiteral("PushService"), QStringLiteral("deviceid"));
+        EXPECT_EQ(id.size(), 32);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(StoredIdentifier::loadOrMake(QStringLiteral("PushService"), QStringLiteral("deviceid")), id);
+    }
+    EXPECT_EQ(StoredIdentifier::loadOrMake(QStringLiteral("PushService"), QStringLiteral("deviceid")), id);
+    EXPECT_EQ(contentOf(file), id.toUtf8());
 }
