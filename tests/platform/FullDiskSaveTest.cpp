@@ -124,6 +124,9 @@ TEST(FullDiskSave, EverySaveCutShortFailsKeepsTheEarlierFileAndLandsOnceThereIsR
         EXPECT_FALSE(defaults.synchronize());
         EXPECT_FALSE(KeyedArchiver::archiveRootValueToFile(longArchives, archiveFile));
         EXPECT_FALSE(channel.passMessageObject(longArchives, list));
+        // A list cleared after its write failed must not come back with the next write.
+        EXPECT_FALSE(channel.passMessageObject(longArchives, QStringLiteral("ExtPhoneXMPPID")));
+        channel.clearMessageContentsForIdentifier(QStringLiteral("ExtPhoneXMPPID"));
         qbtest::settle(); // the coalesced write of the change fails the same way
     }
 
@@ -148,6 +151,7 @@ TEST(FullDiskSave, EverySaveCutShortFailsKeepsTheEarlierFileAndLandsOnceThereIsR
     ASSERT_TRUE(channel.passMessageObject(QVariantList{QByteArray("purifier")}, other));
     EXPECT_EQ(channel.messageWithIdentifier(list).toList(), longArchives);
     EXPECT_EQ(channel.messageWithIdentifier(other).toList(), (QVariantList{QByteArray("purifier")}));
+    EXPECT_FALSE(QFileInfo::exists(channel.filePathForIdentifier(QStringLiteral("ExtPhoneXMPPID"))));
 }
 
 // The push service's device id and the feedback client id: one made while nothing can be written
